@@ -1,0 +1,274 @@
+#include "core/text/ProfileFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace quellix {
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The value as read: blanks around it and one enclosing pair of quotes removed.
+std::string DecodeValue(std::string_view stored) {
+  std::string_view v = Trim(stored);
+  if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return std::string(v);
+}
+
+// The value as written: quoted only when reading would otherwise change it.
+std::string EncodeValue(std::string_view value) {
+  if (DecodeValue(value) == value) {
+    return std::string(value);
+  }
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  out.append(value);
+  out += '"';
+  return out;
+}
+
+std::string SystemError(const std::string& path, int code) {
+  return path + ": " + std::strerror(code);
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
+
+bool ProfileFile::Load() {
+  lines_.clear();
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  Parse(buffer.str());
+  return true;
+}
+
+void ProfileFile::Parse(std::string_view text) {
+  lines_.clear();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::string_view raw = text.substr(pos, end == npos ? npos : end - pos);
+    pos = end == npos ? text.size() : end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+
+    Line line;
+    const std::string_view trimmed = Trim(raw);
+    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != npos) {
+      line.kind = Line::Kind::Section;
+      line.text = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
+    } else if (const std::size_t eq = raw.find('='); eq != npos && !Trim(raw.substr(0, eq)).empty() &&
+                                                     trimmed.front() != ';') {
+      line.kind = Line::Kind::Entry;
+      line.text = std::string(Trim(raw.substr(0, eq)));
+      line.value = std::string(raw.substr(eq + 1));
+      line.raw = std::string(raw);
+    } else {
+      line.text = std::string(raw);
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::string ProfileFile::Serialise() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    switch (line.kind) {
+      case Line::Kind::Section:
+        out += '[';
+        out += line.text;
+        out += ']';
+        break;
+      case Line::Kind::Entry:
+        if (!line.raw.empty()) {
+          out += line.raw;
+        } else {
+          out += line.text;
+          out += '=';
+          out += line.value;
+        }
+        break;
+      case Line::Kind::Other:
+        out += line.text;
+        break;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool ProfileFile::Save(std::string* error) const {
+  const std::string text = Serialise();
+  const std::string temp = path_ + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = SystemError(path_, errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      if (error) *error = SystemError(path_, code);
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    if (error) *error = SystemError(path_, code);
+    return false;
+  }
+  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    if (error) *error = SystemError(path_, code);
+    return false;
+  }
+  return true;
+}
+
+std::size_t ProfileFile::FindSection(std::string_view section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::Kind::Section && SameName(lines_[i].text, section)) return i;
+  }
+  return npos;
+}
+
+std::size_t ProfileFile::FindEntry(std::size_t sectionLine, std::string_view key) const {
+  for (std::size_t i = sectionLine + 1; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::Kind::Section) break;
+    if (lines_[i].kind == Line::Kind::Entry && SameName(lines_[i].text, key)) return i;
+  }
+  return npos;
+}
+
+std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
+  const std::size_t s = FindSection(section);
+  if (s == npos) return std::nullopt;
+  const std::size_t e = FindEntry(s, key);
+  if (e == npos) return std::nullopt;
+  return DecodeValue(lines_[e].value);
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  if (auto value = Find(section, key)) return *value;
+  return std::string(fallback);
+}
+
+int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
+  if (auto value = Find(section, key)) {
+    if (auto number = ParseWholeNumber(*value)) return *number;
+  }
+  return fallback;
+}
+
+bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::size_t s = FindSection(section);
+  if (s == npos) {
+    Line header;
+    header.kind = Line::Kind::Section;
+    header.text = std::string(section);
+    lines_.push_back(std::move(header));
+    s = lines_.size() - 1;
+  }
+  const std::size_t e = FindEntry(s, key);
+  if (e != npos) {
+    lines_[e].value = EncodeValue(value);
+    lines_[e].raw.clear();
+    return;
+  }
+  // Append after the last entry of the section (before trailing blank lines).
+  std::size_t insertAt = s + 1;
+  for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::Section; ++i) {
+    if (lines_[i].kind == Line::Kind::Entry || !Trim(lines_[i].text).empty()) insertAt = i + 1;
+  }
+  Line entry;
+  entry.kind = Line::Kind::Entry;
+  entry.text = std::string(key);
+  entry.value = EncodeValue(value);
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void ProfileFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> ProfileFile::Keys(std::string_view section) const {
+  std::vector<std::string> keys;
+  const std::size_t s = FindSection(section);
+  if (s == npos) return keys;
+  for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::Section; ++i) {
+    if (lines_[i].kind == Line::Kind::Entry) keys.push_back(lines_[i].text);
+  }
+  return keys;
+}
+
+std::optional<int> ParseWholeNumber(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace quellix

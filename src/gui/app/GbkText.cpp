@@ -1,0 +1,17 @@
+#include "gui/app/GbkText.h"
+
+#include "core/text/Gbk.h"
+
+namespace quellix {
+
+QString FromGbk(std::string_view gbk) {
+  const std::string utf8 = Utf8FromGbk(gbk);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string ToGbk(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return GbkFromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+}  // namespace quellix

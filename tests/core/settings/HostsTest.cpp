@@ -1,0 +1,62 @@
+#include "core/settings/Hosts.h"
+
+#include <gtest/gtest.h>
+
+#include "core/settings/AppPaths.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix {
+namespace {
+
+TEST(Hosts, CommandLineOverridesTakeTheirArgumentsOut) {
+  Hosts hosts;
+  std::vector<std::string> args = {"--host", "rating=r.example:81", "collect", "--all-hosts=127.0.0.1:8765",
+                                   "--out", "x", "--host=image=img.local"};
+  std::string error;
+  ASSERT_TRUE(TakeHostArguments(args, hosts, &error)) << error;
+  EXPECT_EQ(args, (std::vector<std::string>{"collect", "--out", "x"}));
+  EXPECT_EQ(hosts.Get(HostKind::Affiliate), "127.0.0.1:8765");
+  EXPECT_EQ(hosts.Get(HostKind::Notice), "127.0.0.1:8765");
+  EXPECT_EQ(hosts.Get(HostKind::Rating), "r.example:81");  // --host wins over --all-hosts
+  EXPECT_EQ(hosts.Get(HostKind::Image), "img.local");
+}
+
+TEST(Hosts, BadOverridesAreRefused) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--host", "nosuch=x"}, {"--host", "rating"}, {"--host", "rating="}, {"--host"}, {"--all-hosts"}}) {
+    Hosts hosts;
+    std::string error;
+    EXPECT_FALSE(TakeHostArguments(args, hosts, &error)) << args.back();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(hosts.Get(HostKind::Rating), Hosts::DefaultFor(HostKind::Rating));
+  }
+}
+
+TEST(Hosts, SectionRoundTripAndDefaults) {
+  ProfileFile profile;
+  profile.Parse("[Hosts]\r\naffiliate=127.0.0.1:9\r\nsearch=\r\n");
+  Hosts hosts;
+  hosts.Load(profile);
+  EXPECT_EQ(hosts.Get(HostKind::Affiliate), "127.0.0.1:9");
+  EXPECT_EQ(hosts.Get(HostKind::Search), Hosts::DefaultFor(HostKind::Search));  // empty keeps the default
+
+  ProfileFile out;
+  hosts.Save(out);
+  Hosts again;
+  again.Load(out);
+  for (int k = 0; k < kHostKindCount; ++k) {
+    const auto kind = static_cast<HostKind>(k);
+    EXPECT_EQ(again.Get(kind), hosts.Get(kind));
+    EXPECT_EQ(HostKindFromKey(HostKindKey(kind)), kind);
+  }
+}
+
+TEST(AppPaths, BuildFolderKeepsEverythingBesideTheExecutable) {
+  const AppPaths paths = AppPaths::ForAppDir(QUELLIX_BIN_DIR);
+  EXPECT_EQ(paths.appDir, std::string(QUELLIX_BIN_DIR) + "/");
+  EXPECT_EQ(paths.dataDir, paths.appDir);
+  EXPECT_EQ(paths.configFile, paths.appDir + "config.ini");
+}
+
+}  // namespace
+}  // namespace quellix
