@@ -37,14 +37,16 @@ AppPaths AppPaths::ForAppDir(const std::string& dir) {
   AppPaths paths;
   paths.appDir = WithSlash(dir);
   std::error_code ec;
-  const bool hasOwnData = fs::exists(paths.appDir + "template", ec);
-  if (hasOwnData) {
+  // Unpacked (or the build folder): the data lies beside the executable and
+  // config.ini is kept there too, as long as the folder can be written.
+  const bool portable = fs::exists(paths.appDir + "template", ec);
+  if (portable) {
     paths.dataDir = paths.appDir;
   } else {
-    // bin/ beside share/quellix/ in an install
+    // Installed: bin/ beside share/quellix/.
     paths.dataDir = WithSlash((fs::path(paths.appDir) / ".." / "share" / "quellix").lexically_normal().string());
   }
-  if (IsWritableDir(paths.appDir)) {
+  if (portable && IsWritableDir(paths.appDir)) {
     paths.configFile = paths.appDir + "config.ini";
   } else {
     const std::string dirOfConfig = UserConfigDir();

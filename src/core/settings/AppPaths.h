@@ -1,10 +1,11 @@
 #pragma once
 
-// Where the program finds its files. AppDir is the executable's folder, as
-// for an unpacked archive: config.ini, the template folder and the manual
-// live beside the executable. When that folder is not writable (a system-wide
-// install), config.ini lives in the user's configuration folder, and the
-// templates and manual are read from the install's data folder.
+// Where the program finds its files. AppDir is the executable's folder. When
+// the template folder lies beside the executable (an unpacked archive, the
+// build folder), the manual and config.ini live there too. Otherwise the
+// program is installed: templates and manual are read from share/quellix
+// beside bin/, and config.ini lives in the user's configuration folder. It
+// also moves there when the executable's folder cannot be written.
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings/AppPaths.h"
 #include "core/text/ProfileFile.h"
+
 
 namespace quellix {
 namespace {
@@ -49,13 +49,6 @@ TEST(Hosts, SectionRoundTripAndDefaults) {
     EXPECT_EQ(again.Get(kind), hosts.Get(kind));
     EXPECT_EQ(HostKindFromKey(HostKindKey(kind)), kind);
   }
-}
-
-TEST(AppPaths, BuildFolderKeepsEverythingBesideTheExecutable) {
-  const AppPaths paths = AppPaths::ForAppDir(QUELLIX_BIN_DIR);
-  EXPECT_EQ(paths.appDir, std::string(QUELLIX_BIN_DIR) + "/");
-  EXPECT_EQ(paths.dataDir, paths.appDir);
-  EXPECT_EQ(paths.configFile, paths.appDir + "config.ini");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "core/settings/AppPaths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quellix {
+namespace {
+
+TEST(AppPaths, BuildFolderKeepsEverythingBesideTheExecutable) {
+  const AppPaths paths = AppPaths::ForAppDir(QUELLIX_BIN_DIR);
+  EXPECT_EQ(paths.appDir, std::string(QUELLIX_BIN_DIR) + "/");
+  EXPECT_EQ(paths.dataDir, paths.appDir);
+  EXPECT_EQ(paths.configFile, paths.appDir + "config.ini");
+}
+
+TEST(AppPaths, InstalledLayoutReadsShareAndKeepsConfigWithTheUser) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("quellix-paths-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "usr/bin");
+  fs::create_directories(root / "usr/share/quellix/template");
+  ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+
+  const AppPaths paths = AppPaths::ForAppDir((root / "usr/bin").string());
+  EXPECT_EQ(paths.dataDir, (root / "usr/share/quellix").string() + "/");
+  EXPECT_EQ(paths.configFile, (root / "home/.config/quellix/config.ini").string());
+  EXPECT_TRUE(fs::is_directory(root / "home/.config/quellix"));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace quellix
