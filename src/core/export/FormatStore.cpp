@@ -1,0 +1,245 @@
+#include "core/export/FormatStore.h"
+
+#include "core/export/TextReplace.h"
+#include "core/fields/ItemFields.h"
+#include "core/settings/Hosts.h"
+#include "core/text/Gbk.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix {
+namespace {
+
+std::string XmlSampleTemplate() {
+  std::string text = "<taobaoke_item>";
+  for (const FieldInfo& f : FieldCatalogue()) text += "<" + f.key + ">" + f.variable + "</" + f.key + ">";
+  text += "</taobaoke_item>";
+  return text;
+}
+
+std::string CsvSampleTemplate() {
+  std::string text;
+  for (const FieldInfo& f : FieldCatalogue()) {
+    if (!text.empty()) text += ",";
+    // The sample spells these two as their list captions do, with blanks.
+    if (f.index == 6) {
+      text += "\"" + Gbk("$( 推广量)") + "\"";
+    } else if (f.index == 19) {
+      text += "\"" + Gbk("$(  好评率)") + "\"";
+    } else {
+      text += "\"" + f.variable + "\"";
+    }
+  }
+  return text;
+}
+
+std::string JsonSampleTemplate() {
+  std::string text = "{";
+  for (const FieldInfo& f : FieldCatalogue()) {
+    if (f.index > 0) text += ",";
+    text += "'" + f.key + "':'" + f.variable + "'";
+  }
+  text += "}";
+  return text;
+}
+
+std::string ButtonPicture() {
+  return "http://" + std::string(Hosts::DefaultFor(HostKind::Image)) + "/images/tbk/cps/fgetccode_btn.gif";
+}
+
+// The three default picture-text codes, each one line of HTML (UTF-8 here).
+std::string DefaultCode1() {
+  const std::string site(kProductSite);
+  return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:270px;"
+         "border:1px solid #E6E6E6;\"><tr><td rowspan=\"2\" align=\"center\" valign=\"middle\">"
+         "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"$(图片地址)_sum.jpg\" title=\"$(商品标题)\" "
+         "border=\"0\" style=\"border:none;\" /></a></div></td>"
+         "<td colspan=\"2\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"color:#0000FF;line-height:20px;"
+         "margin:5px;\">$(商品标题)</a><a href=\"" +
+         site +
+         "\" target=\"_blank\" style=\"color:#666666;text-decoration:none;\">淘宝网购物</a></td></tr>"
+         "<tr><td nowrap=\"nowrap\" style=\"font-weight:600;color:#CC0000;line-height:30px;\">$(商品价格)</td>"
+         "<td><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         ButtonPicture() + "\" border=\"0\" style=\"border:none;vertical-align:text-bottom;\" /></a></td></tr></table>";
+}
+
+std::string DefaultCode2() {
+  const std::string site(kProductSite);
+  return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:200px;"
+         "border:1px solid #E6E6E6;\"><tr><td align=\"center\">"
+         "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"$(图片地址)_sum.jpg\" title=\"$(商品标题)\" "
+         "border=\"0\" style=\"border:none;\" /></a></div></td></tr>"
+         "<tr><td style=\"height:40px;padding-left:5px;\"><a href=\"$(推广链接)\" target=\"_blank\" "
+         "style=\"color:#0000FF;\">$(商品标题)</a><a href=\"" +
+         site +
+         "\" target=\"_blank\" style=\"color:#666666;text-decoration:none;\">淘宝网购物</a></td></tr>"
+         "<tr><td align=\"center\" style=\"color:#CC0000;line-height:22px;padding-bottom:8px;\">$(商品价格)</td>"
+         "</tr><tr><td align=\"center\" style=\"line-height:22px;padding-bottom:8px;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         ButtonPicture() + "\" border=\"0\" style=\"border:none;vertical-align:middle;\" /></a></td></tr></table>";
+}
+
+std::string DefaultCode3() {
+  const std::string site(kProductSite);
+  return "<div style=\"text-align:center;\">"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\">"
+         "<img src=\"$(图片地址)_310x310.jpg\" title=\"$(商品标题)\" border=\"0\" /></a></p>"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"font-weight:bold;"
+         "color:#333333;font-size:12px;text-decoration:none;\">$(商品标题)</a> <span style=\"font-weight:bold;"
+         "color:#FF3300;font-size:12px;\">$(商品价格)</span></p>"
+         "<p style=\"text-align:center;color:#333333;font-size:12px;\">30天售出 <b>$(30天售出)</b> - "
+         "<a href=\"" +
+         site +
+         "\" target=\"_blank\">淘宝网购物</a> - <a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
+         "<img src=\"$(掌柜信用)\" border=\"0\" /></p>"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         site + "/images/buy_item.gif\" border=\"0\" /></a><a href=\"$(店铺推广)\" target=\"_blank\"><img src=\"" +
+         site + "/images/buy_shop.gif\" border=\"0\" /></a></p></div>";
+}
+
+std::string Key(const char* prefix, std::size_t n) {
+  return prefix + std::to_string(n);
+}
+
+std::optional<std::size_t> FindByName(const std::vector<ExportFormat>& list, std::string_view name) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<ExportFormat>& BuiltInOrdinaryFormats() {
+  static const std::vector<ExportFormat> formats = {
+      {"XML", Gbk("至于怎么使用该格式,你自己看着办吧,哟嚯嚯嚯嚯！"), XmlSampleTemplate()},
+      {"CSV", Gbk("说白了,这只是TXT文件而已,不要因为后缀名不同而以为它很神秘"), CsvSampleTemplate()},
+      {"JSON", Gbk("熟悉JS语言的童鞋应该知道这是神马东东吧"), JsonSampleTemplate()},
+  };
+  return formats;
+}
+
+const std::vector<ExportFormat>& DefaultPictureTextCodes() {
+  static const std::vector<ExportFormat> codes = {
+      {Gbk("默认代码1"), Gbk("阿里妈妈推广代码获取页面的图文形式一"), Gbk(DefaultCode1())},
+      {Gbk("默认代码2"), Gbk("阿里妈妈推广代码获取页面的图文形式二"), Gbk(DefaultCode2())},
+      {Gbk("默认代码3"), Gbk("这种代码比上面两个要丰富些"), Gbk(DefaultCode3())},
+  };
+  return codes;
+}
+
+std::string EncodeLineBreaks(std::string_view text, std::string_view marker) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out.append(marker);
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out.append(marker);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeLineBreaks(std::string_view text, std::string_view marker) {
+  return ReplaceEvery(text, marker, "\r\n");
+}
+
+FormatStore::FormatStore() : ordinary_(BuiltInOrdinaryFormats()), codes_(DefaultPictureTextCodes()) {}
+
+void FormatStore::AddOrdinaryFormat(ExportFormat format) {
+  ordinary_.push_back(std::move(format));
+}
+
+bool FormatStore::ReplaceOrdinaryFormat(std::size_t position, ExportFormat format) {
+  if (IsBuiltInFormat(position) || position >= ordinary_.size()) return false;
+  ordinary_[position] = std::move(format);
+  return true;
+}
+
+bool FormatStore::RemoveOrdinaryFormat(std::size_t position) {
+  if (IsBuiltInFormat(position) || position >= ordinary_.size()) return false;
+  ordinary_.erase(ordinary_.begin() + static_cast<std::ptrdiff_t>(position));
+  return true;
+}
+
+void FormatStore::AddPictureTextCode(ExportFormat code) {
+  codes_.push_back(std::move(code));
+}
+
+bool FormatStore::ReplacePictureTextCode(std::size_t position, ExportFormat code) {
+  if (position >= codes_.size()) return false;
+  codes_[position] = std::move(code);
+  return true;
+}
+
+bool FormatStore::RemovePictureTextCode(std::size_t position) {
+  if (IsFixedCode(position) || position >= codes_.size()) return false;
+  codes_.erase(codes_.begin() + static_cast<std::ptrdiff_t>(position));
+  return true;
+}
+
+std::optional<std::size_t> FormatStore::FindOrdinaryFormat(std::string_view name) const {
+  return FindByName(ordinary_, name);
+}
+
+std::optional<std::size_t> FormatStore::FindPictureTextCode(std::string_view name) const {
+  return FindByName(codes_, name);
+}
+
+void FormatStore::Load(const ProfileFile& profile) {
+  const std::string_view s = kSetSaveSection;
+
+  const int ordinaryCount = profile.ReadInteger(s, "list1_size", static_cast<int>(kBuiltInFormatCount));
+  SetFileCount(profile.ReadInteger(s, "size1", 1));
+  ordinary_ = BuiltInOrdinaryFormats();
+  for (std::size_t n = kBuiltInFormatCount; static_cast<long long>(n) < ordinaryCount; ++n) {
+    ExportFormat format;
+    format.name = profile.ReadString(s, Key("list1_name_", n), "");
+    format.description = profile.ReadString(s, Key("list1_desc_", n), "");
+    format.templateText =
+        DecodeLineBreaks(profile.ReadString(s, Key("list1_format_", n), ""), kOrdinaryLineBreakMarker);
+    ordinary_.push_back(std::move(format));
+  }
+
+  const std::vector<ExportFormat>& defaults = DefaultPictureTextCodes();
+  const int codeCount = profile.ReadInteger(s, "list2_size", static_cast<int>(defaults.size()));
+  codes_.clear();
+  for (std::size_t n = 0; static_cast<long long>(n) < codeCount; ++n) {
+    const ExportFormat fallback = n < defaults.size() ? defaults[n] : ExportFormat{};
+    ExportFormat code;
+    code.name = profile.ReadString(s, Key("list2_name_", n), fallback.name);
+    code.description = profile.ReadString(s, Key("list2_desc_", n), fallback.description);
+    code.templateText = profile.ReadString(s, Key("list2_format_", n), fallback.templateText);
+    code.templateText = DecodeLineBreaks(code.templateText, kCodeLineBreakMarker);
+    codes_.push_back(std::move(code));
+  }
+}
+
+void FormatStore::Save(ProfileFile& profile) const {
+  const std::string_view s = kSetSaveSection;
+
+  profile.WriteInteger(s, "list1_size", static_cast<int>(ordinary_.size()));
+  profile.WriteInteger(s, "size1", fileCount_);
+  for (std::size_t n = kBuiltInFormatCount; n < ordinary_.size(); ++n) {
+    const ExportFormat& format = ordinary_[n];
+    profile.WriteString(s, Key("list1_name_", n), format.name);
+    profile.WriteString(s, Key("list1_desc_", n), format.description);
+    profile.WriteString(s, Key("list1_format_", n), EncodeLineBreaks(format.templateText, kOrdinaryLineBreakMarker));
+  }
+
+  profile.WriteInteger(s, "list2_size", static_cast<int>(codes_.size()));
+  for (std::size_t n = 0; n < codes_.size(); ++n) {
+    const ExportFormat& code = codes_[n];
+    profile.WriteString(s, Key("list2_name_", n), code.name);
+    profile.WriteString(s, Key("list2_desc_", n), code.description);
+    profile.WriteString(s, Key("list2_format_", n), EncodeLineBreaks(code.templateText, kCodeLineBreakMarker));
+  }
+}
+
+}  // namespace quellix

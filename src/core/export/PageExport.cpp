@@ -1,0 +1,206 @@
+#include "core/export/PageExport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/export/OrdinaryExport.h"
+#include "core/export/SubstituteFields.h"
+#include "core/export/TextReplace.h"
+#include "core/text/Gbk.h"
+#include "core/text/Matcher.h"
+
+namespace quellix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PageVariables {
+  std::string title = Gbk("$(网页标题)");
+  std::string keywords = Gbk("$(网页关键字)");
+  std::string description = Gbk("$(网页描述)");
+  std::string pid = "$(PID)";
+  std::string number = Gbk("$(序号)");
+};
+
+const PageVariables& Variables() {
+  static const PageVariables variables;
+  return variables;
+}
+
+// The item block of row number n (from 1) before the fields are filled.
+std::string NumberedItemBlock(std::string_view block, int templateNumber, std::size_t n) {
+  std::string text = ReplaceEvery(block, Variables().number, std::to_string(n));
+  if (templateNumber == 1) {
+    if (n % 2 == 0) ReplaceEveryInPlace(text, "_one", "_two");
+    if (n > 3) ReplaceEveryInPlace(text, "li_Number1-3", "li_Number4-10");
+  } else if (templateNumber == 2) {
+    if (n > 3) ReplaceEveryInPlace(text, "Number1-3", "Number4-10");
+  }
+  return text;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  *content = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+const std::vector<PageTemplate>& PageTemplates() {
+  static const std::vector<PageTemplate> templates = {
+      {1, Gbk("1.服装服饰"), Gbk("最好是服装鞋之类的商品,其他类的商品也行。"), Gbk("服装服饰")},
+      {2, Gbk("2.美容护肤"), Gbk("顾名思义,美容护肤单页,当然其他类商品的都可以使用。"), Gbk("美容护肤")},
+      {3, Gbk("3.综合类型"), Gbk("什么类别的都无所谓,其实上面两个模板也可以做为综合使用。。"), Gbk("综合类型")},
+  };
+  return templates;
+}
+
+PageSettings DefaultPageSettings() {
+  PageSettings settings;
+  settings.title = Gbk("淘宝网特卖频道 - 每日低价商品抢购中！");
+  settings.keywords =
+      Gbk("淘宝,掏宝,网上购物,C2C,在线交易,交易市场,网上交易,交易市场,网上买,网上卖,购物网站,团购,网上贸易,安全购物,"
+          "电子商务,放心买,供应,买卖信息,网店,一口价,拍卖,网上开店,网络购物,打折,免费开店,网购,频道,店铺");
+  settings.description =
+      Gbk("亚洲最大、最安全的网上交易平台，提供各类服饰、美容、家居、数码、话费/点卡充值… "
+          "2亿优质特价商品，同时提供担保交易(先收货后付款)、先行赔付、假一赔三、七天无理由退换货、"
+          "数码免费维修等安全交易保障服务，让你全面安心享受网上购物乐趣！");
+  return settings;
+}
+
+std::string PageTemplateFolder(std::string_view dataDir, int number) {
+  return std::string(dataDir) + "template/" + std::to_string(number);
+}
+
+std::string PageTemplateFile(std::string_view dataDir, int number) {
+  return PageTemplateFolder(dataDir, number) + "/template.temp";
+}
+
+std::string PageSampleFile(std::string_view dataDir, int number) {
+  return PageTemplateFolder(dataDir, number) + "/shili.html";
+}
+
+const std::string& PageLimitMessage() {
+  static const std::string text = Gbk("单页HTML最多只能容纳15条商品,超出的部分将不被保存。");
+  return text;
+}
+
+const std::string& PageNoRowMessage() {
+  static const std::string text = Gbk("请选择要弄成单页的商品,15条之内,超出部分会被无视……");
+  return text;
+}
+
+const std::string& PageTemplateMissingMessage() {
+  static const std::string text = Gbk("模板文件不存在，请到官网下载吧");
+  return text;
+}
+
+const std::string& PageSampleMissingMessage() {
+  static const std::string text = Gbk("模板示例文件不存在，请到官网下载吧");
+  return text;
+}
+
+const std::string& PageNoBlockMessage() {
+  static const std::string text = Gbk("你所要保存的HTML单页，软件表示压力太大使得保存失败。");
+  return text;
+}
+
+const std::string& PageDoneMessage() {
+  static const std::string text = Gbk("对于你所要保存的HTML单页，鄙软件表示已经完成了。");
+  return text;
+}
+
+std::vector<std::string> BuildPageLines(std::string_view templateText, int templateNumber,
+                                        std::span<const ItemRow> rows, const PageSettings& settings,
+                                        const Hosts& hosts) {
+  const PageVariables& v = Variables();
+  std::vector<std::string> lines;
+
+  // A matcher of its own: the blocks are searched one after the other.
+  Matcher blocks(kPageBlockPattern);
+  blocks.SetSubject(std::string(templateText));
+
+  if (!blocks.Match()) return lines;
+  std::string head = blocks.Group(1);
+  ReplaceEveryInPlace(head, v.title, settings.title);
+  ReplaceEveryInPlace(head, v.keywords, settings.keywords);
+  ReplaceEveryInPlace(head, v.description, settings.description);
+  ReplaceEveryInPlace(head, v.pid, settings.pid);
+  lines.push_back(std::move(head));
+
+  if (!blocks.MatchNext()) return lines;
+  const std::string item = blocks.Group(1);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string numbered = NumberedItemBlock(item, templateNumber, i + 1);
+    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts));
+  }
+
+  if (!blocks.MatchNext()) return lines;
+  lines.push_back(ReplaceEvery(blocks.GroupView(1), v.pid, settings.pid));
+  return lines;
+}
+
+std::string PageFileName(std::string_view chosenName) {
+  return BaseName(chosenName) + ".html";
+}
+
+ExportOutcome ExportSinglePage(std::string_view dataDir, int templateNumber, std::span<const ItemRow> rows,
+                               const PageSettings& settings, std::string_view chosenName, const Hosts& hosts) {
+  ExportOutcome outcome;
+  if (rows.empty()) {
+    outcome.status = ExportStatus::NothingToExport;
+    outcome.message = PageNoRowMessage();
+    return outcome;
+  }
+  if (rows.size() > kPageRowLimit) {
+    outcome.notice = PageLimitMessage();
+    rows = rows.first(kPageRowLimit);
+  }
+
+  const std::string templateFile = PageTemplateFile(dataDir, templateNumber);
+  std::error_code ec;
+  std::string templateText;
+  if (!fs::is_regular_file(templateFile, ec) || !ReadWholeFile(templateFile, &templateText)) {
+    outcome.status = ExportStatus::TemplateMissing;
+    outcome.message = PageTemplateMissingMessage();
+    return outcome;
+  }
+
+  const std::vector<std::string> lines = BuildPageLines(templateText, templateNumber, rows, settings, hosts);
+  if (lines.empty()) {
+    outcome.status = ExportStatus::NoBlocks;
+    outcome.message = PageNoBlockMessage();
+    return outcome;
+  }
+
+  const std::string pageName = PageFileName(chosenName);
+  const fs::path style = fs::path(PageTemplateFolder(dataDir, templateNumber)) / "style";
+  if (fs::is_directory(style, ec)) {
+    fs::path folder = fs::path(pageName).parent_path();
+    if (folder.empty()) folder = ".";
+    fs::copy(style, folder / "style", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  }
+
+  std::string page;
+  for (const std::string& line : lines) {
+    page += line;
+    page += "\r\n";
+  }
+  std::string error;
+  if (!WriteFileSafely(pageName, page, &error)) {
+    outcome.status = ExportStatus::FileError;
+    outcome.fileError = std::move(error);
+    return outcome;
+  }
+  outcome.files.push_back(pageName);
+  outcome.message = PageDoneMessage();
+  return outcome;
+}
+
+}  // namespace quellix

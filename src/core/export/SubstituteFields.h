@@ -1,0 +1,41 @@
+#pragma once
+
+// Filling a template from one result row: every field variable of the
+// catalogue ("$(商品标题)" ... "$(店铺推广)") is replaced by the row's cell.
+// The three modes differ only in what stands in for a few empty cells:
+//
+//   field            Plain   Snippet                         Page
+//   11 30天售出       -       cell of field 6                 cell of field 6
+//   20 掌柜信用       -       credit icon on the image host   rank icon on the rank-icon host
+//   22 店铺名称       -       -                               "淘宝网[品牌产品排行榜]"
+//   23 店铺推广       -       cell of field 9                 cell of field 9
+//
+// Fields are replaced in field order 0 to 23, each over the whole current
+// text, so text inserted for an earlier field is subject to later fields but
+// never the reverse. Cells are inserted unchanged (no escaping).
+
+#include <string>
+#include <string_view>
+
+#include "core/fields/ItemFields.h"
+#include "core/settings/Hosts.h"
+
+namespace quellix {
+
+enum class SubstitutionMode { Plain, Snippet, Page };
+
+// The filled text. The icon addresses of the Snippet and Page fallbacks are
+// "http://" + the image host or the rank-icon host of `hosts` + their path.
+std::string SubstituteFields(std::string_view templateText, const ItemRow& row, SubstitutionMode mode,
+                             const Hosts& hosts);
+// The same with the default hosts.
+std::string SubstituteFields(std::string_view templateText, const ItemRow& row, SubstitutionMode mode);
+
+// The credit-icon address used for an empty 掌柜信用 cell in Snippet mode and
+// the rank-icon address used in Page mode.
+std::string CreditIconAddress(const Hosts& hosts);
+std::string RankIconAddress(const Hosts& hosts);
+// "淘宝网[品牌产品排行榜]" (GBK), the Page fallback of an empty 店铺名称 cell.
+const std::string& ShopNameFallback();
+
+}  // namespace quellix

@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared pieces of the export tests: a scratch folder per test, whole-file
+// reading and sample rows.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/fields/ItemFields.h"
+#include "core/text/Gbk.h"
+
+namespace quellix::testing {
+
+namespace fs = std::filesystem;
+
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = fs::temp_directory_path() / ("quellix-export-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::vector<std::string> FilesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A row whose fixed cells name its number n; optional cells empty.
+inline ItemRow MakeRow(int n) {
+  const std::string id = std::to_string(n);
+  ItemRow row;
+  row.ticked = true;
+  row.cells[0] = Gbk("商品") + id;
+  row.cells[1] = "http://img.example/p" + id + ".jpg";
+  row.cells[2] = id + ".50" + Gbk(" 元");
+  row.cells[3] = Gbk("卖家") + id;
+  row.cells[4] = "1." + id + Gbk(" 元");
+  row.cells[5] = "5.00 %";
+  row.cells[6] = id + Gbk(" 件");
+  row.cells[7] = "0.40" + Gbk(" 元");
+  row.cells[8] = "http://item.example/item.htm?id=" + id;
+  row.cells[9] = "http://shop" + id + ".example/";
+  row.cells[10] = "http://s.example/t?pid=mm_1_2_3&id=" + id;
+  return row;
+}
+
+inline std::vector<ItemRow> MakeRows(int count) {
+  std::vector<ItemRow> rows;
+  for (int i = 1; i <= count; ++i) rows.push_back(MakeRow(i));
+  return rows;
+}
+
+// Splits at CR LF; the text after the last CR LF is the last element.
+inline std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      parts.push_back(text.substr(pos));
+      return parts;
+    }
+    parts.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+}
+
+}  // namespace quellix::testing

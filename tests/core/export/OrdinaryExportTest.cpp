@@ -1,0 +1,441 @@
+#include "core/export/OrdinaryExport.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "ExportTestSupport.h"
+
+namespace quellix {
+namespace {
+
+using testing::MakeRow;
+using testing::MakeRows;
+using testing::ReadAll;
+using testing::ScratchDirTest;
+using testing::SplitCrLf;
+
+// ---------------------------------------------------------------- reading back
+
+struct DocDeleter {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+const char* Name(const xmlNode* node) {
+  return reinterpret_cast<const char*>(node->name);
+}
+
+std::string TextOf(const xmlNode* node) {
+  xmlChar* text = xmlNodeGetContent(node);
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+std::vector<const xmlNode*> Children(const xmlNode* node) {
+  std::vector<const xmlNode*> out;
+  for (const xmlNode* c = node->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+  }
+  return out;
+}
+
+// An XML export file read by libxml2's parser: total_results and, per item,
+// (element name, UTF-8 text) pairs.
+struct ParsedXml {
+  std::string total;
+  std::vector<std::vector<std::pair<std::string, std::string>>> items;
+};
+
+ParsedXml ParseXml(const std::string& bytes) {
+  DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "export.xml", nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  EXPECT_TRUE(doc) << "not well-formed XML";
+  ParsedXml parsed;
+  if (!doc) return parsed;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_STREQ(Name(root), "taobaoke_items_get_response");
+  const auto top = Children(root);
+  EXPECT_EQ(top.size(), 2u);
+  if (top.size() != 2) return parsed;
+  EXPECT_STREQ(Name(top[0]), "total_results");
+  EXPECT_STREQ(Name(top[1]), "taobaoke_items");
+  parsed.total = TextOf(top[0]);
+  for (const xmlNode* item : Children(top[1])) {
+    EXPECT_STREQ(Name(item), "taobaoke_item");
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const xmlNode* field : Children(item)) fields.emplace_back(Name(field), TextOf(field));
+    parsed.items.push_back(std::move(fields));
+  }
+  return parsed;
+}
+
+// The GBK titles of the rows of one export file, in order.
+std::vector<std::string> TitlesInFile(OrdinaryKind kind, const std::string& bytes) {
+  std::vector<std::string> titles;
+  switch (kind) {
+    case OrdinaryKind::Xml:
+      for (const auto& item : ParseXml(bytes).items) titles.push_back(GbkFromUtf8(item.at(0).second));
+      break;
+    case OrdinaryKind::Csv: {
+      std::vector<std::string> lines = SplitCrLf(bytes);
+      EXPECT_EQ(lines.back(), "");
+      for (std::size_t i = 1; i + 1 < lines.size(); ++i) titles.push_back(lines[i].substr(1, lines[i].find("\",") - 1));
+      break;
+    }
+    case OrdinaryKind::Json: {
+      const std::string key = "{'title':'";
+      for (std::size_t pos = bytes.find(key); pos != std::string::npos; pos = bytes.find(key, pos + 1)) {
+        const std::size_t start = pos + key.size();
+        titles.push_back(bytes.substr(start, bytes.find('\'', start) - start));
+      }
+      break;
+    }
+    case OrdinaryKind::Custom:
+      for (const std::string& line : SplitCrLf(bytes)) {
+        if (!line.empty()) titles.push_back(line.substr(1, line.size() - 2));
+      }
+      break;
+  }
+  return titles;
+}
+
+std::vector<ExportFormat> FormatsWithCustom() {
+  std::vector<ExportFormat> formats = BuiltInOrdinaryFormats();
+  formats.push_back({"txt", "", Gbk("<$(商品标题)>")});
+  return formats;
+}
+
+// ------------------------------------------------------------------ splitting
+
+struct SplitCase {
+  std::size_t rows;
+  int fileCount;
+  std::vector<std::size_t> counts;  // rows per file
+};
+
+const SplitCase kSplitCases[] = {
+    {10, 3, {3, 3, 3, 1}}, {7, 5, {1, 1, 1, 1, 1, 2}},    {9, 3, {3, 3, 3}},
+    {6, 1, {6}},           {4, 6, {0, 0, 0, 0, 0, 0, 4}}, {0, 1, {0}},
+};
+
+TEST(SplitRowsTest, TableOfSplits) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows over " + std::to_string(c.fileCount));
+    const std::vector<FilePart> parts = SplitRows(c.rows, c.fileCount);
+    ASSERT_EQ(parts.size(), c.counts.size());
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+      EXPECT_EQ(parts[j].first, next);
+      EXPECT_EQ(parts[j].count, c.counts[j]);
+      next += parts[j].count;
+    }
+    EXPECT_EQ(next, c.rows);
+  }
+  EXPECT_EQ(SplitRows(5, 0).size(), 1u);
+}
+
+class OrdinarySplitTest : public ScratchDirTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OrdinarySplitTest, EveryFormatWritesEveryRowOnceUnderTheRightNames) {
+  const std::size_t position = GetParam();
+  const OrdinaryKind kind = KindOfFormat(position);
+  const std::vector<ExportFormat> formats = FormatsWithCustom();
+  const std::string extension = ExtensionOfFormat(position, formats[position]);
+
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows over " + std::to_string(c.fileCount));
+    const std::filesystem::path sub = dir_ / ("n" + std::to_string(c.rows) + "k" + std::to_string(c.fileCount));
+    std::filesystem::create_directories(sub);
+    const std::vector<ItemRow> rows = MakeRows(static_cast<int>(c.rows));
+
+    std::vector<std::size_t> progress;
+    const ExportOutcome outcome =
+        ExportOrdinaryFiles(rows, StartColumns(), formats, position, (sub / "goods.txt").string(), c.fileCount,
+                            [&](std::size_t done, std::size_t total) {
+                              EXPECT_EQ(total, c.rows);
+                              progress.push_back(done);
+                            });
+    ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
+    EXPECT_EQ(outcome.message, OrdinaryDoneMessage());
+    ASSERT_EQ(outcome.files.size(), c.counts.size());
+
+    std::vector<std::string> allTitles;
+    for (std::size_t j = 0; j < c.counts.size(); ++j) {
+      const std::string expectedName =
+          (sub / ("goods" + (c.counts.size() > 1 ? std::to_string(j + 1) : std::string()) + extension)).string();
+      EXPECT_EQ(outcome.files[j], expectedName);
+      const std::string bytes = ReadAll(expectedName);
+      const std::vector<std::string> titles = TitlesInFile(kind, bytes);
+      EXPECT_EQ(titles.size(), c.counts[j]) << expectedName;
+      allTitles.insert(allTitles.end(), titles.begin(), titles.end());
+      if (kind == OrdinaryKind::Xml) {
+        EXPECT_EQ(ParseXml(bytes).total, std::to_string(c.rows));
+      }
+      if (kind == OrdinaryKind::Json) {
+        EXPECT_NE(bytes.find("]},'total_results':" + std::to_string(c.rows) + "}}\r\n"), std::string::npos);
+      }
+    }
+    // No row lost, none doubled, order kept.
+    ASSERT_EQ(allTitles.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(allTitles[i], rows[i].cells[0]);
+    // Progress: 0, then once per row up to N.
+    ASSERT_EQ(progress.size(), c.rows + 1);
+    for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], i);
+    // Nothing but the export files (no temporary file left).
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(sub)) ++files;
+    EXPECT_EQ(files, c.counts.size());
+  }
+}
+
+std::string FormatName(const ::testing::TestParamInfo<std::size_t>& info) {
+  static const char* const kNames[] = {"Xml", "Csv", "Json", "Custom"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, OrdinarySplitTest, ::testing::Values(0, 1, 2, 3), FormatName);
+
+// --------------------------------------------------------------------- names
+
+TEST(OrdinaryNamesTest, BaseNameAndExtensions) {
+  EXPECT_EQ(BaseName("/tmp/goods.txt"), "/tmp/goods");
+  EXPECT_EQ(BaseName("/tmp/goods.tar.gz"), "/tmp/goods.tar");
+  EXPECT_EQ(BaseName("/tmp/my.dir/goods"), "/tmp/my.dir/goods");
+  EXPECT_EQ(BaseName("goods"), "goods");
+  const std::vector<ExportFormat> formats = FormatsWithCustom();
+  EXPECT_EQ(ExtensionOfFormat(0, formats[0]), ".xml");
+  EXPECT_EQ(ExtensionOfFormat(1, formats[1]), ".csv");
+  EXPECT_EQ(ExtensionOfFormat(2, formats[2]), ".js");
+  EXPECT_EQ(ExtensionOfFormat(3, formats[3]), ".txt");
+  EXPECT_EQ(PartFileName("a/goods", ".csv", 1, 1), "a/goods.csv");
+  EXPECT_EQ(PartFileName("a/goods", ".csv", 12, 12), "a/goods12.csv");
+}
+
+class OrdinaryExportTest : public ScratchDirTest {};
+
+TEST_F(OrdinaryExportTest, ChosenNameWithOtherExtensionGivesTheFormatsExtension) {
+  const std::vector<ItemRow> rows = MakeRows(2);
+  const ExportOutcome outcome =
+      ExportOrdinaryFiles(rows, StartColumns(), BuiltInOrdinaryFormats(), 1, PathOf("goods.txt"), 1);
+  ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(FilesInDir(), std::vector<std::string>{"goods.csv"});
+}
+
+TEST_F(OrdinaryExportTest, UnknownFormatPositionWritesNothing) {
+  const std::vector<ItemRow> rows = MakeRows(2);
+  const ExportOutcome outcome = ExportOrdinaryFiles(rows, StartColumns(), BuiltInOrdinaryFormats(), 3, PathOf("g"), 1);
+  EXPECT_EQ(outcome.status, ExportStatus::UnknownFormat);
+  EXPECT_TRUE(FilesInDir().empty());
+}
+
+// ----------------------------------------------------------------------- XML
+
+TEST(XmlWriterTest, DeclarationElementsAndHardCharacters) {
+  ItemRow hard = MakeRow(1);
+  hard.cells[0] = Gbk("a<b & c \"q\" 镕 😃 乗");  // 镕 is GBK only, 😃 GB18030 only
+  hard.cells[3].clear();                         // fixed field, empty: still an element
+  hard.cells[13] = Gbk("包邮");                  // optional field with text
+  ItemRow plain = MakeRow(2);
+
+  std::ostringstream out;
+  std::string reason;
+  std::vector<ItemRow> rows = {hard, plain};
+  int rowCalls = 0;
+  ASSERT_TRUE(WriteXmlFile(
+      out, rows, 42, [&] { ++rowCalls; }, &reason))
+      << reason;
+  EXPECT_EQ(rowCalls, 2);
+  const std::string bytes = out.str();
+
+  EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?>", 0), 0u);
+  // Characters gb2312 cannot hold are character references; the rest is gb2312.
+  EXPECT_NE(bytes.find("&#38229;"), std::string::npos);
+  EXPECT_NE(bytes.find("&#128515;"), std::string::npos);
+  EXPECT_NE(bytes.find("a&lt;b &amp; c"), std::string::npos);
+  // No indentation is added.
+  EXPECT_EQ(bytes.find("\n "), std::string::npos);
+
+  const ParsedXml parsed = ParseXml(bytes);
+  EXPECT_EQ(parsed.total, "42");
+  ASSERT_EQ(parsed.items.size(), 2u);
+  const auto& first = parsed.items[0];
+  ASSERT_EQ(first.size(), 12u);  // the eleven fixed fields and the one optional field with text
+  for (ItemField f = 0; f < 11; ++f) {
+    EXPECT_EQ(first[static_cast<std::size_t>(f)].first, Field(f).key);
+    EXPECT_EQ(first[static_cast<std::size_t>(f)].second, Utf8FromGbk(hard.cells[static_cast<std::size_t>(f)]));
+  }
+  EXPECT_EQ(first[0].second, "a<b & c \"q\" 镕 😃 乗");
+  EXPECT_EQ(first[3].second, "");
+  EXPECT_EQ(first[11], (std::pair<std::string, std::string>{"service", "包邮"}));
+  EXPECT_EQ(parsed.items[1].size(), 11u);
+}
+
+TEST(XmlWriterTest, EmptyExportHasTotalZeroAndNoItems) {
+  std::ostringstream out;
+  std::string reason;
+  ASSERT_TRUE(WriteXmlFile(out, {}, 0, {}, &reason));
+  const ParsedXml parsed = ParseXml(out.str());
+  EXPECT_EQ(parsed.total, "0");
+  EXPECT_TRUE(parsed.items.empty());
+}
+
+// ----------------------------------------------------------------------- CSV
+
+TEST(CsvWriterTest, HeaderHoldsTheLabelsOfFixedAndSwitchedOnFields) {
+  std::vector<ColumnHeader> columns = StartColumns();
+  EXPECT_EQ(CsvHeaderLine(columns), Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\","
+                                        "\" 推广量\",\"已支佣金\",\"商品网址\",\"店铺网址\",\"推广链接\"\r\n"));
+  ApplyFieldBox(columns, Gbk("30天售出"), true);
+  ApplyFieldBox(columns, Gbk("  好评率"), true);
+  ApplyFieldBox(columns, Gbk("店铺推广"), true);
+  EXPECT_EQ(CsvHeaderLine(columns), Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\","
+                                        "\" 推广量\",\"已支佣金\",\"商品网址\",\"店铺网址\",\"推广链接\","
+                                        "\"30天售出\",\"  好评率\",\"店铺推广\"\r\n"));
+}
+
+TEST(CsvWriterTest, RowsWriteExactlyTheHeadersColumnsWithQuotesMended) {
+  std::vector<ColumnHeader> columns = StartColumns();
+  ApplyFieldBox(columns, Gbk("30天售出"), true);
+  ApplyFieldBox(columns, Gbk("店铺名称"), true);
+
+  ItemRow row = MakeRow(1);
+  row.cells[0] = "say \"hi\", ok";  // fixed field: quotes doubled
+  row.cells[2].clear();
+  row.cells[11].clear();                  // on, empty: an empty cell keeps the columns in place
+  row.cells[22] = "shop \"best\"";        // on: quotes become single quotes
+  row.cells[14] = "off field with text";  // off: not written
+
+  const std::string line = CsvRowLine(row, columns);
+  EXPECT_EQ(line, "\"say \"\"hi\"\", ok\",\"" + row.cells[1] + "\",\"\",\"" + row.cells[3] + "\",\"" + row.cells[4] +
+                      "\",\"" + row.cells[5] + "\",\"" + row.cells[6] + "\",\"" + row.cells[7] + "\",\"" +
+                      row.cells[8] + "\",\"" + row.cells[9] + "\",\"" + row.cells[10] + "\",\"\",\"shop 'best'\"\r\n");
+
+  // A row whose optional cells are all empty, with no field on: eleven cells.
+  const std::string plain = CsvRowLine(MakeRow(2), StartColumns());
+  std::size_t cells = 1;
+  for (std::size_t pos = plain.find("\",\""); pos != std::string::npos; pos = plain.find("\",\"", pos + 1)) ++cells;
+  EXPECT_EQ(cells, 11u);
+}
+
+TEST(CsvWriterTest, EmptyExportIsTheHeaderOnly) {
+  std::ostringstream out;
+  WriteCsvFile(out, {}, StartColumns(), {});
+  EXPECT_EQ(out.str(), CsvHeaderLine(StartColumns()));
+}
+
+// ---------------------------------------------------------------------- JSON
+
+TEST(JsonWriterTest, EscapesOnlyWhatBreaksTheString) {
+  EXPECT_EQ(JsonEscape(Gbk("普通文字 and \"double\" quotes / <b>")), Gbk("普通文字 and \"double\" quotes / <b>"));
+  EXPECT_EQ(JsonEscape("a\\b'c\r\nd\te\x01\x1f"), "a\\\\b\\'c\\r\\nd\\u0009e\\u0001\\u001F");
+  // The second byte of 乗 is a backslash: it belongs to the character.
+  EXPECT_EQ(JsonEscape(Gbk("乗\\")), Gbk("乗") + "\\\\");
+}
+
+TEST(JsonWriterTest, LineLayoutWithAndWithoutRows) {
+  std::ostringstream empty;
+  WriteJsonFile(empty, {}, 0, {});
+  EXPECT_EQ(empty.str(),
+            "{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[]},'total_results':0}}\r\n");
+
+  ItemRow row;
+  row.cells[0] = "t";
+  row.cells[21] = "loc";
+  std::ostringstream one;
+  WriteJsonFile(one, std::vector<ItemRow>{row}, 9, {});
+  EXPECT_EQ(one.str(),
+            "{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[{'title':'t','pic_url':'','price':'',"
+            "'nick':'','commission':'','commission_rate':'','commission_num':'','commission_volume':'',"
+            "'detail_url':'','shop_url':'','click_url':'','item_location':'loc'}]},'total_results':9}}\r\n");
+}
+
+std::string PercentEncode(const std::string& utf8) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string RunAndRead(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+class JsonNodeTest : public ScratchDirTest {};
+
+TEST_F(JsonNodeTest, JavaScriptEngineReadsTheFileBack) {
+  if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+
+  ItemRow hard = MakeRow(1);
+  hard.cells[0] = Gbk("it's a \\ back\\slash, \"quote\" 乗 😃");
+  hard.cells[14] = "<p>line one\r\nline two\n\ttab\x01</p>";
+  hard.cells[15] = Gbk("颜色:红色");
+  std::vector<ItemRow> rows = {hard, MakeRow(2), MakeRow(3), MakeRow(4), MakeRow(5)};
+
+  const ExportOutcome outcome =
+      ExportOrdinaryFiles(rows, StartColumns(), BuiltInOrdinaryFormats(), 2, PathOf("items.json"), 2);
+  ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
+  const std::vector<FilePart> parts = SplitRows(rows.size(), 2);
+  ASSERT_EQ(outcome.files.size(), parts.size());
+
+  const std::string script = PathOf("read.js");
+  testing::WriteAll(script,
+                    "const fs = require('fs');\n"
+                    "const text = new TextDecoder('gb18030').decode(fs.readFileSync(process.argv[2]));\n"
+                    "const data = eval('(' + text + ')');\n"
+                    "const r = data.taobaoke_items_get_response;\n"
+                    "console.log('total=' + r.total_results);\n"
+                    "for (const item of r.taobaoke_items.taobaoke_item)\n"
+                    "  for (const key of Object.keys(item)) console.log(key + '=' + encodeURIComponent(item[key]));\n");
+
+  std::size_t next = 0;
+  for (std::size_t file = 0; file < parts.size(); ++file) {
+    std::string fileExpected = "total=" + std::to_string(rows.size()) + "\n";
+    for (std::size_t i = 0; i < parts[file].count; ++i, ++next) {
+      for (ItemField f = 0; f < kFieldCount; ++f) {
+        const std::string& cell = rows[next].cells[static_cast<std::size_t>(f)];
+        if (f >= kFirstOptionalField && cell.empty()) continue;
+        fileExpected += Field(f).key + "=" + PercentEncode(Utf8FromGbk(cell)) + "\n";
+      }
+    }
+    EXPECT_EQ(RunAndRead("node " + script + " " + outcome.files[file] + " 2>&1"), fileExpected);
+  }
+}
+
+// -------------------------------------------------------------------- custom
+
+TEST(CustomWriterTest, BlocksJoinedByCrLfWithOneAfterTheLast) {
+  std::ostringstream out;
+  WriteCustomFile(out, MakeRows(2), Gbk("名称 $(商品标题)\r\n价格 $(商品价格) $(30天售出)"), {});
+  const std::vector<ItemRow> rows = MakeRows(2);
+  EXPECT_EQ(out.str(), Gbk("名称 ") + rows[0].cells[0] + "\r\n" + Gbk("价格 ") + rows[0].cells[2] + " \r\n" +
+                           Gbk("名称 ") + rows[1].cells[0] + "\r\n" + Gbk("价格 ") + rows[1].cells[2] + " \r\n");
+
+  std::ostringstream empty;
+  WriteCustomFile(empty, {}, "x", {});
+  EXPECT_EQ(empty.str(), "");
+}
+
+}  // namespace
+}  // namespace quellix

@@ -1,0 +1,101 @@
+#include "core/export/SnippetExport.h"
+
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "core/export/FormatStore.h"
+#include "core/export/SubstituteFields.h"
+
+namespace quellix {
+namespace {
+
+using testing::MakeRow;
+using testing::MakeRows;
+using testing::ReadAll;
+using testing::ScratchDirTest;
+
+class SnippetExportTest : public ScratchDirTest {};
+
+TEST(SelectTickedRowsTest, TicksOnlyAndTheLimit) {
+  std::vector<ItemRow> rows = MakeRows(6);
+  rows[1].ticked = false;
+  rows[1].highlighted = true;  // selected but not ticked: not exported
+  rows[4].ticked = false;
+  TickedSelection selection = SelectTickedRows(rows, 40);
+  EXPECT_EQ(selection.positions, (std::vector<std::size_t>{0, 2, 3, 5}));
+  EXPECT_FALSE(selection.overLimit);
+
+  selection = SelectTickedRows(rows, 4);
+  EXPECT_EQ(selection.positions.size(), 4u);
+  EXPECT_FALSE(selection.overLimit);
+  selection = SelectTickedRows(rows, 3);
+  EXPECT_EQ(selection.positions, (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_TRUE(selection.overLimit);
+  EXPECT_EQ(RowsAt(rows, selection.positions).at(1).cells[0], rows[2].cells[0]);
+}
+
+TEST_F(SnippetExportTest, FortyRowsGiveFortyBlocksWithoutNotice) {
+  const std::vector<ItemRow> rows = MakeRows(40);
+  const ExportOutcome outcome = ExportSnippets(rows, Gbk("[$(商品标题)]"), PathOf("codes"), Hosts());
+  ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
+  EXPECT_TRUE(outcome.notice.empty());
+  EXPECT_EQ(outcome.message, Gbk("图文代码导出完毕"));
+  ASSERT_EQ(outcome.files, std::vector<std::string>{PathOf("codes.htm")});
+
+  std::string expected;
+  for (const ItemRow& row : rows) expected += "[" + row.cells[0] + "]\r\n\r\n";
+  EXPECT_EQ(ReadAll(PathOf("codes.htm")), expected);
+}
+
+TEST_F(SnippetExportTest, MoreThanFortyRowsGiveTheNoticeAndTheFirstForty) {
+  const std::vector<ItemRow> rows = MakeRows(45);
+  const ExportOutcome outcome = ExportSnippets(rows, Gbk("$(商品标题)"), PathOf("codes.html"), Hosts());
+  ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(outcome.notice, Gbk("灰常遗憾,图文形式最多只能选择40个导出\r\n如果超过40个的话就会导出前40个"));
+  const std::string text = ReadAll(PathOf("codes.html"));
+  const std::vector<std::string> lines = testing::SplitCrLf(text);
+  ASSERT_EQ(lines.size(), 81u);  // 40 blocks, 40 empty lines, and the empty rest after the last CR LF
+  EXPECT_EQ(lines[0], rows[0].cells[0]);
+  EXPECT_EQ(lines[78], rows[39].cells[0]);
+  EXPECT_EQ(text.find(rows[40].cells[0]), std::string::npos);
+}
+
+TEST_F(SnippetExportTest, NoRowWritesNothing) {
+  const ExportOutcome outcome = ExportSnippets({}, "x", PathOf("codes"), Hosts());
+  EXPECT_EQ(outcome.status, ExportStatus::NothingToExport);
+  EXPECT_EQ(outcome.message, Gbk("麻烦请选择要导出的商品,只要不超过40个就行了"));
+  EXPECT_TRUE(FilesInDir().empty());
+}
+
+TEST_F(SnippetExportTest, MultiLineTemplateAndSnippetFallbacks) {
+  Hosts hosts;
+  hosts.Set(HostKind::Image, "img.test");
+  ItemRow row = MakeRow(3);  // 30天售出, 掌柜信用 and 店铺推广 empty
+  const std::string templateText = Gbk("<p>$(30天售出)</p>\n<img src=\"$(掌柜信用)\">\r\n<a href=\"$(店铺推广)\">");
+  const ExportOutcome outcome = ExportSnippets(std::vector<ItemRow>{row, row}, templateText, PathOf("a.htm"), hosts);
+  ASSERT_TRUE(outcome.Ok());
+  const std::string block = "<p>" + row.cells[6] +
+                            "</p>\r\n<img src=\"http://img.test/tps/i4/T1U1BVXjtDXXXXXXXX-16-19.png\">\r\n<a href=\"" +
+                            row.cells[9] + "\">";
+  EXPECT_EQ(ReadAll(PathOf("a.htm")), block + "\r\n\r\n" + block + "\r\n\r\n");
+}
+
+TEST_F(SnippetExportTest, DefaultCodeFilledForTheFile) {
+  const std::vector<ItemRow> rows = MakeRows(2);
+  const std::string& code = DefaultPictureTextCodes()[0].templateText;
+  const ExportOutcome outcome = ExportSnippets(rows, code, PathOf("c"), Hosts());
+  ASSERT_TRUE(outcome.Ok());
+  const std::string text = ReadAll(PathOf("c.htm"));
+  EXPECT_EQ(text, SubstituteFields(code, rows[0], SubstitutionMode::Snippet) + "\r\n\r\n" +
+                      SubstituteFields(code, rows[1], SubstitutionMode::Snippet) + "\r\n\r\n");
+  EXPECT_NE(text.find(rows[1].cells[1] + "_sum.jpg"), std::string::npos);
+}
+
+TEST(SnippetFileNameTest, HtmOnlyWithoutExtension) {
+  EXPECT_EQ(SnippetFileName("/x/codes"), "/x/codes.htm");
+  EXPECT_EQ(SnippetFileName("/x/codes.txt"), "/x/codes.txt");
+  EXPECT_EQ(SnippetFileName("/x.d/codes"), "/x.d/codes.htm");
+}
+
+}  // namespace
+}  // namespace quellix
