@@ -1,0 +1,266 @@
+// quellix-cli collect: the affiliate collection with the conditions of the
+// profile (and --set overrides), then every requested export of the rows.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliContext.h"
+#include "cli/StopSignal.h"
+#include "cli/TerminalProgress.h"
+#include "core/collect/CollectionRun.h"
+#include "core/collect/ConditionOverrides.h"
+#include "core/collect/Conditions.h"
+#include "core/collect/SearchQuery.h"
+#include "core/export/FormatStore.h"
+#include "core/export/OrdinaryExport.h"
+#include "core/export/PageExport.h"
+#include "core/export/SnippetExport.h"
+#include "core/fetch/HttpFetcher.h"
+#include "core/text/Gbk.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix::cli {
+namespace {
+
+struct ExportRequest {
+  enum class Kind { Ordinary, Snippet, Page } kind = Kind::Ordinary;
+  std::size_t position = 0;  // ordinary format or picture-text code
+  int templateNumber = 1;    // single page
+  std::string file;
+  std::string spec;  // as typed, for messages
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::optional<std::size_t> ParsePositiveIndex(const std::string& text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+// TYPE:FILE, where TYPE is xml, csv, json, a custom format's name, snippet,
+// snippet=CODE, page or page=N.
+bool ParseExport(const std::string& spec, const FormatStore& store, ExportRequest* request, std::string* error) {
+  const std::size_t colon = spec.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) {
+    *error = "--export wants TYPE:FILE, got \"" + spec + "\"";
+    return false;
+  }
+  request->spec = spec;
+  request->file = spec.substr(colon + 1);
+  const std::string type = spec.substr(0, colon);
+  const std::string lower = Lower(type);
+  const std::size_t eq = type.find('=');
+  const std::string head = Lower(type.substr(0, eq));
+  const std::string argument = eq == std::string::npos ? std::string() : type.substr(eq + 1);
+
+  if (lower == "xml" || lower == "csv" || lower == "json") {
+    request->kind = ExportRequest::Kind::Ordinary;
+    request->position = lower == "xml" ? 0 : (lower == "csv" ? 1 : 2);
+    return true;
+  }
+  if (head == "snippet") {
+    request->kind = ExportRequest::Kind::Snippet;
+    const auto& codes = store.PictureTextCodes();
+    if (eq == std::string::npos) {
+      request->position = 0;
+    } else if (auto number = ParsePositiveIndex(argument)) {
+      request->position = *number - 1;
+    } else if (auto found = store.FindPictureTextCode(GbkFromUtf8(argument))) {
+      request->position = *found;
+    } else {
+      *error = "no picture-text code named \"" + argument + "\"";
+      return false;
+    }
+    if (request->position >= codes.size()) {
+      *error = "there are only " + std::to_string(codes.size()) + " picture-text codes";
+      return false;
+    }
+    return true;
+  }
+  if (head == "page") {
+    request->kind = ExportRequest::Kind::Page;
+    const std::size_t templates = PageTemplates().size();
+    if (eq == std::string::npos) {
+      request->templateNumber = 1;
+    } else if (auto number = ParsePositiveIndex(argument); number && *number <= templates) {
+      request->templateNumber = static_cast<int>(*number);
+    } else {
+      *error = "page templates are numbered 1 to " + std::to_string(templates) + ", got \"" + argument + "\"";
+      return false;
+    }
+    return true;
+  }
+  if (auto found = store.FindOrdinaryFormat(GbkFromUtf8(type))) {
+    request->kind = ExportRequest::Kind::Ordinary;
+    request->position = *found;
+    return true;
+  }
+  *error = "unknown export type \"" + type + "\" (xml, csv, json, a custom format's name, snippet, page)";
+  return false;
+}
+
+// Rows are kept in collection order; the progress bar follows the run.
+class TerminalCollectionSink final : public CollectionSink {
+ public:
+  TerminalCollectionSink(std::vector<ItemRow>& rows, TerminalProgress& progress) : rows_(rows), progress_(progress) {}
+
+  void RunStarted(int progressMaximum) override {
+    rows_.clear();
+    progress_.SetMaximum(static_cast<std::size_t>(progressMaximum));
+    progress_.Show(0);
+  }
+  int RowFinished(const ItemRow& row) override {
+    rows_.push_back(row);
+    rows_.back().ticked = true;
+    return static_cast<int>(rows_.size());
+  }
+  void CounterChanged(int) override {}
+  void TrayHintChanged(const std::string&) override {}
+  void ProgressStepped() override {
+    ++steps_;
+    progress_.Show(steps_, std::to_string(rows_.size()) + " rows");
+  }
+  void RunEnded(RunOutcome) override { progress_.Finish(); }
+
+ private:
+  std::vector<ItemRow>& rows_;
+  TerminalProgress& progress_;
+  std::size_t steps_ = 0;
+};
+
+std::string ShownText(const std::string& gbk) {
+  std::string text = Utf8FromGbk(gbk);
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// Runs one export; prints what was written or why it failed. False on failure.
+bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, const std::vector<ColumnHeader>& columns,
+               const FormatStore& store, int fileCount, const std::string& pid, CliContext& context) {
+  ExportOutcome outcome;
+  switch (request.kind) {
+    case ExportRequest::Kind::Ordinary: {
+      TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "export");
+      progress.SetMaximum(rows.size());
+      outcome = ExportOrdinaryFiles(rows, columns, store.OrdinaryFormats(), request.position, request.file, fileCount,
+                                    [&](std::size_t done, std::size_t) { progress.Show(done); });
+      break;
+    }
+    case ExportRequest::Kind::Snippet:
+      outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
+                               context.hosts);
+      break;
+    case ExportRequest::Kind::Page: {
+      PageSettings settings = DefaultPageSettings();
+      settings.pid = pid;
+      outcome = ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file,
+                                 context.hosts);
+      break;
+    }
+  }
+  if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", ShownText(outcome.notice).c_str());
+  for (const std::string& file : outcome.files) std::printf("written: %s\n", file.c_str());
+  if (outcome.Ok()) return true;
+  if (outcome.status == ExportStatus::FileError) {
+    std::fprintf(stderr, "quellix-cli: %s: cannot write %s\n", request.spec.c_str(), outcome.fileError.c_str());
+  } else {
+    std::fprintf(stderr, "quellix-cli: %s: %s\n", request.spec.c_str(), ShownText(outcome.message).c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
+  // The overrides go into a copy held in memory; the file is never written.
+  ProfileFile profile = context.profile;
+  std::string error;
+  if (!TakeSetArguments(args, profile, &error)) return UsageError(error);
+
+  FormatStore store;
+  store.Load(profile);
+  int fileCount = store.FileCount();
+  std::vector<ExportRequest> exports;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    auto takeValue = [&](const char* option) -> std::optional<bool> {
+      const std::string name(option);
+      if (arg == name) {
+        if (i + 1 >= args.size()) return false;
+        value = args[++i];
+        return true;
+      }
+      if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+      }
+      return std::nullopt;
+    };
+    if (auto files = takeValue("--files")) {
+      const auto number = *files ? ParsePositiveIndex(value) : std::nullopt;
+      if (!number || *number > static_cast<std::size_t>(kMaxFileCount)) {
+        return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
+      }
+      fileCount = static_cast<int>(*number);
+    } else if (auto exportSpec = takeValue("--export")) {
+      if (!*exportSpec) return UsageError("--export needs TYPE:FILE");
+      ExportRequest request;
+      if (!ParseExport(value, store, &request, &error)) return UsageError(error);
+      exports.push_back(std::move(request));
+    } else {
+      return UsageError("collect: unexpected argument " + arg);
+    }
+  }
+  if (exports.empty()) return UsageError("collect needs at least one --export TYPE:FILE");
+
+  Conditions conditions = LoadConditions(profile);
+  const SearchQuery query = BuildSearchQuery(conditions);
+  if (!query.ok()) return UsageError(query.error->control + ": " + Utf8FromGbk(query.error->message));
+  const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
+  const CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
+  if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
+
+  std::vector<ItemRow> rows;
+  {
+    StopFlags flags;
+    RunControl control(flags);
+    control.ResetForRun();
+    HttpFetcher fetcher(flags);
+    TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
+    TerminalCollectionSink sink(rows, progress);
+    StopSignalScope signals(flags);
+    RunCollection(setup, fetcher, sink, control);
+  }
+
+  if (rows.empty()) {
+    std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+    return kExitNoData;
+  }
+  std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/", Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
+
+  bool allWritten = true;
+  for (const ExportRequest& request : exports) {
+    allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
+  }
+  std::fflush(stdout);
+  return allWritten ? kExitOk : kExitFileError;
+}
+
+}  // namespace quellix::cli

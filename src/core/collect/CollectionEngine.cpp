@@ -1,0 +1,243 @@
+#include "core/collect/CollectionEngine.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/text/Gbk.h"
+
+namespace quellix {
+namespace {
+
+// An item container up to the first "clearing" after it.
+constexpr std::string_view kBlockPattern = R"re(<div class="zck_list1">[\s\S]*?clearing)re";
+
+// The eight field patterns of an item block, in the order they are applied.
+const LinePattern kTitlePattern{R"re(blue_14.*href="(.*?)">(.*)</a>)re", {"blue_14", "href=\"", "\">", "</a>"}};
+constexpr std::string_view kPicturePattern = R"re(img src="(.*?)_sum.jpg)re";
+constexpr std::string_view kPricePattern = R"re(preprice"[\s\S]*?([\d\.]+))re";
+const LinePattern kShopPattern{R"re(grey.*href="(.*?)".*?>(.*)</a>)re", {"grey", "href=\"", "\"", ">", "</a>"}};
+constexpr std::string_view kCommissionPattern = R"re("yj"[\s\S]*?">[\s\S]*?([\d\.]+))re";
+constexpr std::string_view kRatePattern = R"re(yjbl"[\s\S]*?">[\s\S]*?([\d\.]+))re";
+constexpr std::string_view kPromotionPattern = R"re(lscj"[\s\S]*?([\d]+))re";
+constexpr std::string_view kPaidPattern = R"re(zzcyj"[\s\S]*?">[\s\S]*?([\d\.]+))re";
+
+constexpr std::string_view kCodePattern = R"re(txt_htmlcode">(.*?)</)re";
+constexpr std::string_view kPidPattern = R"re(mm_.*_\d_\d)re";
+constexpr std::string_view kClickUrlPlaceholder = "$clickUrl";
+
+constexpr std::size_t kMaxIdLength = 32;
+
+void RemoveAll(std::string& text, std::string_view what) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+    result.append(text, from, at - from);
+    from = at + what.size();
+  }
+  result.append(text, from, std::string::npos);
+  text = std::move(result);
+}
+
+// The text after the first "=", at most 32 characters; the first 32
+// characters when there is no "=".
+std::string IdAfterEquals(const std::string& address) {
+  const std::size_t equals = address.find('=');
+  const std::size_t from = equals == std::string::npos ? 0 : equals + 1;
+  return address.substr(from, kMaxIdLength);
+}
+
+}  // namespace
+
+CollectionEngine::CollectionEngine(const Hosts& hosts, std::string pid, std::vector<ColumnHeader> columns,
+                                   PageFetcher& fetcher)
+    : hosts_(hosts), pid_(std::move(pid)), columns_(std::move(columns)), fetcher_(fetcher) {
+  PrepareDetailDispatch();
+}
+
+void CollectionEngine::ClearRowBuffer() {
+  for (std::string& cell : rowBuffer_) cell.clear();
+}
+
+void CollectionEngine::SetGroupPage(std::string page) {
+  m_perl2.SetSubject(std::move(page));
+}
+
+bool CollectionEngine::FieldOn(ItemField f) const {
+  static const std::string tick = Gbk("√");
+  const std::size_t column = static_cast<std::size_t>(f) + 1;
+  return column < columns_.size() && columns_[column].caption.find(tick) != std::string::npos;
+}
+
+std::string CollectionEngine::Url(HostKind kind, const std::string& pathAndQuery) const {
+  return "http://" + hosts_.Get(kind) + pathAndQuery;
+}
+
+std::string CollectionEngine::HostPattern(HostKind kind, const std::string& rest) const {
+  // The host goes in as configured: its dots match any character.
+  return "http://" + hosts_.Get(kind) + rest;
+}
+
+std::string CollectionEngine::ReplacePid(std::string text) {
+  m_perl3.SetPattern(kPidPattern);
+  m_perl3.SetSubject(std::move(text));
+  m_perl3.ReplaceAll(pid_);
+  return m_perl3.Subject();
+}
+
+void CollectionEngine::PrepareDetailDispatch() {
+  bool a = false;
+  for (ItemField f = 11; f <= 19; ++f) a = a || FieldOn(f);
+  const bool b = FieldOn(20) || FieldOn(21);
+  const bool c = FieldOn(22) || FieldOn(23);
+
+  extractorTable_.itemPageGroup = a ? &CollectionEngine::RunItemPageGroup : &CollectionEngine::NoOp;
+  extractorTable_.shopPageGroup = (!a && b) || c ? &CollectionEngine::RunShopPageGroup : &CollectionEngine::NoOp;
+
+  static constexpr FieldExtractor kExtractors[13] = {
+      &CollectionEngine::ExtractVolume,       &CollectionEngine::ExtractType,
+      &CollectionEngine::ExtractService,      &CollectionEngine::ExtractDesc,
+      &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
+      &CollectionEngine::ExtractShopScore,    &CollectionEngine::ExtractEvaluation,
+      &CollectionEngine::ExtractGoods,        &CollectionEngine::ExtractShopCredit,
+      &CollectionEngine::ExtractItemLocation, &CollectionEngine::ExtractShopName,
+      &CollectionEngine::ExtractShopClickUrl,
+  };
+  for (std::size_t i = 0; i < extractorTable_.fields.size(); ++i) extractorTable_.fields[i] = &CollectionEngine::NoOp;
+  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
+    const std::size_t i = static_cast<std::size_t>(f - kFirstOptionalField);
+    if (FieldOn(f)) extractorTable_.fields[i] = kExtractors[i];
+  }
+}
+
+bool CollectionEngine::ParseItemBlock(const std::string& block, const std::string& pid) {
+  static const std::string yuan = Gbk(" 元");
+  static const std::string percent = " %";
+  static const std::string pieces = Gbk(" 件");
+  try {
+    m_perl2.SetSubject(block);
+    const auto take = [this](std::string_view pattern) {
+      m_perl2.SetPattern(pattern);
+      return m_perl2.Match();
+    };
+
+    const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
+    if (!titleLink) return false;
+    Cell(8) = (*titleLink)[1];
+    std::string title = (*titleLink)[2];
+    RemoveAll(title, R"re(<span class="H">)re");
+    RemoveAll(title, "</span>");
+    Cell(0) = std::move(title);
+
+    if (!take(kPicturePattern)) return false;
+    Cell(1) = m_perl2.Group(1);
+    if (!take(kPricePattern)) return false;
+    Cell(2) = m_perl2.Group(1) + yuan;
+    const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
+    if (!shopLink) return false;
+    Cell(9) = (*shopLink)[1];
+    Cell(3) = (*shopLink)[2];
+    if (!take(kCommissionPattern)) return false;
+    Cell(4) = m_perl2.Group(1) + yuan;
+    if (!take(kRatePattern)) return false;
+    Cell(5) = m_perl2.Group(1) + percent;
+    if (!take(kPromotionPattern)) return false;
+    Cell(6) = m_perl2.Group(1) + pieces;
+    if (!take(kPaidPattern)) return false;
+    Cell(7) = m_perl2.Group(1) + yuan;
+  } catch (const std::exception&) {
+    return false;
+  }
+
+  // The promotion link: never makes the parse fail.
+  try {
+    const std::string auctionId = IdAfterEquals(Cell(8));
+    m_perl2.SetSubject(
+        fetcher_.FetchPage(Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId)));
+    m_perl2.SetPattern(kCodePattern);
+    if (m_perl2.Match()) {
+      std::string code = m_perl2.Group(1);
+      if (code.find(kClickUrlPlaceholder) == std::string::npos) {
+        m_perl3.SetPattern(kPidPattern);
+        m_perl3.SetSubject(std::move(code));
+        m_perl3.ReplaceAll(pid);
+        Cell(10) = m_perl3.Subject();
+      }
+    }
+  } catch (const std::exception&) {
+    Cell(10).clear();
+  }
+  if (Cell(10).empty()) Cell(10) = Url(HostKind::Search, "/search?q=" + Cell(0) + "&" + pid);
+  return true;
+}
+
+void CollectionEngine::RunDetailGroups() {
+  (this->*extractorTable_.itemPageGroup)();
+  (this->*extractorTable_.shopPageGroup)();
+}
+
+void CollectionEngine::RunItemPageGroup() {
+  SetGroupPage(fetcher_.FetchPage(Cell(8)));
+  for (ItemField f = 11; f <= 21; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
+}
+
+void CollectionEngine::RunShopPageGroup() {
+  const std::string shopId = IdAfterEquals(Cell(9));
+  SetGroupPage(fetcher_.FetchPage(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId)));
+  for (ItemField f = 20; f <= 23; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
+}
+
+RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink,
+                                 RunControl& control) {
+  int rows = 0;
+  try {
+    sink.RunStarted(kItemsPerPage * pages);
+    PrepareDetailDispatch();
+    m_perl.SetPattern(kBlockPattern);
+    for (int page = 1; page <= pages; ++page) {
+      control.WaitWhilePaused();
+      if (control.StopRequested()) break;
+      m_perl.SetSubject(fetcher_.FetchPage(searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
+      if (m_perl.Subject().empty()) break;
+
+      int added = 0;
+      bool stopped = false;
+      for (;;) {
+        control.WaitWhilePaused();
+        if (control.StopRequested()) {
+          stopped = true;
+          break;
+        }
+        if (!m_perl.MatchNext()) break;
+        const std::string block = m_perl.Group(0);
+        ClearRowBuffer();
+        if (!ParseItemBlock(block, pid_)) break;
+        RunDetailGroups();
+
+        ItemRow row;
+        row.ticked = true;
+        row.cells = rowBuffer_;
+        rows = sink.RowFinished(row);
+        sink.CounterChanged(rows);
+        sink.TrayHintChanged(TrayHintText(rows));
+        sink.ProgressStepped();
+        if (control.StopRequested()) {
+          stopped = true;
+          break;
+        }
+        ++added;
+      }
+      if (stopped || added < kItemsPerPage) break;
+    }
+  } catch (...) {
+    // Any failure ends the run quietly; the rows already added stay.
+  }
+  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
+  try {
+    sink.RunEnded(outcome);
+  } catch (...) {
+  }
+  return outcome;
+}
+
+}  // namespace quellix

@@ -1,0 +1,111 @@
+#pragma once
+
+// The item parser and the detail extractors of the affiliate collection, as
+// one engine object that owns the three matchers (m_perl for result pages,
+// m_perl2 for the item block and the group pages, m_perl3 for second pages and
+// replacements), the RowBuffer of the item being collected and the per-run
+// ExtractorTable. RunCollection (CollectionRun.h) drives it; tests call its
+// steps directly.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/collect/CollectionRun.h"
+#include "core/collect/LineMatch.h"
+#include "core/fetch/PageFetcher.h"
+#include "core/fields/ItemFields.h"
+#include "core/settings/Hosts.h"
+#include "core/text/Matcher.h"
+
+namespace quellix {
+
+// The 24 GBK cells of the item being collected, in field order.
+using RowBuffer = std::array<std::string, kFieldCount>;
+
+class CollectionEngine;
+
+// An extractor or a page group: no arguments, no result. An extractor reads
+// the group page from the subject of m_perl2 and earlier cells of the
+// RowBuffer, writes only its own cell, may fetch and use m_perl3 freely, may
+// change the pattern of m_perl2 but never its subject.
+using FieldExtractor = void (CollectionEngine::*)();
+
+// The detail dispatch of a run, set by PrepareDetailDispatch.
+struct ExtractorTable {
+  FieldExtractor itemPageGroup;
+  FieldExtractor shopPageGroup;
+  std::array<FieldExtractor, 13> fields;  // fields 11 to 23: the extractor or NoOp
+};
+
+class CollectionEngine {
+ public:
+  // columns: the list column captions of the run (which optional fields are
+  // on); pid: the PID text put into promotion links.
+  CollectionEngine(const Hosts& hosts, std::string pid, std::vector<ColumnHeader> columns, PageFetcher& fetcher);
+
+  // The whole run (see RunCollection).
+  RunOutcome Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control);
+
+  // Reads the column captions and sets all fifteen entries of the table.
+  void PrepareDetailDispatch();
+  // Fills fields 0 to 10 of the RowBuffer from one item block and fetches the
+  // promotion code. False as soon as one of the eight field patterns fails;
+  // the row must not be kept then.
+  bool ParseItemBlock(const std::string& block, const std::string& pid);
+  // The item-page group entry, then the shop-page group entry.
+  void RunDetailGroups();
+  // Fetches the item page (field 8) into m_perl2, then fields 11 to 21.
+  void RunItemPageGroup();
+  // Fetches the shop promotion list for the shop id of field 9 into m_perl2,
+  // then fields 20 to 23.
+  void RunShopPageGroup();
+
+  // The thirteen extractors, fields 11 to 23.
+  void ExtractVolume();
+  void ExtractType();
+  void ExtractService();
+  void ExtractDesc();
+  void ExtractPropsStr();
+  void ExtractPayment();
+  void ExtractShopScore();
+  void ExtractEvaluation();
+  void ExtractGoods();
+  void ExtractShopCredit();
+  void ExtractItemLocation();
+  void ExtractShopName();
+  void ExtractShopClickUrl();
+  void NoOp() {}
+
+  // Makes page the subject of m_perl2, as a page group does before calling
+  // its extractors.
+  void SetGroupPage(std::string page);
+
+  RowBuffer& Cells() { return rowBuffer_; }
+  const RowBuffer& Cells() const { return rowBuffer_; }
+  void ClearRowBuffer();
+  const ExtractorTable& Table() const { return extractorTable_; }
+  const std::string& Pid() const { return pid_; }
+
+ private:
+  std::string& Cell(ItemField f) { return rowBuffer_[static_cast<std::size_t>(f)]; }
+  bool FieldOn(ItemField f) const;
+  std::string Url(HostKind kind, const std::string& pathAndQuery) const;
+  std::string HostPattern(HostKind kind, const std::string& rest) const;
+  // Replaces every "mm_.*_\d_\d" in text by the PID, using m_perl3.
+  std::string ReplacePid(std::string text);
+
+  Hosts hosts_;
+  std::string pid_;
+  std::vector<ColumnHeader> columns_;
+  PageFetcher& fetcher_;
+
+  Matcher m_perl;        // page matcher: the whole result page
+  Matcher m_perl2;       // item matcher: item block, promotion code, group page
+  Matcher m_perl3;       // auxiliary matcher: replacements, second pages
+  Matcher lineMatcher_;  // FirstLineMatch of the patterns that stay within a line
+  RowBuffer rowBuffer_;
+  ExtractorTable extractorTable_;
+};
+
+}  // namespace quellix

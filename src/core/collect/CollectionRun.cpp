@@ -1,0 +1,115 @@
+#include "core/collect/CollectionRun.h"
+
+#include <chrono>
+#include <memory>
+
+#include "core/collect/CollectionEngine.h"
+#include "core/collect/Conditions.h"
+#include "core/collect/SearchQuery.h"
+#include "core/text/Gbk.h"
+
+namespace quellix {
+
+std::string TrayHintText(int rows) {
+  static const std::string before = Gbk("已采集 ");
+  static const std::string after = Gbk(" 条商品数据");
+  return before + std::to_string(rows) + after;
+}
+
+void RunControl::ResetForRun() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+    flags_.stopRequested = false;
+  }
+  changed_.notify_all();
+}
+
+void RunControl::Pause() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = true;
+}
+
+void RunControl::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool RunControl::IsPaused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paused_;
+}
+
+void RunControl::RequestStop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+    flags_.stopRequested = true;
+  }
+  changed_.notify_all();
+}
+
+void RunControl::RequestAbort() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+    flags_.abortRequested = true;
+    flags_.stopRequested = true;
+  }
+  changed_.notify_all();
+}
+
+bool RunControl::StopRequested() const {
+  return flags_.stopRequested || flags_.abortRequested;
+}
+
+void RunControl::WaitWhilePaused() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The flags may also be set directly, without a notification: look again
+  // now and then.
+  while (paused_ && !StopRequested()) {
+    waiting_ = true;
+    changed_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  waiting_ = false;
+}
+
+bool RunControl::IsWorkerWaiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
+}
+
+CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::string& query,
+                                    std::vector<ColumnHeader> columns, const Hosts& hosts) {
+  CollectionSetup setup;
+  setup.searchBaseUrl = SearchBaseUrl(hosts, query);
+  setup.pages = conditions.Pages();
+  std::size_t begin = 0;
+  std::size_t end = conditions.pid.size();
+  while (begin < end && static_cast<unsigned char>(conditions.pid[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(conditions.pid[end - 1]) <= ' ') --end;
+  setup.pid = conditions.pid.substr(begin, end - begin);
+  setup.columns = std::move(columns);
+  setup.hosts = hosts;
+  return setup;
+}
+
+RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
+                         RunControl& control) {
+  std::unique_ptr<CollectionEngine> engine;
+  try {
+    engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, fetcher);
+  } catch (...) {
+    try {
+      sink.RunEnded(RunOutcome::NoData);
+    } catch (...) {
+    }
+    return RunOutcome::NoData;
+  }
+  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control);
+}
+
+}  // namespace quellix

@@ -1,0 +1,116 @@
+#pragma once
+
+// The affiliate collection run as a synchronous engine: RunCollection fetches
+// the search-result pages one after the other, cuts them into item blocks,
+// turns each block into a row and hands it to a sink. The caller runs it on a
+// worker thread; the window (or the terminal) implements the sink and drives
+// the run through a RunControl: pause, resume and stop.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/fetch/PageFetcher.h"
+#include "core/fields/ItemFields.h"
+#include "core/settings/Hosts.h"
+
+namespace quellix {
+
+struct Conditions;
+
+inline constexpr int kItemsPerPage = 40;
+
+// How a run ended: with rows in the list (WM_RUN_FINISHED) or without any
+// (WM_RUN_NO_DATA).
+enum class RunOutcome { Finished, NoData };
+
+// Receives what a run reports, in this order: RunStarted once; for each item
+// RowFinished, CounterChanged, TrayHintChanged, ProgressStepped; RunEnded
+// once, also after a stop or a failure. Called on the worker thread.
+class CollectionSink {
+ public:
+  virtual ~CollectionSink() = default;
+  // The list is emptied; the progress bar goes to 0 with this maximum
+  // (40 per requested page); the counter shows "0/0".
+  virtual void RunStarted(int progressMaximum) = 0;
+  // Appends the row (ticked) to the list and brings it into view. The engine
+  // goes on only when this returns, so the row must be in the list by then.
+  // Returns the number of rows now in the list.
+  virtual int RowFinished(const ItemRow& row) = 0;
+  // The counter panel shows rows, "/", rows (for example 17/17).
+  virtual void CounterChanged(int rows) = 0;
+  // The tray icon's hint: "已采集 " n " 条商品数据" (GBK), see TrayHintText.
+  virtual void TrayHintChanged(const std::string& hint) = 0;
+  // The progress bar advances by one step.
+  virtual void ProgressStepped() = 0;
+  // The run is over; the worker ends after this returns.
+  virtual void RunEnded(RunOutcome outcome) = 0;
+};
+
+// "已采集 " n " 条商品数据" in GBK.
+std::string TrayHintText(int rows);
+
+// The controls of a run, shared by the window thread and the worker. The stop
+// flag is the StopFlags of the fetcher, so a stop also makes every later fetch
+// return empty text at once. The pause state is waited on by the worker with a
+// condition variable, at least before every page fetch and before every block.
+class RunControl {
+ public:
+  explicit RunControl(StopFlags& flags) : flags_(flags) {}
+  RunControl(const RunControl&) = delete;
+  RunControl& operator=(const RunControl&) = delete;
+
+  StopFlags& Flags() { return flags_; }
+
+  // Window thread, before starting a worker: not paused, stop flag cleared.
+  void ResetForRun();
+  // Window thread: "暂停采集" and "恢复采集".
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
+  // Window thread: a confirmed stop. Resumes a paused run, then sets the stop
+  // flag; the worker finishes the item in progress and ends.
+  void RequestStop();
+  // Closing the program: abandons a transfer in progress as well.
+  void RequestAbort();
+  bool StopRequested() const;
+
+  // Worker: returns at once while running; while paused waits, holding no
+  // lock that the window thread needs, until resumed or a stop is requested.
+  void WaitWhilePaused();
+  // True while the worker is held at a pause point.
+  bool IsWorkerWaiting() const;
+
+ private:
+  StopFlags& flags_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  bool waiting_ = false;
+};
+
+// What a run needs, fixed at its start.
+struct CollectionSetup {
+  std::string searchBaseUrl;          // SearchBaseUrl: affiliate host, path and query
+  int pages = 1;                      // m_pagesize index + 1
+  std::string pid;                    // trimmed text of m_pid (GBK)
+  std::vector<ColumnHeader> columns;  // list column captions: which optional fields are on
+  Hosts hosts;
+};
+
+// The setup for these conditions: SearchBaseUrl(hosts, query), the page count
+// and the PID with blanks trimmed.
+CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::string& query,
+                                    std::vector<ColumnHeader> columns, const Hosts& hosts);
+
+// The whole run. For p = 1 .. pages: waits while paused, fetches
+// searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
+// Each item block (waiting while paused before each) becomes a row through
+// ParseItemBlock and RunDetailGroups; a block that does not parse ends the
+// page. The run ends on a stop, on a page that gave fewer than 40 rows, or
+// when the pages are done. Any failure ends the run quietly with the rows kept.
+// RunEnded is always called; the outcome is returned as well.
+RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control);
+
+}  // namespace quellix

@@ -1,0 +1,60 @@
+#include "gui/app/MessageSeam.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "core/settings/AppPaths.h"
+
+namespace quellix {
+namespace {
+
+class DesktopMessages final : public MessageSeam {
+ public:
+  void Information(QWidget* parent, const QString& caption, const QString& text) override {
+    QMessageBox::information(parent, caption, text);
+  }
+  bool Question(QWidget* parent, const QString& caption, const QString& text) override {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  }
+  void Beep() override { QApplication::beep(); }
+  void OpenUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+  std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) override {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setNameFilters(request.filters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.filters.size()) {
+      dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    }
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    SaveFileAnswer answer;
+    answer.fileName = dialog.selectedFiles().constFirst();
+    answer.filterIndex = static_cast<int>(qMax<qsizetype>(0, request.filters.indexOf(dialog.selectedNameFilter())));
+    return answer;
+  }
+};
+
+MessageSeam* installed = nullptr;
+
+}  // namespace
+
+MessageSeam& Messages() {
+  static DesktopMessages desktop;
+  return installed != nullptr ? *installed : desktop;
+}
+
+void InstallMessageSeam(MessageSeam* seam) {
+  installed = seam;
+}
+
+QString ApplicationCaption() {
+  return QString::fromUtf8(ApplicationTitle());
+}
+
+}  // namespace quellix

@@ -1,0 +1,60 @@
+#pragma once
+
+// The view of the result list (object name "listshow"): grid lines, 21-pixel
+// rows, whole-row highlighting of several rows at once that stays visible
+// without the focus, a tick box in column 0. It reports the list's events to
+// the main window, which carries out the commands.
+
+#include <QPoint>
+#include <QTableView>
+
+#include <vector>
+
+namespace quellix {
+
+class ResultListModel;
+
+class ResultListView : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit ResultListView(QWidget* parent = nullptr);
+
+  void SetListModel(ResultListModel* model);
+  ResultListModel* ListModel() const { return model_; }
+
+  // The point of the last mouse press in the list, in viewport coordinates.
+  QPoint MousePos() const { return mousePos_; }
+  void SetMousePos(QPoint pos) { mousePos_ = pos; }
+  // The row under a viewport point, or -1.
+  int RowAt(QPoint pos) const;
+  // The highlighted rows in ascending order.
+  std::vector<int> HighlightedRows() const;
+  // Copies the highlight into the rows' highlight flags.
+  void SyncHighlights();
+  // Sets the list's columns from the model's ColumnHeaders (width 0 hides).
+  // Only columns whose catalogue width changed are touched, so widths the
+  // user dragged stay as they are.
+  void ApplyColumnWidths();
+
+ Q_SIGNALS:
+  void listClicked();        // after every click in the list
+  void listDoubleClicked();  // after a double-click
+  void deleteKeyReleased();  // Delete or Backspace released
+  void contextMenuWanted(QPoint globalPos);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  ResultListModel* model_ = nullptr;
+  QPoint mousePos_{-1, -1};
+  std::vector<int> appliedWidths_;
+};
+
+}  // namespace quellix

@@ -1,0 +1,60 @@
+#include "gui/app/Startup.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "core/fetch/HttpFetcher.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix {
+
+void PrepareBrowserEnvironment() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() != 0) return;
+  constexpr std::string_view kNoSandbox = "--no-sandbox";
+  const char* current = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  std::string flags = current != nullptr ? current : "";
+  if (flags.find(kNoSandbox) != std::string::npos) return;
+  if (!flags.empty()) flags += ' ';
+  flags += kNoSandbox;
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+void ApplyProgramLook() {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans")});
+  QApplication::setFont(font);
+}
+
+bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, StartupOptions* options,
+                        std::string* error) {
+  options->paths = paths;
+  ProfileFile profile(paths.configFile);
+  profile.Load();
+  options->hosts.Load(profile);
+  return TakeHostArguments(args, options->hosts, error);
+}
+
+void InitialiseNetwork() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::shared_ptr<FetchContext> MakeFetchContext() {
+  InitialiseNetwork();
+  auto context = std::make_shared<FetchContext>();
+  context->fetcher = std::make_unique<HttpFetcher>(context->flags);
+  return context;
+}
+
+}  // namespace quellix

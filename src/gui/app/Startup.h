@@ -1,0 +1,57 @@
+#pragma once
+
+// What the desktop program settles before its windows exist: the browser
+// engine's environment, where its files are, and the host settings
+// (config.ini section "Hosts", then "--host KIND=VALUE" and "--all-hosts
+// VALUE" from the command line).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/collect/CollectionRun.h"
+#include "core/fetch/PageFetcher.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Hosts.h"
+
+namespace quellix {
+
+// Must run before QApplication is created. Qt WebEngine refuses to start its
+// browser processes as root unless Chromium's sandbox is switched off, so
+// "--no-sandbox" is added to QTWEBENGINE_CHROMIUM_FLAGS when the program runs
+// as root, and only then. Also asks for the shared OpenGL contexts that the
+// browser views need.
+void PrepareBrowserEnvironment();
+
+// After QApplication exists: the style and font of every window.
+void ApplyProgramLook();
+
+struct StartupOptions {
+  AppPaths paths;
+  Hosts hosts;
+};
+
+// Reads the hosts from paths.configFile and applies the host arguments of
+// args (the command line without the program name and without Qt's own
+// arguments). Arguments that are not host arguments are left alone (the
+// browser engine reads its own). False with *error (UTF-8) on a bad host
+// argument.
+bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, StartupOptions* options,
+                        std::string* error);
+
+// The HTTP client m_http with its stop flags and the pause state of the
+// affiliate run. Shared by the main window and a running worker, so that a
+// worker that outlives the windows at close time still finds it.
+struct FetchContext {
+  StopFlags flags;  // StopRequested, and the abort flag set when the program closes
+  RunControl control{flags};
+  std::unique_ptr<PageFetcher> fetcher;
+};
+
+// Once per process, on the window thread before any fetcher exists
+// (curl_global_init). MakeFetchContext calls it too.
+void InitialiseNetwork();
+
+std::shared_ptr<FetchContext> MakeFetchContext();
+
+}  // namespace quellix

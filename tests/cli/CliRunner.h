@@ -1,0 +1,90 @@
+#pragma once
+
+// Runs quellix-cli as a program, the way a script does, and collects its
+// exit status and standard output. A scratch folder serves as its program
+// folder (so it never reads the build folder's config.ini).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quellix::testing {
+
+struct CliOutcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/quellix-cli-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    if (!path_.empty()) std::system(("rm -rf " + ShellQuoted(path_)).c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// quellix-cli --appdir APPDIR ARGS..., with stdinText on standard input when given.
+inline CliOutcome RunCli(const std::string& appDir, const std::vector<std::string>& args,
+                         const std::string* stdinText = nullptr) {
+  const std::string errFile = appDir + "/.stderr";
+  std::string command =
+      ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
+  for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+  if (stdinText != nullptr) {
+    const std::string inFile = appDir + "/.stdin";
+    std::ofstream(inFile, std::ios::binary) << *stdinText;
+    command += " <" + ShellQuoted(inFile);
+  } else {
+    command += " </dev/null";
+  }
+  command += " 2>" + ShellQuoted(errFile);
+
+  CliOutcome outcome;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.err = ReadFileBytes(errFile);
+  return outcome;
+}
+
+}  // namespace quellix::testing

@@ -1,0 +1,223 @@
+// quellix-cli query, collect and taobao, run as programs against the sample
+// site (in-process, on a free loopback port).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "CliRunner.h"
+#include "core/text/Gbk.h"
+#include "samplesite/SampleSite.h"
+
+namespace quellix {
+namespace {
+
+namespace fs = std::filesystem;
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+using testing::CliOutcome;
+using testing::ReadFileBytes;
+using testing::RunCli;
+using testing::ScratchFolder;
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+class CliCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    ASSERT_TRUE(site_.Start(0));
+    // The templates beside the "executable" of this scratch program folder.
+    fs::create_directory_symlink(std::string(QUELLIX_BIN_DIR) + "/template", dir_ / "template");
+  }
+
+  CliOutcome Run(std::vector<std::string> args, const std::string* input = nullptr) {
+    args.insert(args.begin(), {"--all-hosts", site_.HostPort()});
+    return RunCli(dir_.Path(), args, input);
+  }
+  CliOutcome Collect(std::vector<std::string> args) {
+    args.insert(args.begin(), {"collect", "--set", "m_pid=mm_1_2_3"});
+    return Run(args);
+  }
+
+  ScratchFolder dir_;
+  SampleSite site_;
+};
+
+TEST_F(CliCommandTest, QueryPrintsTheConditionsAsQuery) {
+  const CliOutcome first = Run({"query"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "q=包邮&cat=0&advsort=advtaobao&rs=5&re=20\n");
+
+  const CliOutcome overridden = Run({"query", "--set", "m_key=连衣裙", "--set=m_scom=20", "--set", "m_ecom=5"});
+  EXPECT_EQ(overridden.status, 0);
+  EXPECT_EQ(overridden.out, "q=连衣裙&cat=0&advsort=advtaobao&rs=5&re=20&conts=5&conte=20\n");
+  EXPECT_FALSE(fs::exists(dir_ / "config.ini"));  // the CLI never writes the profile
+}
+
+TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--nosuch", "query"},
+      {"query", "--set", "nosuch=1"},
+      {"query", "--set", "m_scom=abc"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--set", "m_sp=1x", "--export", "csv:x.csv"},
+      {"collect", "--set", "m_pid=  ", "--export", "csv:x.csv"},
+      {"collect", "--set", "m_pid=mm_1_2_3"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "nosuch:x"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "csv"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "page=4:x.html"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "snippet=9:x.htm"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--files", "0", "--export", "csv:x.csv"},
+      {"taobao", "x.txt"},
+      {"taobao", "--out", "x.csv", "--bogus"},
+      {"frobnicate"},
+  };
+  for (const auto& args : cases) {
+    const CliOutcome outcome = Run(args);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(outcome.status, 2) << shown;
+    EXPECT_FALSE(outcome.err.empty()) << shown;
+  }
+  const CliOutcome noPid = Run({"collect", "--set", "m_pid=", "--export", "csv:x.csv"});
+  EXPECT_NE(noPid.err.find("请输入PID"), std::string::npos);
+  EXPECT_TRUE(site_.RequestLog().empty());  // no usage error ever reaches the network
+}
+
+TEST_F(CliCommandTest, CollectWritesEveryExport) {
+  const CliOutcome outcome =
+      Collect({"--set", "m_pagesize=1", "--set", "volume=1", "--export", "csv:" + (dir_ / "goods.txt"),
+               "--export", "json:" + (dir_ / "goods.js"), "--export", "snippet=2:" + (dir_ / "snip"),
+               "--export", "page=2:" + (dir_ / "page.htm")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("恭喜贺喜，数据采集终于完成了 \\(^o^)/\n已采集 80 条商品数据\n", 0), 0u) << outcome.out;
+  for (const char* name : {"goods.csv", "goods.js", "snip.htm", "page.html"}) {
+    EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
+  }
+
+  const std::string csv = ReadFileBytes(dir_ / "goods.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
+            Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\",\" 推广量\",\"已支佣金\","
+                "\"商品网址\",\"店铺网址\",\"推广链接\",\"30天售出\"\r\n"));
+  EXPECT_EQ(CountOf(csv, "\r\n"), 81);
+  EXPECT_EQ(CountOf(csv, "mm_1_2_3"), 80);
+
+  const std::string json = ReadFileBytes(dir_ / "goods.js");
+  EXPECT_EQ(json.rfind("{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[{'title':'", 0), 0u);
+  EXPECT_EQ(json.substr(json.size() - 25), "]},'total_results':80}}\r\n");
+
+  // The picture-text code takes the first 40 rows and says so.
+  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "snip.htm"), "\r\n\r\n"), 40);
+  EXPECT_NE(outcome.err.find("40"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir_ / "style"));
+}
+
+TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
+  const CliOutcome outcome = Collect({"--files", "3", "--export", "csv:" + (dir_ / "part.csv")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // 40 rows over 3 files: 13 each and the one left over in a fourth.
+  int lines = 0;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string name = dir_ / ("part" + std::to_string(n) + ".csv");
+    ASSERT_TRUE(fs::exists(name)) << name;
+    lines += CountOf(ReadFileBytes(name), "\r\n") - 1;
+  }
+  EXPECT_EQ(lines, 40);
+  EXPECT_FALSE(fs::exists(dir_ / "part.csv"));
+}
+
+TEST_F(CliCommandTest, NoRowsExitsWithOneAndWritesNothing) {
+  const CliOutcome outcome = Collect({"--set", "m_key=nosuchthing", "--export", "csv:" + (dir_ / "none.csv")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾\n");
+  EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
+}
+
+TEST_F(CliCommandTest, UnwritableExportExitsWithThreeAndNamesTheFile) {
+  const std::string bad = dir_ / "missing-folder/goods.csv";
+  const CliOutcome outcome =
+      Collect({"--export", "csv:" + bad, "--export", "json:" + (dir_ / "good.js")});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_NE(outcome.err.find(bad), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(fs::exists(dir_ / "good.js"));  // the other exports are still written
+}
+
+TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
+  SampleSiteOptions options;
+  options.latencyMs = 40;
+  SampleSite slow(options);
+  ASSERT_TRUE(slow.Start(0));
+  const std::string out = dir_ / "interrupted.out";
+  const std::string csv = dir_ / "interrupted.csv";
+  const std::string program = std::string(QUELLIX_BIN_DIR) + "/quellix-cli";
+  std::vector<std::string> args = {program, "--quiet", "--appdir", dir_.Path(), "--all-hosts", slow.HostPort(),
+                                   "collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=4",
+                                   "--export", "csv:" + csv};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Wait until a few items have gone through, then interrupt.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CountOf([&] {
+           std::string log;
+           for (const auto& r : slow.RequestLog()) log += r + "\n";
+           return log;
+         }(), "gen_auction_code") < 3 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const int rows = CountOf(ReadFileBytes(csv), "\r\n") - 1;
+  EXPECT_GE(rows, 3);
+  EXPECT_LT(rows, 200);  // stopped long before the five pages were done
+  EXPECT_NE(ReadFileBytes(out).find("written: " + csv), std::string::npos);
+}
+
+TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
+  const std::string addresses = "http://" + site_.HostPort() + "/item.htm?id=520000000001\r\n" +
+                                "http://" + site_.HostPort() + "/item.htm?no-number-here\r\n" +
+                                "http://" + site_.HostPort() + "/item.htm?id=520000000002\r\n";
+  const std::string csv = dir_ / "tb.csv";
+  const CliOutcome outcome = Run({"taobao", "--out", csv, "--province", "浙江", "-"}, &addresses);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("淘宝商品采集完毕……"), std::string::npos);
+
+  const std::string bytes = ReadFileBytes(csv);
+  EXPECT_EQ(bytes.substr(0, 10), std::string("\xFF\xFE\x9D\x5B\x1D\x8D\x0D\x54\xF0\x79", 10));  // FF FE 宝贝名称
+  // The header and two lines of 45 tab-separated cells (descriptions hold line breaks of their own).
+  EXPECT_EQ(CountOf(bytes, std::string("\t\0", 2)), 3 * 44);
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ / "tb")) pictures += entry.path().extension() == ".tbi";
+  EXPECT_EQ(pictures, 2);
+
+  const std::string empty;
+  EXPECT_EQ(Run({"taobao", "--out", csv, "-"}, &empty).status, 2);
+  const CliOutcome unwritable = Run({"taobao", "--out", dir_ / "no/folder/tb.csv", "-"}, &addresses);
+  EXPECT_EQ(unwritable.status, 3);
+  EXPECT_NE(unwritable.err.find("tb.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quellix

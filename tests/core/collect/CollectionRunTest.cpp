@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "CollectTestSupport.h"
+#include "RunTestSupport.h"
+#include "core/collect/CollectionRun.h"
+#include "core/collect/Conditions.h"
+#include "core/collect/SearchQuery.h"
+
+namespace quellix {
+namespace {
+
+using test::BlockParts;
+using test::FakeFetcher;
+using test::G;
+using test::MakeBlock;
+using test::MakeResultPage;
+using test::RecordingSink;
+using test::U;
+
+const std::string kBase = "http://aff.test/spreader/auction_list.htm?q=x";
+
+std::string PageUrl(int page) {
+  return kBase + "&toPage=" + std::to_string(page) + "&perPageSize=40";
+}
+
+std::string PageOf(int items, int firstId, int badAt = -1) {
+  std::vector<std::string> blocks;
+  for (int i = 0; i < items; ++i) {
+    BlockParts parts;
+    parts.itemUrl = "http://item.test/item.htm?id=" + std::to_string(firstId + i);
+    parts.title = "商品" + std::to_string(firstId + i);
+    parts.withPaid = i != badAt;
+    blocks.push_back(MakeBlock(parts));
+  }
+  return MakeResultPage(blocks);
+}
+
+class CollectionRunTest : public ::testing::Test {
+ protected:
+  CollectionRunTest() : fetcher(&flags), control(flags) {}
+
+  RunOutcome Run(int pages, const FieldChoices& choices = {}) {
+    CollectionSetup setup;
+    setup.searchBaseUrl = kBase;
+    setup.pages = pages;
+    setup.pid = "mm_1_2_3";
+    setup.columns = ColumnsForChoices(choices);
+    setup.hosts = test::TestHosts();
+    return RunCollection(setup, fetcher, sink, control);
+  }
+
+  std::vector<std::string> PageRequests() const {
+    std::vector<std::string> pages;
+    for (const std::string& url : fetcher.Log()) {
+      if (url.rfind(kBase, 0) == 0) pages.push_back(url);
+    }
+    return pages;
+  }
+
+  StopFlags flags;
+  FakeFetcher fetcher;
+  RunControl control;
+  RecordingSink sink;
+};
+
+TEST_F(CollectionRunTest, OnePageEvenWhenItIsFull) {
+  fetcher.Serve(PageUrl(1), PageOf(40, 1));
+  fetcher.Serve(PageUrl(2), PageOf(40, 41));
+  EXPECT_EQ(Run(1), RunOutcome::Finished);
+  EXPECT_EQ(sink.Maximum(), 40);
+  EXPECT_EQ(sink.Rows().size(), 40u);
+  EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
+  EXPECT_EQ(U(sink.Rows()[39].cells[0]), "商品40");
+  for (const ItemRow& row : sink.Rows()) EXPECT_TRUE(row.ticked);
+}
+
+TEST_F(CollectionRunTest, ReportsEachRowInOrder) {
+  fetcher.Serve(PageUrl(1), PageOf(2, 1));
+  EXPECT_EQ(Run(1), RunOutcome::Finished);
+  const std::vector<std::string> expected = {"started 40", "row",     "counter 1", "hint " + G("已采集 1 条商品数据"),
+                                             "step",       "row",     "counter 2", "hint " + G("已采集 2 条商品数据"),
+                                             "step",       "finished"};
+  EXPECT_EQ(sink.Events(), expected);
+  // Per item: the promotion code only (no optional field on).
+  EXPECT_EQ(fetcher.Log().size(), 3u);
+}
+
+TEST_F(CollectionRunTest, ShortFirstPageEndsTheRun) {
+  fetcher.Serve(PageUrl(1), PageOf(23, 1));
+  fetcher.Serve(PageUrl(2), PageOf(40, 41));
+  EXPECT_EQ(Run(5), RunOutcome::Finished);
+  EXPECT_EQ(sink.Maximum(), 200);
+  EXPECT_EQ(sink.Rows().size(), 23u);
+  EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
+}
+
+TEST_F(CollectionRunTest, ThreeFullPages) {
+  for (int p = 1; p <= 4; ++p) fetcher.Serve(PageUrl(p), PageOf(40, 40 * (p - 1) + 1));
+  EXPECT_EQ(Run(3), RunOutcome::Finished);
+  EXPECT_EQ(sink.Maximum(), 120);
+  EXPECT_EQ(sink.Rows().size(), 120u);
+  EXPECT_EQ(PageRequests(), (std::vector<std::string>{PageUrl(1), PageUrl(2), PageUrl(3)}));
+  EXPECT_EQ(U(sink.Rows()[119].cells[0]), "商品120");
+}
+
+TEST_F(CollectionRunTest, PageWithoutBlocksGivesNoData) {
+  fetcher.Serve(PageUrl(1), G("<html><body>没有找到相关的宝贝</body></html>"));
+  EXPECT_EQ(Run(2), RunOutcome::NoData);
+  EXPECT_TRUE(sink.Rows().empty());
+  EXPECT_EQ(sink.Events().back(), "no data");
+  EXPECT_EQ(PageRequests().size(), 1u);
+}
+
+TEST_F(CollectionRunTest, UnreachableFirstPageGivesNoData) {
+  EXPECT_EQ(Run(3), RunOutcome::NoData);
+  EXPECT_EQ(sink.Events(), (std::vector<std::string>{"started 120", "no data"}));
+  EXPECT_EQ(fetcher.Log(), std::vector<std::string>{PageUrl(1)});
+}
+
+TEST_F(CollectionRunTest, BlockThatDoesNotParseEndsThePageAndTheRun) {
+  fetcher.Serve(PageUrl(1), PageOf(40, 1, /*badAt=*/5));
+  fetcher.Serve(PageUrl(2), PageOf(40, 41));
+  EXPECT_EQ(Run(2), RunOutcome::Finished);
+  EXPECT_EQ(sink.Rows().size(), 5u);
+  EXPECT_EQ(PageRequests().size(), 1u);
+}
+
+TEST_F(CollectionRunTest, SecondPageFailingKeepsTheFirstPagesRows) {
+  fetcher.Serve(PageUrl(1), PageOf(40, 1));
+  EXPECT_EQ(Run(3), RunOutcome::Finished);
+  EXPECT_EQ(sink.Rows().size(), 40u);
+  EXPECT_EQ(PageRequests().size(), 2u);
+}
+
+TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {
+  fetcher.Serve(PageUrl(1), PageOf(40, 1));
+  fetcher.Serve("http://aff.test/spreader/gen_auction_code.htm?auction_id=1",
+                "<textarea class=\"txt_htmlcode\">http://s.click.test/t?pid=mm_5_5_5</textarea>");
+  fetcher.onFetch = [this](const std::string& url) {
+    if (url.find("gen_auction_code") != std::string::npos) control.RequestStop();
+  };
+  FieldChoices choices;
+  choices.Set(11, true);
+  choices.Set(23, true);
+  EXPECT_EQ(Run(2, choices), RunOutcome::Finished);
+  ASSERT_EQ(sink.Rows().size(), 1u);
+  const ItemRow row = sink.Rows()[0];
+  // Every fetch after the stop gave empty text: the fallback link and the
+  // values of empty pages.
+  EXPECT_EQ(U(row.cells[10]), "http://search.test/search?q=商品1&mm_1_2_3");
+  EXPECT_EQ(U(row.cells[11]), "0 件");
+  EXPECT_EQ(row.cells[23], "");
+  EXPECT_EQ(PageRequests().size(), 1u);
+  EXPECT_EQ(sink.Events().back(), "finished");
+}
+
+TEST_F(CollectionRunTest, PauseHoldsTheRunBeforeTheFirstPage) {
+  fetcher.Serve(PageUrl(1), PageOf(3, 1));
+  control.Pause();
+  std::thread worker([this] { Run(1); });
+  ASSERT_TRUE(test::WaitUntil([this] { return control.IsWorkerWaiting(); }));
+  EXPECT_TRUE(fetcher.Log().empty());
+  EXPECT_EQ(sink.Events(), std::vector<std::string>{"started 40"});
+  control.Resume();
+  worker.join();
+  EXPECT_EQ(sink.Rows().size(), 3u);
+  EXPECT_EQ(sink.Events().back(), "finished");
+}
+
+TEST_F(CollectionRunTest, PauseBetweenBlocksAndResume) {
+  fetcher.Serve(PageUrl(1), PageOf(3, 1));
+  sink.onRow = [this](int n) {
+    if (n == 1) control.Pause();
+  };
+  std::thread worker([this] { Run(1); });
+  ASSERT_TRUE(test::WaitUntil([this] { return control.IsWorkerWaiting(); }));
+  EXPECT_EQ(sink.Rows().size(), 1u);
+  const std::size_t fetches = fetcher.Log().size();
+  EXPECT_EQ(fetches, 2u);  // the page and the first item's promotion code
+  EXPECT_TRUE(control.IsPaused());
+  control.Resume();
+  worker.join();
+  EXPECT_EQ(sink.Rows().size(), 3u);
+  EXPECT_FALSE(control.IsWorkerWaiting());
+}
+
+TEST_F(CollectionRunTest, StopWhilePausedEndsPromptly) {
+  fetcher.Serve(PageUrl(1), PageOf(3, 1));
+  sink.onRow = [this](int n) {
+    if (n == 1) control.Pause();
+  };
+  std::thread worker([this] { Run(1); });
+  ASSERT_TRUE(test::WaitUntil([this] { return control.IsWorkerWaiting(); }));
+  control.RequestStop();
+  worker.join();
+  EXPECT_FALSE(control.IsPaused());
+  EXPECT_EQ(sink.Rows().size(), 1u);
+  EXPECT_EQ(sink.Events().back(), "finished");
+  EXPECT_EQ(fetcher.Log().size(), 2u);
+}
+
+TEST_F(CollectionRunTest, FailureEndsTheRunQuietlyWithTheRows) {
+  fetcher.Serve(PageUrl(1), PageOf(5, 1));
+  sink.onRow = [](int n) {
+    if (n == 3) throw std::runtime_error("list full");
+  };
+  EXPECT_EQ(Run(1), RunOutcome::Finished);
+  EXPECT_EQ(sink.Rows().size(), 3u);
+  EXPECT_EQ(sink.Ends(), 1);
+  EXPECT_EQ(sink.Events().back(), "finished");
+}
+
+TEST_F(CollectionRunTest, ResetForRunClearsStopAndPause) {
+  control.Pause();
+  control.RequestStop();
+  EXPECT_TRUE(flags.stopRequested);
+  control.Pause();
+  control.ResetForRun();
+  EXPECT_FALSE(flags.stopRequested);
+  EXPECT_FALSE(control.IsPaused());
+  control.RequestAbort();
+  EXPECT_TRUE(flags.abortRequested);
+  EXPECT_TRUE(control.StopRequested());
+}
+
+TEST(CollectionSetup, FromConditions) {
+  Conditions c;
+  c.pid = "  mm_1_2_3 ";
+  c.pageSizeIndex = 2;
+  Hosts hosts = test::TestHosts();
+  const SearchQuery q = BuildSearchQuery(c);
+  const CollectionSetup setup = MakeCollectionSetup(c, q.query, StartColumns(), hosts);
+  EXPECT_EQ(U(setup.searchBaseUrl),
+            "http://aff.test/spreader/auction_list.htm?q=包邮&cat=0&advsort=advtaobao&rs=5&re=20");
+  EXPECT_EQ(setup.pages, 3);
+  EXPECT_EQ(setup.pid, "mm_1_2_3");
+  EXPECT_EQ(U(TrayHintText(17)), "已采集 17 条商品数据");
+}
+
+}  // namespace
+}  // namespace quellix

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "CollectTestSupport.h"
+#include "core/collect/CollectionEngine.h"
+#include "core/collect/Conditions.h"
+
+namespace quellix {
+namespace {
+
+using test::BlockParts;
+using test::FakeFetcher;
+using test::G;
+using test::MakeBlock;
+using test::U;
+
+constexpr const char* kPid = "mm_99_8_7";
+
+class ItemParserTest : public ::testing::Test {
+ protected:
+  CollectionEngine MakeEngine(const FieldChoices& choices = {}) {
+    return CollectionEngine(test::TestHosts(), kPid, ColumnsForChoices(choices), fetcher);
+  }
+  static std::string CodeUrl(const std::string& id) {
+    return "http://aff.test/spreader/gen_auction_code.htm?auction_id=" + id;
+  }
+  FakeFetcher fetcher;
+};
+
+TEST_F(ItemParserTest, ParsesTheElevenFixedFields) {
+  fetcher.Serve(CodeUrl("1001"),
+                G("<textarea class=\"txt_htmlcode\">http://s.click.test/t?e=abc&pid=mm_111_0_0</textarea>"));
+  CollectionEngine engine = MakeEngine();
+  ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
+  const RowBuffer& cells = engine.Cells();
+  EXPECT_EQ(U(cells[0]), "连衣裙夏季新款");
+  EXPECT_EQ(cells[1], "http://img.test/bao/i1/T1abc.jpg");
+  EXPECT_EQ(U(cells[2]), "39.00 元");
+  EXPECT_EQ(U(cells[3]), "小店主");
+  EXPECT_EQ(U(cells[4]), "1.95 元");
+  EXPECT_EQ(U(cells[5]), "5.50 %");
+  EXPECT_EQ(U(cells[6]), "120 件");
+  EXPECT_EQ(U(cells[7]), "234.50 元");
+  EXPECT_EQ(cells[8], "http://item.test/item.htm?id=1001");
+  EXPECT_EQ(cells[9], "http://shop.test/shop/view_shop.htm?user_number_id=777");
+  EXPECT_EQ(cells[10], "http://s.click.test/t?e=abc&pid=mm_99_8_7");
+  for (int f = 11; f < kFieldCount; ++f) EXPECT_TRUE(cells[f].empty()) << f;
+  EXPECT_EQ(fetcher.Log(), std::vector<std::string>{CodeUrl("1001")});
+}
+
+TEST_F(ItemParserTest, TitleLosesEveryHighlightSpan) {
+  struct Case {
+    const char* title;
+    const char* cleaned;
+  };
+  const Case cases[] = {
+      {"<span class=\"H\">连衣裙</span>", "连衣裙"},
+      {"<span class=\"H\">韩版</span>修身<span class=\"H\">连衣裙</span>包邮<span class=\"H\">夏</span>",
+       "韩版修身连衣裙包邮夏"},
+      {"<b>新款</b></span>", "<b>新款</b>"},
+      {"<SPAN CLASS=\"H\">大写</SPAN>", "<SPAN CLASS=\"H\">大写</SPAN>"},
+      {"a</a> b", "a</a> b"},
+  };
+  for (const Case& c : cases) {
+    BlockParts parts;
+    parts.title = c.title;
+    CollectionEngine engine = MakeEngine();
+    ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(parts), kPid)) << c.title;
+    EXPECT_EQ(U(engine.Cells()[0]), c.cleaned);
+  }
+}
+
+TEST_F(ItemParserTest, MissingPartsMakeTheParseFail) {
+  BlockParts noTitle;
+  noTitle.withTitle = false;
+  CollectionEngine engine = MakeEngine();
+  EXPECT_FALSE(engine.ParseItemBlock(MakeBlock(noTitle), kPid));
+
+  BlockParts noPaid;
+  noPaid.withPaid = false;
+  CollectionEngine engine2 = MakeEngine();
+  EXPECT_FALSE(engine2.ParseItemBlock(MakeBlock(noPaid), kPid));
+  // Fields 0 to 6 were filled before the zzcyj pattern failed.
+  EXPECT_EQ(U(engine2.Cells()[6]), "120 件");
+  EXPECT_TRUE(engine2.Cells()[7].empty());
+  EXPECT_TRUE(engine2.Cells()[10].empty());
+  EXPECT_TRUE(fetcher.Log().empty());  // no promotion code asked for
+
+  const std::string block = MakeBlock(BlockParts{});
+  for (std::size_t cut : {std::size_t{0}, block.size() / 4, block.size() / 2, block.size() - 120}) {
+    CollectionEngine e = MakeEngine();
+    EXPECT_FALSE(e.ParseItemBlock(block.substr(0, cut), kPid)) << cut;
+  }
+}
+
+TEST_F(ItemParserTest, AuctionIdIsCutTo32Characters) {
+  struct Case {
+    const char* itemUrl;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"http://item.test/item.htm?id=12345", "12345"},
+      {"http://item.test/item.htm?id=1234567890123456789012345678901234567890", "12345678901234567890123456789012"},
+      {"http://item.test/item.htm?a=1&id=2", "1&id=2"},
+      {"http://item.test/item/no-query-here.htm", "http://item.test/item/no-query-h"},
+  };
+  for (const Case& c : cases) {
+    FakeFetcher log;
+    CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), log);
+    BlockParts parts;
+    parts.itemUrl = c.itemUrl;
+    ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(parts), kPid));
+    EXPECT_EQ(log.Log(), std::vector<std::string>{CodeUrl(c.id)});
+  }
+}
+
+TEST_F(ItemParserTest, PromotionLinkTakesThePid) {
+  struct Case {
+    const char* name;
+    const char* codePage;  // empty: no page
+    const char* link;      // empty: the search fallback
+  };
+  const Case cases[] = {
+      {"one pid", "<textarea class=\"txt_htmlcode\">http://s.click.test/t?e=1&pid=mm_10_0_0</textarea>",
+       "http://s.click.test/t?e=1&pid=mm_99_8_7"},
+      {"two pids on a line",
+       "<textarea class=\"txt_htmlcode\">http://s.click.test/t?pid=mm_10_0_0&sub=mm_20_1_2&x=1</textarea>",
+       "http://s.click.test/t?pid=mm_99_8_7&x=1"},
+      {"pids on two lines",
+       "<textarea class=\"txt_htmlcode\">http://s.click.test/t?pid=mm_10_0_0</textarea>\nmm_20_1_2</",
+       "http://s.click.test/t?pid=mm_99_8_7"},
+      {"no pid in the code", "<textarea class=\"txt_htmlcode\">http://s.click.test/t?e=1</textarea>",
+       "http://s.click.test/t?e=1"},
+      {"placeholder", "<textarea class=\"txt_htmlcode\">$clickUrl</textarea>", ""},
+      {"placeholder inside", "<textarea class=\"txt_htmlcode\">http://x.test/?u=$clickUrl&pid=mm_1_1_1</textarea>", ""},
+      {"empty code", "<textarea class=\"txt_htmlcode\"></textarea>", ""},
+      {"no code element", "<html>请先登录</html>", ""},
+      {"failed fetch", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFetcher pages;
+    if (*c.codePage != '\0') pages.Serve(CodeUrl("1001"), G(c.codePage));
+    CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), pages);
+    ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
+    const std::string expected =
+        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + U(engine.Cells()[0]) + "&" + kPid;
+    EXPECT_EQ(U(engine.Cells()[10]), expected);
+  }
+}
+
+TEST_F(ItemParserTest, DispatchTableFollowsTheColumns) {
+  struct Case {
+    std::vector<ItemField> on;
+    bool itemGroup;
+    bool shopGroup;
+  };
+  const Case cases[] = {
+      {{}, false, false},      {{20}, false, true},     {{21}, false, true},
+      {{11}, true, false},     {{19, 20}, true, false}, {{22}, false, true},
+      {{21, 23}, false, true}, {{11, 22}, true, true},  {{14, 21, 23}, true, true},
+  };
+  for (const Case& c : cases) {
+    FieldChoices choices;
+    for (ItemField f : c.on) choices.Set(f, true);
+    CollectionEngine engine = MakeEngine(choices);
+    const ExtractorTable& table = engine.Table();
+    EXPECT_EQ(table.itemPageGroup == &CollectionEngine::RunItemPageGroup, c.itemGroup);
+    EXPECT_EQ(table.shopPageGroup == &CollectionEngine::RunShopPageGroup, c.shopGroup);
+    EXPECT_EQ(table.itemPageGroup == &CollectionEngine::NoOp, !c.itemGroup);
+    EXPECT_EQ(table.shopPageGroup == &CollectionEngine::NoOp, !c.shopGroup);
+    for (ItemField f = 11; f < kFieldCount; ++f) {
+      EXPECT_EQ(table.fields[f - 11] != &CollectionEngine::NoOp, choices.IsOn(f)) << f;
+    }
+  }
+  FieldChoices choices;
+  choices.Set(18, true);
+  EXPECT_EQ(MakeEngine(choices).Table().fields[18 - 11], &CollectionEngine::ExtractEvaluation);
+}
+
+TEST_F(ItemParserTest, GroupsFetchOnlyWhatTheFieldsNeed) {
+  struct Case {
+    std::vector<ItemField> on;
+    std::vector<std::string> fetches;
+  };
+  const std::string code = CodeUrl("1001");
+  const std::string item = "http://item.test/item.htm?id=1001";
+  const std::string shop = "http://aff.test/spreader/adShopHotList.htm?oid=777";
+  const Case cases[] = {
+      {{}, {code}},
+      {{21}, {code, shop}},
+      {{11, 22}, {code, item, shop}},
+      {{11, 20}, {code, item}},
+  };
+  for (const Case& c : cases) {
+    FieldChoices choices;
+    for (ItemField f : c.on) choices.Set(f, true);
+    FakeFetcher pages;
+    CollectionEngine engine(test::TestHosts(), kPid, ColumnsForChoices(choices), pages);
+    ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
+    engine.RunDetailGroups();
+    EXPECT_EQ(pages.Log(), c.fetches);
+  }
+}
+
+}  // namespace
+}  // namespace quellix

@@ -1,0 +1,365 @@
+// FetchPage against the sample site, in-process on an ephemeral loopback port.
+
+#include "core/fetch/HttpFetcher.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "samplesite/SampleData.h"
+#include "samplesite/SamplePages.h"
+#include "samplesite/SampleSite.h"
+
+namespace quellix {
+namespace {
+
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+using namespace std::chrono_literals;
+
+const std::string kItemPath = "/item.htm?id=520000000002";
+
+std::unique_ptr<SampleSite> StartSite(SampleSiteOptions options = {}) {
+  auto site = std::make_unique<SampleSite>(std::move(options));
+  EXPECT_TRUE(site->Start(0));
+  return site;
+}
+
+std::string Url(const SampleSite& site, const std::string& path) {
+  return "http://" + site.HostPort() + path;
+}
+
+// The value of one header line of the /test/headers echo, or "" when absent.
+std::string EchoedHeader(const std::string& echo, const std::string& name) {
+  const std::string key = "\n" + name + ": ";
+  const std::size_t at = echo.find(key);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + key.size();
+  return echo.substr(start, echo.find('\n', start) - start);
+}
+
+TEST(HttpFetcherTest, StopFlagGivesEmptyTextAndSendsNothing) {
+  auto site = StartSite();
+  StopFlags flags;
+  flags.stopRequested = true;
+  HttpFetcher fetcher(flags);
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)), "");
+  EXPECT_EQ(fetcher.Fetch(Url(*site, kItemPath)).error, FetchError::Stopped);
+  EXPECT_TRUE(site->RequestLog().empty());
+
+  flags.stopRequested = false;
+  EXPECT_FALSE(fetcher.FetchPage(Url(*site, kItemPath)).empty());
+  EXPECT_EQ(site->RequestLog().size(), 1u);
+}
+
+TEST(HttpFetcherTest, PlainBodyComesByteForByteWithNulBytes) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const FetchResult result = fetcher.Fetch(Url(*site, "/test/nul"));
+  EXPECT_EQ(result.error, FetchError::None);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_FALSE(result.inflated);
+  EXPECT_EQ(result.body, samplesite::NulTestBody());
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, "/test/nul")), samplesite::NulTestBody());
+}
+
+TEST(HttpFetcherTest, GzipAnswerComesInflated) {
+  SampleSiteOptions gzipOptions;
+  gzipOptions.gzip = true;
+  auto gzipSite = StartSite(gzipOptions);
+  auto plainSite = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+
+  const FetchResult plain = fetcher.Fetch(Url(*plainSite, kItemPath));
+  const FetchResult compressed = fetcher.Fetch(Url(*gzipSite, kItemPath));
+  ASSERT_EQ(compressed.error, FetchError::None);
+  EXPECT_TRUE(compressed.inflated);
+  EXPECT_FALSE(plain.inflated);
+  // Same page apart from the port in its addresses.
+  std::string expected = plain.body;
+  for (std::size_t at = expected.find(plainSite->HostPort()); at != std::string::npos;
+       at = expected.find(plainSite->HostPort(), at)) {
+    expected.replace(at, plainSite->HostPort().size(), gzipSite->HostPort());
+  }
+  EXPECT_EQ(compressed.body, expected);
+
+  const FetchResult fixed = fetcher.Fetch(Url(*plainSite, "/test/gzip"));
+  EXPECT_TRUE(fixed.inflated);
+  EXPECT_EQ(fixed.body, samplesite::DeflateTestText());
+}
+
+TEST(HttpFetcherTest, DeflateBodyIsReturnedAsReceived) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const std::string body = fetcher.FetchPage(Url(*site, "/test/deflate"));
+  ASSERT_GT(body.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(body[0]), 0x78);  // zlib header, still compressed
+  const std::string text = samplesite::DeflateTestText();
+  std::string inflated(text.size() + 16, '\0');
+  uLongf size = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
+                       static_cast<uLong>(body.size())),
+            Z_OK);
+  inflated.resize(size);
+  EXPECT_EQ(inflated, text);
+}
+
+TEST(HttpFetcherTest, EmptyBodyGivesEmptyText) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const FetchResult result = fetcher.Fetch(Url(*site, "/test/empty"));
+  EXPECT_EQ(result.error, FetchError::None);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "");
+  EXPECT_TRUE(result.Ok());
+}
+
+struct FailureCase {
+  const char* name;
+  SampleSiteOptions site;
+  std::string path;
+  HttpFetcherOptions fetcher;
+  FetchError error;
+  long status;
+};
+
+SampleSiteOptions With(void (*change)(SampleSiteOptions&)) {
+  SampleSiteOptions options;
+  change(options);
+  return options;
+}
+
+HttpFetcherOptions ShortReadTimeout() {
+  HttpFetcherOptions options;
+  options.readTimeout = 1s;
+  return options;
+}
+
+HttpFetcherOptions OneMebibyteCap() {
+  HttpFetcherOptions options;
+  options.maxBodyBytes = std::size_t{1} << 20;
+  return options;
+}
+
+class HttpFetcherFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(HttpFetcherFailureTest, GivesEmptyText) {
+  const FailureCase& c = GetParam();
+  auto site = StartSite(c.site);
+  StopFlags flags;
+  HttpFetcher fetcher(flags, c.fetcher);
+  const FetchResult result = fetcher.Fetch(Url(*site, c.path));
+  EXPECT_EQ(result.error, c.error) << FetchErrorText(result.error) << " " << result.detail;
+  if (c.status != 0) {
+    EXPECT_EQ(result.status, c.status);
+  }
+  EXPECT_FALSE(result.Ok());
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, c.path)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpFetcherFailureTest,
+    ::testing::Values(
+        FailureCase{"DamagedGzip",
+                    With([](SampleSiteOptions& o) { o.damagedGzip = true; }),
+                    kItemPath,
+                    {},
+                    FetchError::Damaged,
+                    200},
+        FailureCase{
+            "Status404", With([](SampleSiteOptions& o) { o.errorStatus = 404; }), kItemPath, {}, FetchError::None, 404},
+        FailureCase{
+            "Status500", With([](SampleSiteOptions& o) { o.errorStatus = 500; }), kItemPath, {}, FetchError::None, 500},
+        FailureCase{"UnknownPath", {}, "/no/such/page.htm", {}, FetchError::None, 404},
+        FailureCase{"DroppedConnection",
+                    With([](SampleSiteOptions& o) { o.dropConnection = true; }),
+                    kItemPath,
+                    {},
+                    FetchError::Transfer,
+                    0},
+        FailureCase{"SilentServer", With([](SampleSiteOptions& o) { o.silent = true; }), kItemPath, ShortReadTimeout(),
+                    FetchError::TimedOut, 0},
+        FailureCase{"RedirectLoop",
+                    With([](SampleSiteOptions& o) { o.redirectLoop = true; }),
+                    kItemPath,
+                    {},
+                    FetchError::TooManyRedirects,
+                    0},
+        FailureCase{"SixteenRedirects", {}, "/test/redirect?n=16", {}, FetchError::TooManyRedirects, 0},
+        FailureCase{"CompressedBomb",
+                    With([](SampleSiteOptions& o) { o.compressedBomb = true; }),
+                    kItemPath,
+                    {},
+                    FetchError::TooLarge,
+                    0},
+        FailureCase{"BodyOverTheCap", With([](SampleSiteOptions& o) { o.garbage = true; }), kItemPath, OneMebibyteCap(),
+                    FetchError::TooLarge, 0},
+        FailureCase{
+            "RedirectToFile", {}, "/test/redirect-to?url=file:///etc/hostname", {}, FetchError::UnsupportedScheme, 0}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(HttpFetcherTest, ErrorStatusKeepsTheServersAnswerApart) {
+  SampleSiteOptions options;
+  options.errorStatus = 404;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const FetchResult result = fetcher.Fetch(Url(*site, kItemPath));
+  EXPECT_EQ(result.error, FetchError::None);
+  EXPECT_EQ(result.status, 404);
+  EXPECT_FALSE(result.body.empty());  // the error page came, but FetchPage passes nothing on
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)), "");
+}
+
+TEST(HttpFetcherTest, RefusedConnectionGivesEmptyText) {
+  auto site = StartSite();
+  const std::string url = Url(*site, kItemPath);
+  site->Stop();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const FetchResult result = fetcher.Fetch(url);
+  EXPECT_EQ(result.error, FetchError::Connect) << result.detail;
+  EXPECT_EQ(fetcher.FetchPage(url), "");
+}
+
+TEST(HttpFetcherTest, FifteenRedirectsAreFollowed) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, "/test/redirect?n=15")), "redirects done\n");
+  EXPECT_EQ(site->RequestLog().size(), 16u);
+}
+
+TEST(HttpFetcherTest, OnlyHttpAndHttpsAreRequested) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const std::string urls[] = {"file:///etc/hostname", "ftp://" + site->HostPort() + "/", "dict://" + site->HostPort(),
+                              "gopher://" + site->HostPort() + "/"};
+  for (const std::string& url : urls) {
+    const FetchResult result = fetcher.Fetch(url);
+    EXPECT_EQ(result.error, FetchError::UnsupportedScheme) << url << ": " << result.detail;
+    EXPECT_EQ(fetcher.FetchPage(url), "") << url;
+  }
+  EXPECT_TRUE(site->RequestLog().empty());
+}
+
+TEST(HttpFetcherTest, CookieSetByOneAnswerIsSentWithTheNext) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const std::string before = fetcher.FetchPage(Url(*site, "/test/headers"));
+  EXPECT_EQ(EchoedHeader(before, "Cookie"), "");
+  ASSERT_FALSE(fetcher.FetchPage(Url(*site, "/test/set-cookie?name=qx_token&value=abc123")).empty());
+  const std::string after = fetcher.FetchPage(Url(*site, "/test/headers"));
+  EXPECT_EQ(EchoedHeader(after, "Cookie"), "qx_token=abc123");
+
+  // Another fetcher has a store of its own.
+  HttpFetcher other(flags);
+  EXPECT_EQ(EchoedHeader(other.FetchPage(Url(*site, "/test/headers")), "Cookie"), "");
+}
+
+TEST(HttpFetcherTest, SiteThatRequiresItsCookieIsRead) {
+  SampleSiteOptions options;
+  options.requireCookie = true;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  EXPECT_FALSE(fetcher.FetchPage(Url(*site, kItemPath)).empty());
+  EXPECT_EQ(site->RequestLog().size(), 2u);  // redirected once, setting the cookie
+  EXPECT_FALSE(fetcher.FetchPage(Url(*site, "/soft/")).empty());
+  EXPECT_EQ(site->RequestLog().size(), 3u);  // the cookie came back at once
+}
+
+TEST(HttpFetcherTest, SendsTheFixedHeaders) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const std::string echo = fetcher.FetchPage(Url(*site, "/test/headers"));
+  EXPECT_EQ(echo.substr(0, echo.find('\n')), "GET /test/headers HTTP/1.1");
+  EXPECT_EQ(EchoedHeader(echo, "Accept"), "text/html, */*");
+  EXPECT_EQ(EchoedHeader(echo, "Accept-Encoding"), "gzip,deflate");
+  EXPECT_EQ(EchoedHeader(echo, "User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+}
+
+TEST(HttpFetcherTest, AddressIsSentUnchanged) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  // GBK bytes, a percent sign sequence and an already escaped part go out as written.
+  const std::string target = "/test/headers?q=\xB0\xFC\xD3\xCA&cat=0&x=a%20b&y=%D7";
+  ASSERT_FALSE(fetcher.FetchPage(Url(*site, target)).empty());
+  ASSERT_EQ(site->RequestLog().size(), 1u);
+  EXPECT_EQ(site->RequestLog()[0], target);
+}
+
+TEST(HttpFetcherTest, SpaceInAnAddressGoesOutEscaped) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  ASSERT_FALSE(fetcher.FetchPage(Url(*site, "/test/headers?q=a b")).empty());
+  ASSERT_EQ(site->RequestLog().size(), 1u);
+  EXPECT_EQ(site->RequestLog()[0], "/test/headers?q=a%20b");
+}
+
+TEST(HttpFetcherTest, ConnectionIsKeptOpenBetweenFetches) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  const std::string first = EchoedHeader(fetcher.FetchPage(Url(*site, "/test/headers")), "Remote-Port");
+  const std::string second = EchoedHeader(fetcher.FetchPage(Url(*site, "/test/headers")), "Remote-Port");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+TEST(HttpFetcherTest, DroppedConnectionFailsOnlyItsOwnFetch) {
+  SampleSiteOptions options;
+  options.dropEveryNth = 2;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  EXPECT_FALSE(fetcher.FetchPage(Url(*site, kItemPath)).empty());
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)), "");
+  EXPECT_FALSE(fetcher.FetchPage(Url(*site, kItemPath)).empty());
+}
+
+TEST(HttpFetcherTest, LargeBodyUnderTheCapComesWhole) {
+  SampleSiteOptions options;
+  options.garbage = true;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)).size(), std::size_t{5} << 20);
+}
+
+TEST(HttpFetcherTest, AbortFlagEndsSlowTransferPromptly) {
+  SampleSiteOptions options;
+  options.dripMs = 200;  // the item page (about 3 KB) would take over 8 seconds
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  auto fetch = std::async(std::launch::async, [&] { return fetcher.Fetch(Url(*site, kItemPath)); });
+  for (int i = 0; i < 500 && site->RequestLog().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(site->RequestLog().size(), 1u);
+  std::this_thread::sleep_for(300ms);
+  flags.abortRequested = true;
+  // Well before the drip would end.
+  ASSERT_EQ(fetch.wait_for(4s), std::future_status::ready);
+  const FetchResult result = fetch.get();
+  EXPECT_EQ(result.error, FetchError::Aborted);
+  // Later calls return at once without a request.
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)), "");
+  EXPECT_EQ(site->RequestLog().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quellix

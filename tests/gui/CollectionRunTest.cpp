@@ -1,0 +1,319 @@
+// Whole affiliate runs from the control centre against the in-process sample
+// site: pause, resume, stop, the end messages, a run without data, a run that
+// ends in the tray and closing during a run.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/app/TForm1.h"
+#include "gui/collect/TCondForm.h"
+#include "samplesite/SampleSite.h"
+
+using namespace quellix;
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+template <class T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qWarning("no child named %s", name);
+  return found;
+}
+
+const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+const QString kRunningCaption = QString::fromUtf8(
+    "软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。");
+
+const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
+const char* const kExportButtons[] = {"save", "SavePicHTML", "SaveHTML", "addformat"};
+
+int SearchRequests(const SampleSite& site) {
+  int count = 0;
+  for (const std::string& target : site.RequestLog()) {
+    if (target.rfind("/spreader/auction_list.htm?", 0) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+class CollectionRunTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    messages_ = std::make_unique<RecordingMessages>();
+    dir_ = std::make_unique<TempProgramDir>();
+  }
+
+  void cleanup() {
+    program_.reset();
+    site_.reset();
+    dir_.reset();
+    messages_.reset();
+  }
+
+  void runWithPauseResumeStopAndTheEndMessage() {
+    SampleSiteOptions options;
+    options.latencyMs = 25;
+    StartSite(options);
+    Start(2);  // " 3 页"
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    auto* counter = Find<QLabel>(form, "showmsg");
+    auto* progress = Find<QProgressBar>(form, "m_progress");
+    auto* pause = Find<QPushButton>(centre, "Time_out");
+    auto* stop = Find<QPushButton>(centre, "Stop");
+
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QVERIFY(centre->RunInProgress());
+    QCOMPARE(form->windowTitle(), kRunningCaption);
+    QVERIFY(!Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(pause->isEnabled() && stop->isEnabled());
+    QCOMPARE(pause->text(), U("暂停采集"));
+    QVERIFY(!Find<QComboBox>(centre, "m_cid")->isEnabled());
+    QVERIFY(!Find<QLineEdit>(centre, "m_pid")->isEnabled());
+    QVERIFY(!Find<QCheckBox>(centre, "volume")->isEnabled());
+    QVERIFY(Find<QCheckBox>(centre, "toTray")->isEnabled());
+    QVERIFY(!form->Tab2()->isEnabled());
+    for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
+    for (const char* name : kExportButtons) QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
+    QTRY_COMPARE(progress->maximum(), 120);
+
+    QTRY_VERIFY(form->Model()->RowCount() >= 2);
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^(\\d+)/\\1$")).match(counter->text()).hasMatch());
+
+    // Pause: the counter says so, the exports open, the list stops growing.
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), U("恢复采集"));
+    QCOMPARE(counter->text(), U("已暂停采集"));
+    for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
+    QTest::qWait(300);  // the item in progress may still arrive
+    const int pausedRows = form->Model()->RowCount();
+    QTest::qWait(400);
+    QCOMPARE(form->Model()->RowCount(), pausedRows);
+    QVERIFY(centre->RunInProgress());
+
+    // Resume: the list grows again and the counter shows the count.
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), U("暂停采集"));
+    QCOMPARE(counter->text(), U("已恢复采集"));
+    for (const char* name : kExportButtons) QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
+    QTRY_VERIFY(form->Model()->RowCount() > pausedRows + 1);
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^(\\d+)/\\1$")).match(counter->text()).hasMatch());
+
+    // Stop, answered No first, then Yes.
+    messages_->AnswerNext(false);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(messages_->shown.back().text, U("确定要停止采集了么？"));
+    QCOMPARE(messages_->shown.back().caption, U("(☆＿☆)"));
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(form->windowTitle(), kRunningCaption);
+    messages_->AnswerNext(true);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    if (centre->RunInProgress()) {
+      QCOMPARE(form->windowTitle(), U("正在停止当中……"));
+      QVERIFY(!pause->isEnabled() && !stop->isEnabled());
+    }
+
+    // The end message and everything after it.
+    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(!centre->RunInProgress());
+    const ShownMessage& end = messages_->shown.back();
+    QCOMPARE(end.caption, U("Quellix V2.0"));
+    QVERIFY(end.kind == ShownMessage::Kind::Information);
+    const int rows = form->Model()->RowCount();
+    QVERIFY(rows > pausedRows && rows < 120);
+    QCOMPARE(form->Model()->TickedCount(), rows);
+    QCOMPARE(counter->text(), QStringLiteral("%1/%1").arg(rows));
+    QCOMPARE(progress->value(), 120);
+    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(!pause->isEnabled() && !stop->isEnabled());
+    QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
+    QVERIFY(Find<QCheckBox>(centre, "volume")->isEnabled());
+    for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
+    for (const char* name : kListButtons) QVERIFY(Find<QPushButton>(form, name)->isEnabled());
+    QVERIFY(form->Tab2()->isEnabled());
+    QCOMPARE(form->Tray()->toolTip(), U("Quellix V2.0"));
+
+    // Rows carry the fixed fields and the PID in the promotion link.
+    const ItemRow& first = form->Model()->Row(0);
+    QVERIFY(!first.cells[0].empty());
+    QVERIFY(first.cells[10].find("mm_1_2_3") != std::string::npos);
+    const std::vector<std::string> log = site_->RequestLog();
+    QVERIFY(!log.empty());
+    QVERIFY(log.front().rfind("/spreader/auction_list.htm?q=", 0) == 0);
+    QVERIFY(log.front().find("&toPage=1&perPageSize=40") != std::string::npos);
+
+    SaveScreenshots();
+  }
+
+  void stopWhilePausedEndsTheRun() {
+    SampleSiteOptions options;
+    options.latencyMs = 25;
+    StartSite(options);
+    Start(2);
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    auto* pause = Find<QPushButton>(centre, "Time_out");
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QTRY_VERIFY(form->Model()->RowCount() >= 1);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), U("恢复采集"));
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
+    QCOMPARE(pause->text(), U("暂停采集"));
+    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(!centre->RunInProgress());
+    QVERIFY(form->Model()->RowCount() < 120);
+  }
+
+  void onePageAndANewRunEmptiesTheList() {
+    StartSite({});
+    Start(0);  // " 1 页"
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    for (int run = 0; run < 2; ++run) {
+      QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+      QTRY_VERIFY(messages_->Texts().count(kFinished) == run + 1);
+      QTRY_VERIFY(!centre->RunInProgress());
+      QCOMPARE(form->Model()->RowCount(), 40);
+      QCOMPARE(Find<QProgressBar>(form, "m_progress")->maximum(), 40);
+      QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
+      QCOMPARE(SearchRequests(*site_), run + 1);
+    }
+  }
+
+  void runWithoutDataSaysSo() {
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/auction_list.htm";
+    options.errorStatus = 500;
+    StartSite(options);
+    Start(0);
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QTRY_VERIFY(messages_->Texts().contains(kNoData));
+    QTRY_VERIFY(!centre->RunInProgress());
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(form->Model()->RowCount(), 0);
+    QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
+    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
+    QVERIFY(form->Tab2()->isEnabled());
+    for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
+  }
+
+  void runEndingInTheTrayRestoresTheWindows() {
+    SampleSiteOptions options;
+    options.latencyMs = 20;
+    StartSite(options);
+    Start(0);
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isVisible());
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    auto* toTray = Find<QCheckBox>(centre, "toTray");
+    QTest::mouseClick(toTray, Qt::LeftButton);
+    QVERIFY(form->InTray());
+    QVERIFY(!centre->isVisible());
+    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QVERIFY(!form->InTray());
+    QVERIFY(form->isVisible() && !form->isMinimized());
+    QVERIFY(centre->isVisible());
+    QVERIFY(!toTray->isChecked());
+    QVERIFY(!form->Tray()->isVisible());
+  }
+
+  void closeDuringARunAsksAndEndsTheWorker() {
+    // The first promotion-code request never gets an answer: the worker sits
+    // in a transfer when the program closes.
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/gen_auction_code.htm";
+    options.silent = true;
+    StartSite(options);
+    Start(0);
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QSignalSpy closed(form, &TForm1::closed);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QTRY_VERIFY(SearchRequests(*site_) == 1 && site_->RequestLog().size() >= 2);
+
+    messages_->AnswerNext(false);
+    QVERIFY(!form->close());
+    QCOMPARE(messages_->shown.back().text, U("尚未采集完毕，还要退出程序吗？"));
+    QCOMPARE(messages_->shown.back().caption, U("( ⊙ o ⊙ )！"));
+    QVERIFY(centre->RunInProgress());
+    QCOMPARE(closed.count(), 0);
+
+    // Yes: the transfer is abandoned and the worker ends within the close.
+    QPointer<QThread> worker = centre->CurrentWorker();
+    QVERIFY(worker != nullptr);
+    messages_->AnswerNext(true);
+    QVERIFY(form->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!centre->RunInProgress());
+    QVERIFY(worker.isNull() || worker->isFinished());
+    // No end message after the close.
+    QTest::qWait(50);
+    QVERIFY(!messages_->Texts().contains(kFinished));
+    QVERIFY(!messages_->Texts().contains(kNoData));
+  }
+
+ private:
+  void StartSite(const SampleSiteOptions& options) {
+    site_ = std::make_unique<SampleSite>(options);
+    QVERIFY(site_->Start(0));
+  }
+
+  // The program against the site, with a PID and pageIndex + 1 pages.
+  void Start(int pageIndex) {
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    TCondForm* centre = program_->condForm();
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
+  }
+
+  // With QUELLIX_SCREENSHOT_DIR set, the main window and the control centre
+  // are saved as pictures (to look at the windows after a real run).
+  void SaveScreenshots() {
+    const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    program_->condForm()->show();
+    QTest::qWait(200);
+    program_->form1()->grab().save(dir + QStringLiteral("/main-window.png"));
+    program_->condForm()->grab().save(dir + QStringLiteral("/control-centre.png"));
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<TempProgramDir> dir_;
+  std::unique_ptr<SampleSite> site_;
+  std::unique_ptr<Program> program_;
+};
+
+QUELLIX_GUI_TEST_MAIN(CollectionRunTest)
+
+#include "CollectionRunTest.moc"

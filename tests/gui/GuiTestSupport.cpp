@@ -1,0 +1,85 @@
+#include "GuiTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "core/text/Gbk.h"
+#include "gui/app/GbkText.h"
+#include "gui/app/TForm1.h"
+
+namespace quellix {
+
+void RecordingMessages::Information(QWidget*, const QString& caption, const QString& text) {
+  shown.push_back({ShownMessage::Kind::Information, caption, text});
+  if (onShown) onShown(shown.back());
+}
+
+bool RecordingMessages::Question(QWidget*, const QString& caption, const QString& text) {
+  shown.push_back({ShownMessage::Kind::Question, caption, text});
+  if (onShown) onShown(shown.back());
+  if (answers.empty()) return false;
+  const bool yes = answers.front();
+  answers.pop_front();
+  return yes;
+}
+
+std::optional<SaveFileAnswer> RecordingMessages::SaveFile(QWidget*, const SaveFileRequest& request) {
+  dialogs.push_back(request);
+  if (files.empty()) return std::nullopt;
+  std::optional<SaveFileAnswer> answer = files.front();
+  files.pop_front();
+  return answer;
+}
+
+QStringList RecordingMessages::Texts() const {
+  QStringList texts;
+  for (const ShownMessage& message : shown) texts << message.text;
+  return texts;
+}
+
+TempProgramDir::TempProgramDir() {
+  QDir(dir_.path()).mkpath(QStringLiteral("template"));
+}
+
+StartupOptions TempProgramDir::Options(const std::string& hostValue) const {
+  StartupOptions options;
+  options.paths = AppPaths::ForAppDir(dir_.path().toStdString());
+  options.hosts.SetAll(hostValue);
+  return options;
+}
+
+void TempProgramDir::WriteConfig(const QString& utf8Text) const {
+  QString text = utf8Text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  const std::string gbk = ToGbk(text);
+  QFile file(ConfigFile());
+  if (file.open(QIODevice::WriteOnly)) file.write(gbk.data(), static_cast<qint64>(gbk.size()));
+}
+
+QString TempProgramDir::ReadConfig() const {
+  QFile file(ConfigFile());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+Program::Program(const StartupOptions& options) : windows(std::make_unique<ProgramWindows>(options)) {
+  windows->Form1()->show();
+}
+
+Program::~Program() = default;
+
+ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked) {
+  ItemRow row;
+  row.ticked = ticked;
+  for (const auto& [field, text] : cells) row.cells[static_cast<std::size_t>(field)] = Gbk(text);
+  return row;
+}
+
+void PrepareTestApplication() {
+  PrepareBrowserEnvironment();
+  InitialiseNetwork();
+}
+
+}  // namespace quellix

@@ -1,0 +1,116 @@
+#pragma once
+
+// Support for the window tests: a message seam that records what the windows
+// show and answers questions as told, a temporary program folder with its own
+// config.ini, and the program's windows created in it.
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fields/ItemFields.h"
+#include "gui/app/MessageSeam.h"
+#include "gui/app/ProgramWindows.h"
+#include "gui/app/Startup.h"
+
+class QWidget;
+
+namespace quellix {
+
+class TForm1;
+class TCondForm;
+
+struct ShownMessage {
+  enum class Kind { Information, Question } kind;
+  QString caption;
+  QString text;
+};
+
+class RecordingMessages final : public MessageSeam {
+ public:
+  RecordingMessages() { InstallMessageSeam(this); }
+  ~RecordingMessages() override { InstallMessageSeam(nullptr); }
+
+  void Information(QWidget* parent, const QString& caption, const QString& text) override;
+  bool Question(QWidget* parent, const QString& caption, const QString& text) override;
+  void Beep() override { ++beeps; }
+  void OpenUrl(const QUrl& url) override { opened.push_back(url); }
+  // Records the request and gives the next chosen file; cancels when none is left.
+  std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
+
+  // Answers of the next questions, in order; No when none is left.
+  void AnswerNext(bool yes) { answers.push_back(yes); }
+  // The next save dialog chooses this file (and type); Cancel() cancels it.
+  void ChooseFileNext(const QString& fileName, int filterIndex = 0) {
+    files.push_back(SaveFileAnswer{fileName, filterIndex});
+  }
+  void CancelFileNext() { files.push_back(std::nullopt); }
+  QStringList Texts() const;
+  // Called with each message as it is shown (before any answer is taken).
+  std::function<void(const ShownMessage&)> onShown;
+
+  std::vector<ShownMessage> shown;
+  std::deque<bool> answers;
+  int beeps = 0;
+  std::vector<QUrl> opened;
+  std::deque<std::optional<SaveFileAnswer>> files;
+  std::vector<SaveFileRequest> dialogs;
+};
+
+// A program folder: holds "template/" (so config.ini lives beside the
+// program) and, once the windows are gone, config.ini.
+class TempProgramDir {
+ public:
+  TempProgramDir();
+  bool IsValid() const { return dir_.isValid(); }
+  QString Path() const { return dir_.path(); }
+  QString ConfigFile() const { return dir_.filePath(QStringLiteral("config.ini")); }
+  // Options for windows in this folder, with every host set to hostValue
+  // (by default a closed port on the loopback address, so nothing leaves the
+  // machine and the notice strip stays blank).
+  StartupOptions Options(const std::string& hostValue = "127.0.0.1:9") const;
+  // Writes config.ini (UTF-8 text is turned into GBK, lines end in CR LF).
+  void WriteConfig(const QString& utf8Text) const;
+  // config.ini turned into QString.
+  QString ReadConfig() const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The program's windows in a folder, created as at start-up, with the main
+// window shown.
+struct Program {
+  explicit Program(const StartupOptions& options);
+  ~Program();
+  TForm1* form1() const { return windows->Form1(); }
+  TCondForm* condForm() const { return windows->CondForm(); }
+  std::unique_ptr<ProgramWindows> windows;
+};
+
+// A row with the given cells (UTF-8 text, empty strings stay empty).
+ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked = false);
+
+// Sets up the browser engine's environment and the application's look before
+// QApplication exists, as the program does.
+void PrepareTestApplication();
+
+}  // namespace quellix
+
+// A main() for a Qt Test class that needs the program's environment.
+#define QUELLIX_GUI_TEST_MAIN(TestClass)            \
+  int main(int argc, char** argv) {                 \
+    quellix::PrepareTestApplication();              \
+    QApplication app(argc, argv);                   \
+    QApplication::setQuitOnLastWindowClosed(false); \
+    quellix::ApplyProgramLook();                    \
+    TestClass test;                                 \
+    return QTest::qExec(&test, argc, argv);         \
+  }

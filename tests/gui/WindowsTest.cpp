@@ -1,0 +1,669 @@
+// The main window, the result list and the control centre, driven by object
+// name: start-up state, tabs and control centre, list commands, sorting,
+// copying, the context menu, key filters, field boxes and config.ini.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "core/text/Gbk.h"
+#include "gui/app/GbkText.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/app/ResultListView.h"
+#include "gui/app/TForm1.h"
+#include "gui/collect/TCondForm.h"
+
+using namespace quellix;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+template <class T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qWarning("no child named %s", name);
+  return found;
+}
+
+const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
+
+void Fill(TForm1* form, const std::vector<ItemRow>& rows) {
+  for (const ItemRow& row : rows) form->Model()->AppendRow(row);
+  form->EnableListButtons(true);
+  form->listshowClick();
+}
+
+std::vector<ItemRow> FiveRowsTwoTicked() {
+  std::vector<ItemRow> rows;
+  for (int i = 0; i < 5; ++i) {
+    rows.push_back(MakeRow({{0, "商品"}, {2, "1 元"}, {8, "http://item.example/1"}}, i == 1 || i == 3));
+  }
+  return rows;
+}
+
+void ClickHeader(ResultListView* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void PressOnRow(ResultListView* list, int row, Qt::MouseButton button = Qt::LeftButton) {
+  const QPoint at = list->visualRect(list->model()->index(row, 1)).center();
+  QTest::mousePress(list->viewport(), button, Qt::NoModifier, at);
+  QTest::mouseRelease(list->viewport(), button, Qt::NoModifier, at);
+}
+
+QString CellText(TForm1* form, int row, ItemField field) {
+  return FromGbk(form->Model()->Row(row).cells[static_cast<std::size_t>(field)]);
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    messages_ = std::make_unique<RecordingMessages>();
+    dir_ = std::make_unique<TempProgramDir>();
+    QVERIFY(dir_->IsValid());
+  }
+
+  void cleanup() {
+    program_.reset();
+    dir_.reset();
+    messages_.reset();
+  }
+
+  void startUpState() {
+    Start();
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isVisible());
+    QTRY_VERIFY(centre->isActiveWindow());
+    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QVERIFY(!Find<QPushButton>(form, "m_showcond")->isEnabled());
+    QVERIFY(Find<QPushButton>(form, "help")->isEnabled());
+    for (const char* name : kListButtons) QVERIFY2(!Find<QPushButton>(form, name)->isEnabled(), name);
+    QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
+    QCOMPARE(Find<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
+    ResultListView* list = Find<ResultListView>(form, "listshow");
+    QCOMPARE(list->model()->columnCount(), 25);
+    QCOMPARE(list->columnWidth(0), 26);
+    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), U(" √"));
+    for (int c = 0; c <= 11; ++c) QVERIFY2(!list->isColumnHidden(c), qPrintable(QString::number(c)));
+    for (int c = 1; c <= 11; ++c) QCOMPARE(list->columnWidth(c), 80);
+    for (int c = 12; c <= 24; ++c) QVERIFY2(list->isColumnHidden(c), qPrintable(QString::number(c)));
+    QCOMPARE(list->model()->headerData(7, Qt::Horizontal).toString(), U(" 推广量(√)"));
+    QCOMPARE(list->verticalHeader()->defaultSectionSize(), 21);
+    QVERIFY(list->showGrid());
+    // The control centre before the first run.
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(!Find<QPushButton>(centre, "Time_out")->isEnabled());
+    QVERIFY(!Find<QPushButton>(centre, "Stop")->isEnabled());
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML", "addformat"}) {
+      QVERIFY2(!Find<QPushButton>(centre, name)->isEnabled(), name);
+    }
+    QVERIFY(Find<QCheckBox>(centre, "toTray")->isEnabled());
+    QCOMPARE(centre->windowTitle(), U("淘客采集控制中心"));
+    // Defaults of a first start: five hearts to five golden crowns, one page.
+    QCOMPARE(Find<QComboBox>(centre, "m_sc")->currentIndex(), 4);
+    QCOMPARE(Find<QComboBox>(centre, "m_ec")->currentIndex(), 19);
+    QCOMPARE(Find<QComboBox>(centre, "m_cid")->count(), 94);
+    QCOMPARE(Find<QComboBox>(centre, "m_loc")->count(), 64);
+    QCOMPARE(Find<QComboBox>(centre, "m_sort")->count(), 9);
+    QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->count(), 100);
+    QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentText(), U(" 1 页"));
+    QCOMPARE(Find<QComboBox>(centre, "m_sc")->iconSize(), QSize(120, 16));
+    QVERIFY(Find<QLineEdit>(centre, "m_scom")->alignment() & Qt::AlignHCenter);
+    QVERIFY(Find<QLineEdit>(centre, "m_pid")->alignment() & Qt::AlignHCenter);
+    // Fixed fields ticked and disabled, optional ones unticked and enabled.
+    QCheckBox* title = Find<QCheckBox>(centre, "title");
+    QVERIFY(title->isChecked() && !title->isEnabled());
+    QCheckBox* volume = Find<QCheckBox>(centre, "volume");
+    QVERIFY(!volume->isChecked() && volume->isEnabled());
+  }
+
+  void controlCentreFollowsTheFirstTab() {
+    Start();
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isVisible());
+    auto* tabs = Find<QTabWidget>(form, "PageControl1");
+    auto* showCond = Find<QPushButton>(form, "m_showcond");
+
+    // Second tab hides an open control centre, the first shows it again.
+    tabs->setCurrentIndex(1);
+    QVERIFY(!centre->isVisible());
+    tabs->setCurrentIndex(0);
+    QVERIFY(centre->isVisible());
+
+    // Closed by the user: stays closed across tab changes until 显示控制中心.
+    centre->close();
+    QVERIFY(!centre->isVisible());
+    QVERIFY(showCond->isEnabled());
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    QVERIFY(!centre->isVisible());
+    QTest::mouseClick(showCond, Qt::LeftButton);
+    QVERIFY(centre->isVisible());
+    QVERIFY(!showCond->isEnabled());
+  }
+
+  void listButtonsAndCounter() {
+    Start();
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    Fill(form, FiveRowsTwoTicked());
+    auto* counter = Find<QLabel>(form, "showmsg");
+    auto* progress = Find<QProgressBar>(form, "m_progress");
+    QCOMPARE(counter->text(), QStringLiteral("2/5"));
+    QVERIFY(Find<QPushButton>(form, "Del")->isEnabled());
+
+    QTest::mouseClick(Find<QPushButton>(form, "Cancel"), Qt::LeftButton);
+    QCOMPARE(counter->text(), QStringLiteral("0/5"));
+    QVERIFY(!Find<QPushButton>(form, "Del")->isEnabled());
+
+    // "删除" with no ticked row removes nothing.
+    form->SelectClick(U("删除"));
+    QCOMPARE(form->Model()->RowCount(), 5);
+    QCOMPARE(counter->text(), QStringLiteral("0/5"));
+
+    QTest::mouseClick(Find<QPushButton>(form, "All"), Qt::LeftButton);
+    QCOMPARE(counter->text(), QStringLiteral("5/5"));
+    form->Model()->SetTicked(0, false);
+    QTest::mouseClick(Find<QPushButton>(form, "Inverse"), Qt::LeftButton);
+    QCOMPARE(counter->text(), QStringLiteral("1/5"));
+    QVERIFY(form->Model()->Row(0).ticked);
+
+    // "清空" answered No changes nothing.
+    progress->setRange(0, 40);
+    progress->setValue(17);
+    messages_->AnswerNext(false);
+    QTest::mouseClick(Find<QPushButton>(form, "Clear"), Qt::LeftButton);
+    QCOMPARE(messages_->shown.back().caption, U("( ⊙ o ⊙ )"));
+    QCOMPARE(messages_->shown.back().text, U("你要清空这些辛辛苦苦采集到的数据？"));
+    QVERIFY(messages_->shown.back().kind == ShownMessage::Kind::Question);
+    QCOMPARE(form->Model()->RowCount(), 5);
+    QCOMPARE(counter->text(), QStringLiteral("1/5"));
+    QCOMPARE(progress->value(), 17);
+    for (const char* name : {"All", "Inverse", "Cancel", "Clear"}) QVERIFY(Find<QPushButton>(form, name)->isEnabled());
+
+    // "删除" of the ticked row; the bar stays enabled even when the list empties.
+    centre->EnableExportButtons(true);
+    QTest::mouseClick(Find<QPushButton>(form, "Del"), Qt::LeftButton);
+    QCOMPARE(form->Model()->RowCount(), 4);
+    QCOMPARE(counter->text(), QStringLiteral("0/4"));
+    QVERIFY(Find<QPushButton>(centre, "save")->isEnabled());
+    form->SelectClick(U("全选"));
+    QTest::mouseClick(Find<QPushButton>(form, "Del"), Qt::LeftButton);
+    QCOMPARE(counter->text(), QStringLiteral("0/0"));
+    QVERIFY(!Find<QPushButton>(centre, "save")->isEnabled());
+    for (const char* name : {"All", "Inverse", "Cancel", "Clear"}) QVERIFY(Find<QPushButton>(form, name)->isEnabled());
+
+    // "清空" answered Yes empties the list, the bar and the progress bar.
+    Fill(form, FiveRowsTwoTicked());
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(form, "Clear"), Qt::LeftButton);
+    QCOMPARE(form->Model()->RowCount(), 0);
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(counter->text(), QStringLiteral("0/0"));
+    for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
+  }
+
+  void tickColumnHeaderTwice() {
+    Start();
+    TForm1* form = program_->form1();
+    Fill(form, FiveRowsTwoTicked());
+    auto* list = Find<ResultListView>(form, "listshow");
+    auto* counter = Find<QLabel>(form, "showmsg");
+    ClickHeader(list, 0);
+    QCOMPARE(counter->text(), QStringLiteral("5/5"));
+    QCOMPARE(form->Model()->TickedCount(), 5);
+    ClickHeader(list, 0);
+    QCOMPARE(counter->text(), QStringLiteral("0/5"));
+    QCOMPARE(form->Model()->TickedCount(), 0);
+  }
+
+  void highlightCommandsAndKeys() {
+    Start();
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    Fill(form, FiveRowsTwoTicked());
+    centre->EnableExportButtons(true);
+    auto* list = Find<ResultListView>(form, "listshow");
+    auto* counter = Find<QLabel>(form, "showmsg");
+
+    // Delete with no highlighted row does nothing, not even a counter refresh.
+    counter->setText(QStringLiteral("marker"));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(form->Model()->RowCount(), 5);
+    QCOMPARE(counter->text(), QStringLiteral("marker"));
+
+    // Highlight commands act on the highlighted rows only.
+    list->selectRow(0);
+    form->MenuSelectClick(0);
+    QCOMPARE(counter->text(), QStringLiteral("3/5"));
+    form->MenuSelectClick(1);
+    QCOMPARE(counter->text(), QStringLiteral("2/5"));
+    list->selectRow(1);
+    form->MenuSelectClick(2);
+    QCOMPARE(counter->text(), QStringLiteral("1/5"));
+
+    // Ctrl+A highlights every row; Delete then removes them all.
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list->HighlightedRows().size(), std::size_t{5});
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(form->Model()->RowCount(), 0);
+    QCOMPARE(counter->text(), QStringLiteral("0/0"));
+    for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML", "addformat"}) {
+      QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
+    }
+  }
+
+  void doubleClickReversesTheTick() {
+    Start();
+    TForm1* form = program_->form1();
+    Fill(form, FiveRowsTwoTicked());
+    auto* list = Find<ResultListView>(form, "listshow");
+    const QPoint at = list->visualRect(form->Model()->index(2, 1)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(form->Model()->Row(2).ticked);
+    QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("3/5"));
+  }
+
+  void priceSortFlipsTheDirection() {
+    Start();
+    TForm1* form = program_->form1();
+    Fill(form, {MakeRow({{0, "a"}, {2, "10.5 元"}}), MakeRow({{0, "b"}, {2, "9.99 元"}}, true),
+                MakeRow({{0, "c"}, {2, "100 元"}})});
+    auto* list = Find<ResultListView>(form, "listshow");
+    list->selectRow(1);  // the 9.99 row, ticked and highlighted
+    ClickHeader(list, 3);
+    QCOMPARE(CellText(form, 0, 2), U("100 元"));
+    QCOMPARE(CellText(form, 1, 2), U("10.5 元"));
+    QCOMPARE(CellText(form, 2, 2), U("9.99 元"));
+    QVERIFY(form->Model()->Row(2).ticked);
+    QCOMPARE(list->HighlightedRows(), std::vector<int>{2});
+    ClickHeader(list, 3);
+    QCOMPARE(CellText(form, 0, 2), U("9.99 元"));
+    QCOMPARE(CellText(form, 1, 2), U("10.5 元"));
+    QCOMPARE(CellText(form, 2, 2), U("100 元"));
+    QCOMPARE(list->HighlightedRows(), std::vector<int>{0});
+    // One direction for all columns: the next sort, of a text column, is descending.
+    ClickHeader(list, 1);
+    QCOMPARE(CellText(form, 0, 0), U("c"));
+  }
+
+  void copyCommands() {
+    Start();
+    TForm1* form = program_->form1();
+    QTest::mouseClick(Find<QCheckBox>(program_->condForm(), "volume"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(program_->condForm(), "goods"), Qt::LeftButton);
+    Fill(form, {MakeRow({{0, "连衣裙"}, {2, "59.00 元"}, {6, "12 件"}, {11, "300 件"}, {19, "99.5 %"}})});
+    auto* list = Find<ResultListView>(form, "listshow");
+    PressOnRow(list, 0);
+    Find<QAction>(form, "Copy44")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             U("商品标题: 连衣裙\r\n商品价格: 59.00 元\r\n 推广量: 12 件\r\n30天售出: 300 件\r\n  好评率: 99.5 %\r\n"));
+    Find<QAction>(form, "Copy0")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), U("连衣裙"));
+    Find<QAction>(form, "Copy1")->trigger();  // the picture cell is empty
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    // A press below the rows: no row, no copy.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, list->viewport()->height() - 3));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, list->viewport()->height() - 3));
+    Find<QAction>(form, "Copy0")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+  }
+
+  void openGivesOnlyWebAddressesToTheDesktop() {
+    Start();
+    TForm1* form = program_->form1();
+    Fill(form,
+         {MakeRow({{8, "http://item.example/i1.htm"}, {9, "file:///etc/passwd"}, {10, "  https://s.example/c?x=1"}}),
+          MakeRow({{8, "/usr/bin/xterm"}, {9, "javascript:alert(1)"}})});
+    auto* list = Find<ResultListView>(form, "listshow");
+    PressOnRow(list, 0);
+    Find<QAction>(form, "Open8")->trigger();
+    Find<QAction>(form, "Open9")->trigger();
+    Find<QAction>(form, "Open10")->trigger();
+    PressOnRow(list, 1);
+    Find<QAction>(form, "Open8")->trigger();
+    Find<QAction>(form, "Open9")->trigger();
+    QCOMPARE(messages_->opened.size(), std::size_t{2});
+    QCOMPARE(messages_->opened[0], QUrl(QStringLiteral("http://item.example/i1.htm")));
+    QCOMPARE(messages_->opened[1], QUrl(QStringLiteral("https://s.example/c?x=1")));
+  }
+
+  void contextMenuEnabling() {
+    Start();
+    TForm1* form = program_->form1();
+    Fill(form,
+         {MakeRow({{0, "a"}, {15, "颜色:红"}, {23, "http://shop.example/p"}}), MakeRow({{0, "b"}, {14, "<p>x</p>"}})});
+    auto* list = Find<ResultListView>(form, "listshow");
+    auto* menu = Find<QMenu>(form, "PopupMenu2");
+    auto openMenuAt = [&](int row) {
+      const QPoint at = list->visualRect(form->Model()->index(row, 1)).center();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(list->viewport(), &event);
+    };
+
+    openMenuAt(0);  // nothing highlighted: no menu
+    QVERIFY(!menu->isVisible());
+
+    list->selectRow(0);
+    openMenuAt(0);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QVERIFY(!Find<QAction>(form, "Copy14")->isEnabled());
+    QVERIFY(Find<QAction>(form, "Copy15")->isEnabled());
+    QVERIFY(!Find<QAction>(form, "Copy18")->isEnabled());
+    QVERIFY(!Find<QAction>(form, "Copy20")->isEnabled());
+    QVERIFY(Find<QAction>(form, "Copy23")->isEnabled());
+    QVERIFY(Find<QAction>(form, "Open23")->isEnabled());
+    QVERIFY(Find<QAction>(form, "Copy44")->isEnabled());
+    QCOMPARE(Find<QAction>(form, "Copy44")->toolTip(), U("把整行复制下来，你满意了吧……"));
+
+    list->selectRow(1);
+    QVERIFY(form->listshowContextPopup());
+    QVERIFY(Find<QAction>(form, "Copy14")->isEnabled());
+    QVERIFY(!Find<QAction>(form, "Copy23")->isEnabled());
+    QVERIFY(!Find<QAction>(form, "Open23")->isEnabled());
+    QVERIFY(Find<QAction>(form, "Open8")->isEnabled());
+
+    // Every entry of the menu, with its number.
+    QStringList entries;
+    for (QAction* action : menu->findChildren<QAction*>()) {
+      if (!action->objectName().isEmpty()) entries << action->objectName();
+    }
+    entries.sort();
+    QStringList expected = {
+        QStringLiteral("Open8"),    QStringLiteral("Open9"),    QStringLiteral("Open10"),  QStringLiteral("Open23"),
+        QStringLiteral("Copy0"),    QStringLiteral("Copy1"),    QStringLiteral("Copy8"),   QStringLiteral("Copy9"),
+        QStringLiteral("Copy10"),   QStringLiteral("Copy14"),   QStringLiteral("Copy15"),  QStringLiteral("Copy18"),
+        QStringLiteral("Copy20"),   QStringLiteral("Copy23"),   QStringLiteral("Copy44"),  QStringLiteral("Operate0"),
+        QStringLiteral("Operate1"), QStringLiteral("Operate2"), QStringLiteral("Operate3")};
+    expected.sort();
+    QCOMPARE(entries, expected);
+  }
+
+  void keyFilters_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("point into empty decimal field is silent") << "m_scom"
+                                                              << "."
+                                                              << "" << 0;
+    QTest::newRow("second point is silent") << "m_ecom"
+                                            << "1.5."
+                                            << "1.5" << 0;
+    QTest::newRow("letter beeps") << "m_sp"
+                                  << "2a"
+                                  << "2" << 1;
+    QTest::newRow("digits pass") << "m_ep"
+                                 << "1290"
+                                 << "1290" << 0;
+    QTest::newRow("backspace passes") << "m_scom"
+                                      << "12\b"
+                                      << "1" << 0;
+    QTest::newRow("point in whole-number field beeps") << "m_st"
+                                                       << "3."
+                                                       << "3" << 1;
+    QTest::newRow("minus beeps") << "m_et"
+                                 << "-9"
+                                 << "9" << 1;
+    QTest::newRow("wide character beeps") << "m_st"
+                                          << "５"
+                                          << "" << 1;
+  }
+
+  void keyFilters() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QFETCH(int, beeps);
+    Start();
+    auto* edit = program_->condForm()->findChild<QLineEdit*>(field);
+    QVERIFY(edit != nullptr);
+    for (QChar c : typed) {
+      if (c == QLatin1Char('\b')) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+      } else if (c.unicode() < 128) {
+        QTest::keyClick(edit, c.toLatin1());
+      } else {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      }
+    }
+    QCOMPARE(edit->text(), result);
+    QCOMPARE(messages_->beeps, beeps);
+  }
+
+  void fieldBoxSwitchesItsColumn() {
+    Start();
+    TCondForm* centre = program_->condForm();
+    auto* list = Find<ResultListView>(program_->form1(), "listshow");
+    auto* box = Find<QCheckBox>(centre, "shopclick");
+    QCOMPARE(box->toolTip(), U("店铺推广链接"));
+    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广链接( )"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!list->isColumnHidden(24));
+    QCOMPARE(list->columnWidth(24), 103);
+    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广(√)"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(list->isColumnHidden(24));
+    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广( )"));
+
+    QTest::mouseClick(Find<QCheckBox>(centre, "goods"), Qt::LeftButton);
+    QCOMPARE(list->columnWidth(20), 80);
+    QCOMPARE(list->model()->headerData(20, Qt::Horizontal).toString(), U("  好评率(√)"));
+  }
+
+  void configWrittenAtExitAndReadAtStart() {
+    {
+      Start();
+      TCondForm* centre = program_->condForm();
+      Find<QLineEdit>(centre, "m_key")->setText(U("连衣裙"));
+      Find<QComboBox>(centre, "m_cid")->setCurrentIndex(3);
+      Find<QComboBox>(centre, "m_sc")->setCurrentIndex(9);
+      Find<QComboBox>(centre, "m_loc")->setCurrentIndex(1);
+      Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(2);
+      Find<QLineEdit>(centre, "m_ecom")->setText(QStringLiteral("20"));
+      Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_10_20_30"));
+      Find<QCheckBox>(centre, "m_mall")->setChecked(true);
+      QTest::mouseClick(Find<QCheckBox>(centre, "volume"), Qt::LeftButton);
+      QTest::mouseClick(Find<QCheckBox>(centre, "shopclick"), Qt::LeftButton);
+      // Nothing is written before the program ends.
+      QVERIFY(!QFile::exists(dir_->ConfigFile()));
+      program_.reset();
+    }
+    const QString config = dir_->ReadConfig();
+    QVERIFY2(config.contains(U("[Condition]\r\nm_key=连衣裙\r\nm_cid=3\r\n")), qPrintable(config));
+    QVERIFY(config.contains(U("\r\nm_sc=9\r\nm_ec=19\r\n")));
+    QVERIFY(config.contains(U("\r\nm_ecom=20\r\n")));
+    QVERIFY(config.contains(U("\r\nm_pid=mm_10_20_30\r\n")));
+    QVERIFY(config.contains(U("\r\nm_loc=1\r\nm_pagesize=2\r\n")));
+    QVERIFY(config.contains(U("\r\nm_mall=1\r\n")));
+    QVERIFY(config.contains(U("[Collection]\r\nloc=0\r\n")));
+    QVERIFY(config.contains(U("\r\nvolume=1\r\n")));
+    QVERIFY(config.contains(U("\r\nshopclick=1\r\n")));
+
+    Start();
+    TCondForm* centre = program_->condForm();
+    QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), U("连衣裙"));
+    QCOMPARE(Find<QComboBox>(centre, "m_cid")->currentIndex(), 3);
+    QCOMPARE(Find<QComboBox>(centre, "m_cid2")->currentText(), QStringLiteral("33"));
+    QCOMPARE(Find<QComboBox>(centre, "m_sc")->currentIndex(), 9);
+    QCOMPARE(Find<QComboBox>(centre, "m_loc")->currentText(), U("珠三角"));
+    QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentText(), U(" 3 页"));
+    QCOMPARE(Find<QLineEdit>(centre, "m_pid")->text(), QStringLiteral("mm_10_20_30"));
+    QVERIFY(Find<QCheckBox>(centre, "m_mall")->isChecked());
+    QVERIFY(Find<QCheckBox>(centre, "volume")->isChecked());
+    auto* list = Find<ResultListView>(program_->form1(), "listshow");
+    QCOMPARE(list->columnWidth(12), 80);
+    QCOMPARE(list->model()->headerData(12, Qt::Horizontal).toString(), U("30天售出(√)"));
+    QCOMPARE(list->columnWidth(24), 103);
+    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广(√)"));
+    QVERIFY(list->isColumnHidden(13));
+  }
+
+  void unknownSectionsSurviveASave() {
+    dir_->WriteConfig(U("[Hosts]\nnotice=127.0.0.1:9\n[Mine]\nkept=值\n[Condition]\nm_sort=5\n"));
+    Start();
+    QCOMPARE(Find<QComboBox>(program_->condForm(), "m_sort")->currentIndex(), 5);
+    program_.reset();
+    const QString config = dir_->ReadConfig();
+    QVERIFY2(config.contains(U("[Mine]\r\nkept=值\r\n")), qPrintable(config));
+    QVERIFY(config.contains(U("\r\nm_sort=5\r\n")));
+  }
+
+  void smallButtonsShowTheirMessages() {
+    Start();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isActiveWindow());
+    QTest::mouseClick(Find<QPushButton>(centre, "m_pidbut"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().value(0), U("\\♀（￣▽￣）／请填入你的PID，留默认的话就会便宜作者的了"));
+    QCOMPARE(messages_->shown[0].caption, U("Quellix V2.0"));
+    QTRY_COMPARE(QApplication::focusWidget(), Find<QLineEdit>(centre, "m_pid"));
+    QTest::mouseClick(Find<QPushButton>(centre, "m_jiangyou"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().value(1), U("其实没什么，只是来打打酱油，你继续吧\\(^o^)/~"));
+    QCOMPARE(Find<QPushButton>(centre, "m_jiangyou")->toolTip(), U("酱油按钮，为了使界面看起来整齐些而使用的"));
+  }
+
+  void startWithBlankPidStartsNothing() {
+    Start();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isActiveWindow());
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("   "));
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts(), QStringList{U("请输入PID")});
+    QCOMPARE(Find<QLineEdit>(centre, "m_pid")->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), Find<QLineEdit>(centre, "m_pid"));
+    QVERIFY(!centre->RunInProgress());
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
+    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
+  }
+
+  void pastedRangeTextStopsTheStart() {
+    Start();
+    TCondForm* centre = program_->condForm();
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QLineEdit>(centre, "m_ecom")->setText(QStringLiteral("20"));
+    Find<QLineEdit>(centre, "m_scom")->setText(QStringLiteral("5"));
+    Find<QLineEdit>(centre, "m_sp")->setText(QStringLiteral("abc"));  // as if pasted
+    Find<QComboBox>(centre, "m_sc")->setCurrentIndex(9);
+    Find<QComboBox>(centre, "m_ec")->setCurrentIndex(2);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY2(messages_->shown[0].text.contains(QStringLiteral("abc")), qPrintable(messages_->shown[0].text));
+    QVERIFY(!centre->RunInProgress());
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    // The steps before the failing field took effect in the window.
+    QCOMPARE(Find<QComboBox>(centre, "m_sc")->currentIndex(), 2);
+    QCOMPARE(Find<QComboBox>(centre, "m_ec")->currentIndex(), 9);
+  }
+
+  void helpOpensTheManual() {
+    Start();
+    QTest::mouseClick(Find<QPushButton>(program_->form1(), "help"), Qt::LeftButton);
+    QCOMPARE(messages_->opened.size(), std::size_t{1});
+    QVERIFY(messages_->opened[0].isLocalFile());
+    QVERIFY(messages_->opened[0].toLocalFile().endsWith(QStringLiteral("/help/index.html")));
+    QCOMPARE(Find<QPushButton>(program_->form1(), "help")->toolTip(), U("不知怎么使用软件？那就看看说明书吧！"));
+  }
+
+  void trayWithoutSystemTrayMinimisesAndComesBack() {
+    Start();
+    TForm1* form = program_->form1();
+    TCondForm* centre = program_->condForm();
+    QTRY_VERIFY(centre->isVisible());
+    auto* toTray = Find<QCheckBox>(centre, "toTray");
+    QTest::mouseClick(toTray, Qt::LeftButton);
+    QVERIFY(form->InTray());
+    QVERIFY(!centre->isVisible());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+      QVERIFY(!form->isVisible());
+      QVERIFY(form->Tray()->isVisible());
+    } else {
+      QVERIFY(form->isMinimized());
+    }
+    form->N1Click();  // "显示软件"
+    QVERIFY(!form->InTray());
+    QVERIFY(form->isVisible() && !form->isMinimized());
+    QVERIFY(centre->isVisible());
+    QVERIFY(!toTray->isChecked());
+    QVERIFY(!form->Tray()->isVisible());
+  }
+
+  void startupOptionsTakeHostsFromConfigAndCommandLine() {
+    dir_->WriteConfig(U("[Hosts]\naffiliate=127.0.0.1:8000\nnotice=notice.example\n"));
+    const AppPaths paths = AppPaths::ForAppDir(dir_->Path().toStdString());
+    StartupOptions options;
+    std::string error;
+    QVERIFY(ReadStartupOptions(paths, {"--host", "search=127.0.0.1:8001", "--reverse"}, &options, &error));
+    QCOMPARE(options.hosts.Get(HostKind::Affiliate), std::string("127.0.0.1:8000"));
+    QCOMPARE(options.hosts.Get(HostKind::Search), std::string("127.0.0.1:8001"));
+    QCOMPARE(options.hosts.Get(HostKind::Notice), std::string("notice.example"));
+    QCOMPARE(options.hosts.Get(HostKind::Rating), std::string(Hosts::DefaultFor(HostKind::Rating)));
+    QVERIFY(ReadStartupOptions(paths, {"--all-hosts=127.0.0.1:8002"}, &options, &error));
+    QCOMPARE(options.hosts.Get(HostKind::Affiliate), std::string("127.0.0.1:8002"));
+    QVERIFY(!ReadStartupOptions(paths, {"--host", "nosuchkind=x"}, &options, &error));
+    QVERIFY(!error.empty());
+    QCOMPARE(options.paths.configFile, paths.configFile);
+  }
+
+  void browserSandboxFlagOnlyForRoot() {
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    PrepareBrowserEnvironment();
+    PrepareBrowserEnvironment();
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    if (::geteuid() == 0) {
+      QCOMPARE(flags, QByteArray("--disable-gpu --no-sandbox"));
+    } else {
+      QCOMPARE(flags, QByteArray("--disable-gpu"));
+    }
+  }
+
+  void closeWithoutRunAsksNothing() {
+    Start();
+    QSignalSpy closed(program_->form1(), &TForm1::closed);
+    QVERIFY(program_->form1()->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(messages_->shown.empty());
+  }
+
+ private:
+  void Start() { program_ = std::make_unique<Program>(dir_->Options()); }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<TempProgramDir> dir_;
+  std::unique_ptr<Program> program_;
+};
+
+QUELLIX_GUI_TEST_MAIN(WindowsTest)
+
+#include "WindowsTest.moc"
