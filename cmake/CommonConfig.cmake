@@ -3,6 +3,11 @@ add_library(quellix_settings INTERFACE)
 target_compile_features(quellix_settings INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(quellix_settings INTERFACE -Wall -Wextra)
+# GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
+# where they are not; the warning stays on for clang.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quellix_settings INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(QUELLIX_WERROR)
   target_compile_options(quellix_settings INTERFACE -Werror)
 endif()
@@ -12,3 +17,23 @@ add_library(quellix_qt_settings INTERFACE)
 target_link_libraries(quellix_qt_settings INTERFACE quellix_settings)
 target_compile_definitions(quellix_qt_settings INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT QT_NO_KEYWORDS)
+
+# Sanitizer builds (QUELLIX_SANITIZE): the flags go to every target through
+# quellix_settings, for compiling and linking alike. Every finding stops the
+# program, so a test that triggers one fails.
+if(QUELLIX_SANITIZE STREQUAL "address,undefined")
+  target_compile_options(quellix_settings INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(quellix_settings INTERFACE -fsanitize=address,undefined)
+elseif(QUELLIX_SANITIZE STREQUAL "thread")
+  target_compile_options(quellix_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(quellix_settings INTERFACE -fsanitize=thread)
+elseif(NOT QUELLIX_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QUELLIX_SANITIZE must be empty, address,undefined or thread (got \"${QUELLIX_SANITIZE}\")")
+endif()
+
+# Fuzz builds (QUELLIX_FUZZ, clang): every target gets libFuzzer's coverage
+# instrumentation; the fuzz targets themselves link the fuzzer's main.
+if(QUELLIX_FUZZ)
+  target_compile_options(quellix_settings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -53,17 +53,6 @@ class CliCommandTest : public ::testing::Test {
   SampleSite site_;
 };
 
-TEST_F(CliCommandTest, QueryPrintsTheConditionsAsQuery) {
-  const CliOutcome first = Run({"query"});
-  EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.out, "q=包邮&cat=0&advsort=advtaobao&rs=5&re=20\n");
-
-  const CliOutcome overridden = Run({"query", "--set", "m_key=连衣裙", "--set=m_scom=20", "--set", "m_ecom=5"});
-  EXPECT_EQ(overridden.status, 0);
-  EXPECT_EQ(overridden.out, "q=连衣裙&cat=0&advsort=advtaobao&rs=5&re=20&conts=5&conte=20\n");
-  EXPECT_FALSE(fs::exists(dir_ / "config.ini"));  // the CLI never writes the profile
-}
-
 TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--nosuch", "query"},

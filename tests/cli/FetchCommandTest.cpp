@@ -1,70 +1,32 @@
 // quellix-cli fetch, run as a program against the sample site (in-process).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "CliRunner.h"
 #include "samplesite/SamplePages.h"
 #include "samplesite/SampleSite.h"
 
 namespace {
 
 using quellix::samplesite::SampleSite;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
+using quellix::testing::ReadFileBytes;
+using quellix::testing::ScratchFolder;
+using Outcome = quellix::testing::CliOutcome;
 
 class FetchCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quellix-cli-fetch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
   }
-  void TearDown() override { std::system(("rm -rf " + ShellQuoted(dir_)).c_str()); }
 
-  // Runs quellix-cli with the scratch folder as its program folder; standard
-  // error is dropped.
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") + " --appdir " + ShellQuoted(dir_);
-    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    command += " 2>/dev/null";
-    Outcome outcome;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
-  }
-
+  Outcome Run(const std::vector<std::string>& args) { return quellix::testing::RunCli(dir_.Path(), args); }
   std::string Url(const std::string& path) const { return "http://" + site_.HostPort() + path; }
 
-  std::string dir_;
+  ScratchFolder dir_;
   SampleSite site_;
 };
 
@@ -98,19 +60,17 @@ TEST_F(FetchCommandTest, EmptyOrErrorAnswerExitsOne) {
 }
 
 TEST_F(FetchCommandTest, OutFileGetsTheBodyBytes) {
-  const std::string file = dir_ + "/page.bin";
+  const std::string file = dir_ / "page.bin";
   const Outcome outcome = Run({"fetch", Url("/test/nul"), "--out", file});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
-  std::ifstream in(file, std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, quellix::samplesite::NulTestBody());
+  EXPECT_EQ(ReadFileBytes(file), quellix::samplesite::NulTestBody());
 
-  EXPECT_EQ(Run({"fetch", "--out=" + dir_ + "/other.bin", Url("/test/nul")}).status, 0);
+  EXPECT_EQ(Run({"fetch", "--out=" + (dir_ / "other.bin"), Url("/test/nul")}).status, 0);
 }
 
 TEST_F(FetchCommandTest, UnwritableOutFileExitsThree) {
-  const Outcome outcome = Run({"fetch", Url("/test/nul"), "--out", dir_ + "/missing/folder/page.bin"});
+  const Outcome outcome = Run({"fetch", Url("/test/nul"), "--out", dir_ / "missing/folder/page.bin"});
   EXPECT_EQ(outcome.status, 3);
 }
 

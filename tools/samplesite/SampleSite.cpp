@@ -564,6 +564,10 @@ Answer SampleSite::Impl::RouteTest(const httplib::Request& request, const std::s
     answer.headers.emplace_back("Content-Encoding", "gzip");
     return answer;
   }
+  if (path == "/test/stats") {
+    // The requests answered before this one (the benchmarks divide by it).
+    return Raw("requests " + std::to_string(requests_.load() - 1) + "\n", "text/plain");
+  }
   return NotFound(path);
 }
 

@@ -51,7 +51,8 @@ const char* const kUsage =
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
-    "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate.\n";
+    "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
+    "/test/stats (the number of requests answered so far).\n";
 
 bool ParseInt(const std::string& text, int low, int high, int* value) {
   char* end = nullptr;

@@ -1,5 +1,7 @@
 #include "core/export/FormatStore.h"
 
+#include <algorithm>
+
 #include "core/export/TextReplace.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
@@ -195,7 +197,10 @@ std::optional<std::size_t> FormatStore::FindPictureTextCode(std::string_view nam
 void FormatStore::Load(const ProfileFile& profile) {
   const std::string_view s = kSetSaveSection;
 
-  const int ordinaryCount = profile.ReadInteger(s, "list1_size", static_cast<int>(kBuiltInFormatCount));
+  // A count beyond what the program ever writes comes from a damaged file;
+  // reading that many (missing) entries would only stall the start.
+  const int ordinaryCount =
+      std::min(profile.ReadInteger(s, "list1_size", static_cast<int>(kBuiltInFormatCount)), kMaxStoredFormats);
   SetFileCount(profile.ReadInteger(s, "size1", 1));
   ordinary_ = BuiltInOrdinaryFormats();
   for (std::size_t n = kBuiltInFormatCount; static_cast<long long>(n) < ordinaryCount; ++n) {
@@ -208,7 +213,8 @@ void FormatStore::Load(const ProfileFile& profile) {
   }
 
   const std::vector<ExportFormat>& defaults = DefaultPictureTextCodes();
-  const int codeCount = profile.ReadInteger(s, "list2_size", static_cast<int>(defaults.size()));
+  const int codeCount =
+      std::min(profile.ReadInteger(s, "list2_size", static_cast<int>(defaults.size())), kMaxStoredFormats);
   codes_.clear();
   for (std::size_t n = 0; static_cast<long long>(n) < codeCount; ++n) {
     const ExportFormat fallback = n < defaults.size() ? defaults[n] : ExportFormat{};

@@ -34,6 +34,7 @@ inline constexpr std::string_view kSetSaveSection = "SetSave";
 inline constexpr std::size_t kBuiltInFormatCount = 3;  // XML, CSV, JSON
 inline constexpr std::size_t kFixedCodeCount = 3;      // picture-text codes that cannot be removed
 inline constexpr int kMaxFileCount = 100;              // the format manager's upper bound
+inline constexpr int kMaxStoredFormats = 1000;         // entries read from one list at most
 
 // XML, CSV and JSON with their descriptions and sample templates.
 const std::vector<ExportFormat>& BuiltInOrdinaryFormats();

@@ -1,6 +1,7 @@
 #include "core/taobao/AssistantCsv.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +136,18 @@ bool WriteUtf16File(const std::string& path, std::string_view gbkText, bool with
   std::string data;
   if (withMark) data = "\xFF\xFE";
   data += Utf16LeFromGbk(gbkText);
+
+  // A target that exists and is not a regular file (a device, a pipe) is
+  // written directly: renaming a temporary file over it would replace it.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int code = fd < 0 ? errno : 0;
+    if (fd >= 0 && !WriteAll(fd, data)) code = errno;
+    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0 && reason) *reason = std::strerror(code);
+    return code == 0;
+  }
 
   const std::string temp = path + ".tmp";
   int code = WriteWholeFile(temp, data, true);

@@ -57,7 +57,9 @@ std::string AssistantCsvLine(const AssistantRow& row);
 // Writes GBK text as UTF-16 little-endian code units, after FF FE when
 // withMark is set. Empty text writes nothing and succeeds. The file is
 // written under a temporary name in the same folder and then renamed over
-// path, so an existing file is either replaced whole or left as it was.
+// path, so an existing file is either replaced whole or left as it was. A
+// target that exists and is not a regular file (a device, a pipe) is written
+// directly, never replaced.
 // On failure returns false and sets *reason to the system's reason.
 bool WriteUtf16File(const std::string& path, std::string_view gbkText, bool withMark, std::string* reason = nullptr);
 

@@ -31,7 +31,6 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
   std::string fileText = AssistantCsvHeader();
   result.taken = static_cast<int>(std::min<std::size_t>(input.addresses.size(), kMaxTaobaoAddresses));
   sink.RunStarted(result.taken);
-  control.stopRequested = false;
 
   for (int i = 0; i < result.taken; ++i) {
     const std::string xml = FetchItemXml(input.addresses[static_cast<std::size_t>(i)], fetcher, hosts);

@@ -64,11 +64,13 @@ class TaobaoRunSink {
   virtual void RunFinished(const TaobaoRunResult& /*result*/) {}
 };
 
-// The run. Clears control.stopRequested at its start; ends after the address
-// in progress once stopRequested (or abortRequested) is set. Creates the
-// picture folder basePath (an existing folder or a failure is not an error)
-// and always writes basePath.csv: the header, then one line per item, also
-// when the run was stopped or collected nothing. Returns what RunFinished got.
+// The run. The caller clears control.stopRequested before it starts the run
+// (a stop confirmed once the worker exists must not be lost); the run ends
+// after the address in progress once stopRequested (or abortRequested) is
+// set. Creates the picture folder basePath (an existing folder or a failure
+// is not an error) and always writes basePath.csv: the header, then one line
+// per item, also when the run was stopped or collected nothing. Returns what
+// RunFinished got.
 TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fetcher, const Hosts& hosts,
                                     StopFlags& control, TaobaoRunSink& sink);
 

@@ -1,6 +1,7 @@
 #include "core/text/ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,21 @@ std::string ProfileFile::Serialise() const {
 
 bool ProfileFile::Save(std::string* error) const {
   const std::string text = Serialise();
+  // A target that exists and is not a regular file (a device, a pipe) is
+  // written directly: renaming a temporary file over it would replace it.
+  struct stat target {};
+  if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int code = fd < 0 ? errno : 0;
+    for (std::size_t written = 0; code == 0 && written < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+      if (n < 0 && errno != EINTR) code = errno;
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0 && error) *error = SystemError(path_, code);
+    return code == 0;
+  }
   const std::string temp = path_ + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

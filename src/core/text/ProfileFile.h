@@ -34,7 +34,9 @@ class ProfileFile {
   // The whole file as it would be written.
   std::string Serialise() const;
   // Writes the file through a temporary file in the same folder and a rename,
-  // so a crash never leaves a half-written file. On failure returns false and
+  // so a crash never leaves a half-written file (a target that exists and is
+  // not a regular file, such as a device, is written directly, never
+  // replaced). On failure returns false and
   // sets *error to the file name and the system's reason; the old file is
   // left as it was.
   bool Save(std::string* error = nullptr) const;

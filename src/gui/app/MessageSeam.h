@@ -19,17 +19,17 @@ namespace quellix {
 // What a save-file dialog is asked to show.
 struct SaveFileRequest {
   QString title;
-  QStringList filters;     // the file types, as "Name (*.ext)"
-  int filterIndex = 0;     // the type selected when the dialog opens
-  QString defaultSuffix;   // added to a name typed without extension; empty: none
-  QString fileName;        // the name offered (a path, or empty)
+  QStringList filters;    // the file types, as "Name (*.ext)"
+  int filterIndex = 0;    // the type selected when the dialog opens
+  QString defaultSuffix;  // added to a name typed without extension; empty: none
+  QString fileName;       // the name offered (a path, or empty)
   bool confirmOverwrite = true;
 };
 
 // The user's choice.
 struct SaveFileAnswer {
-  QString fileName;      // the chosen path
-  int filterIndex = 0;   // the position of the chosen type in the request's filters
+  QString fileName;     // the chosen path
+  int filterIndex = 0;  // the position of the chosen type in the request's filters
 };
 
 class MessageSeam {

@@ -11,19 +11,24 @@
 //   6. Tsaveprogs, the export progress window
 //   7. THtmlForm, the single-page wizard
 //   8. TTaobaoForm, the Taobao panel, which places itself into TForm1::Tab2()
-// Windows 3 to 8 come with the export windows and the Taobao panel; their
-// places are kept below.
+// The export buttons of the control centre are connected once all of them
+// exist.
 
 #include <memory>
 
 #include "gui/app/Startup.h"
 
-class QWidget;
-
 namespace quellix {
 
 class TForm1;
 class TCondForm;
+class TSetSaveForm;
+class TFormatEdit1;
+class TFormatEdit2;
+class TViewHTML;
+class Tsaveprogs;
+class THtmlForm;
+class TTaobaoForm;
 
 class ProgramWindows {
  public:
@@ -34,18 +39,25 @@ class ProgramWindows {
 
   TForm1* Form1() const { return form1_.get(); }
   TCondForm* CondForm() const { return condForm_.get(); }
+  TSetSaveForm* SetSaveForm() const { return setSaveForm_.get(); }
+  TFormatEdit1* FormatEdit1() const { return formatEdit1_.get(); }
+  TFormatEdit2* FormatEdit2() const { return formatEdit2_.get(); }
+  TViewHTML* ViewHtml() const { return viewHtml_.get(); }
+  Tsaveprogs* SaveProgs() const { return saveProgs_.get(); }
+  THtmlForm* HtmlForm() const { return htmlForm_.get(); }
+  TTaobaoForm* TaobaoForm() const { return taobaoForm_.get(); }
 
  private:
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TCondForm> condForm_;
-  // 3 to 8, in creation order (null until those windows exist).
-  std::unique_ptr<QWidget> setSaveForm_;
-  std::unique_ptr<QWidget> formatEdit1_;
-  std::unique_ptr<QWidget> formatEdit2_;
-  std::unique_ptr<QWidget> viewHtml_;
-  std::unique_ptr<QWidget> saveProgs_;
-  std::unique_ptr<QWidget> htmlForm_;
-  std::unique_ptr<QWidget> taobaoForm_;
+  // 3 to 8, in creation order.
+  std::unique_ptr<TSetSaveForm> setSaveForm_;
+  std::unique_ptr<TFormatEdit1> formatEdit1_;
+  std::unique_ptr<TFormatEdit2> formatEdit2_;
+  std::unique_ptr<TViewHTML> viewHtml_;
+  std::unique_ptr<Tsaveprogs> saveProgs_;
+  std::unique_ptr<THtmlForm> htmlForm_;
+  std::unique_ptr<TTaobaoForm> taobaoForm_;
 };
 
 }  // namespace quellix

@@ -29,6 +29,7 @@
 #include "gui/app/TForm1.h"
 #include "gui/collect/CreditPictures.h"
 #include "gui/collect/TTaokeThread.h"
+#include "gui/export/SaveDialog.h"
 
 namespace quellix {
 namespace {
@@ -68,6 +69,7 @@ TCondForm::TCondForm(TForm1* main)
       profile_(main->Paths().configFile) {
   setObjectName(QStringLiteral("TCondForm"));
   setWindowTitle(U("淘客采集控制中心"));
+  m_savedlg_ = new SaveDialog(this);
 
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);

@@ -23,6 +23,7 @@ class QThread;
 
 namespace quellix {
 
+class SaveDialog;
 class TForm1;
 class TTaokeThread;
 
@@ -80,6 +81,8 @@ class TCondForm : public QWidget {
   QPushButton* SaveHtmlButton() const { return saveHtml_; }
   QPushButton* AddFormatButton() const { return addFormat_; }
   QGroupBox* ExportGroup() const { return exportGroup_; }
+  // The save dialog m_savedlg, shared by the exports and the Taobao tab.
+  SaveDialog* SaveDlg() const { return m_savedlg_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -127,6 +130,7 @@ class TCondForm : public QWidget {
   QPushButton* saveHtml_ = nullptr;
   QPushButton* addFormat_ = nullptr;
   QCheckBox* toTray_ = nullptr;
+  SaveDialog* m_savedlg_ = nullptr;
 };
 
 }  // namespace quellix

@@ -1,6 +1,5 @@
 // The collection run against the sample site, through the real fetcher.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,15 +25,6 @@ using test::RecordingSink;
 using test::U;
 
 constexpr const char* kPid = "mm_31415926_0_0";
-
-// curl_global_init once for the program, as main does.
-class CurlEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
-  void TearDown() override { curl_global_cleanup(); }
-};
-[[maybe_unused]] ::testing::Environment* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // Passes every request on, calling a hook first.
 class HookedFetcher : public PageFetcher {

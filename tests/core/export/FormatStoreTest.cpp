@@ -157,6 +157,17 @@ TEST(FormatStoreTest, SizeOfThreeOrLessLoadsTheBuiltInsOnly) {
   }
 }
 
+TEST(FormatStoreTest, DamagedHugeSizesAreBounded) {
+  ProfileFile profile;
+  profile.Parse("[SetSave]\r\nlist1_size=2147483647\r\nlist2_size=2000000000\r\nlist1_name_3=txt\r\n");
+  FormatStore store;
+  store.Load(profile);
+  ASSERT_EQ(store.OrdinaryFormats().size(), static_cast<std::size_t>(kMaxStoredFormats));
+  EXPECT_EQ(store.OrdinaryFormats()[3].name, "txt");
+  EXPECT_EQ(store.PictureTextCodes().size(), static_cast<std::size_t>(kMaxStoredFormats));
+  EXPECT_EQ(store.PictureTextCodes()[0], DefaultPictureTextCodes()[0]);
+}
+
 TEST(FormatStoreTest, DeletedUserFormatStaysDeletedAlthoughItsKeysRemain) {
   FormatStore store;
   store.AddOrdinaryFormat({"one", "", "1"});

@@ -179,7 +179,6 @@ TEST_F(TaobaoRunTest, StopDuringTheFirstAddressGivesTheHeaderOnly) {
   Serve("1", Item("<title>one</title>"));
   Serve("2", Item("<title>two</title>"));
   input_.addresses = {"?id=1", "?id=2"};
-  control_.stopRequested = true;  // cleared by the run at its start
   fetcher_.onRequest = [this](const std::string&) { control_.stopRequested = true; };
   const TaobaoRunResult result = Run();
   EXPECT_FALSE(result.AnyRowAdded());

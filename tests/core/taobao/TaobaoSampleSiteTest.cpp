@@ -1,6 +1,5 @@
 // The Taobao run against the sample site, through the real HTTP fetcher.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "TaobaoTestSupport.h"
@@ -47,8 +46,6 @@ std::string Utf16Of(const std::string& utf8) {
 
 class TaobaoSampleSiteTest : public test::ScratchDirTest {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
   void SetUp() override {
     ScratchDirTest::SetUp();
     ASSERT_TRUE(site_.Start(0));

@@ -1,0 +1,122 @@
+// Export speed: 100,000 rows with every field to CSV, JSON, a custom format
+// and XML, written as the program writes them (ExportOrdinaryFiles: one file,
+// a temporary name and a rename). The rows are those a run with every
+// optional field on collects from the sample site's first 40 items (made from
+// memory, without a server), repeated with a running number in the title and
+// the addresses so that no two rows are the same.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchPages.h"
+#include "core/collect/CollectionEngine.h"
+#include "core/collect/Conditions.h"
+#include "core/export/FormatStore.h"
+#include "core/export/OrdinaryExport.h"
+#include "core/text/Gbk.h"
+#include "core/text/Matcher.h"
+
+namespace quellix::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRows = 100000;
+
+std::vector<ColumnHeader> AllFieldsOn() {
+  FieldChoices all;
+  all.on.fill(true);
+  return ColumnsForChoices(all);
+}
+
+const std::vector<ItemRow>& Rows() {
+  static const std::vector<ItemRow> rows = [] {
+    CannedFetcher fetcher;
+    CollectionEngine engine(BenchHosts(), kBenchPid, AllFieldsOn(), fetcher);
+    Matcher blocks(R"re(<div class="zck_list1">[\s\S]*?clearing)re");
+    blocks.SetSubject(SearchPage(1));
+    std::vector<ItemRow> collected;
+    while (blocks.MatchNext()) {
+      engine.ClearRowBuffer();
+      if (!engine.ParseItemBlock(blocks.Group(0), kBenchPid)) break;
+      engine.RunDetailGroups();
+      ItemRow row;
+      row.ticked = true;
+      row.cells = engine.Cells();
+      collected.push_back(std::move(row));
+    }
+    std::vector<ItemRow> all;
+    all.reserve(kRows);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      ItemRow row = collected[i % collected.size()];
+      const std::string n = std::to_string(i);
+      row.cells[0] += " #" + n;
+      row.cells[8] += "&n=" + n;
+      row.cells[10] += "&n=" + n;
+      all.push_back(std::move(row));
+    }
+    return all;
+  }();
+  return rows;
+}
+
+// Every field variable of the catalogue, tab-separated: a custom format that
+// carries every cell.
+ExportFormat CustomFormat() {
+  std::string text;
+  for (ItemField f = 0; f < kFieldCount; ++f) {
+    if (f > 0) text += '\t';
+    text += Field(f).variable;
+  }
+  return ExportFormat{"txt", Gbk("所有字段"), text};
+}
+
+std::size_t RowBytes(const std::vector<ItemRow>& rows) {
+  std::size_t bytes = 0;
+  for (const ItemRow& row : rows) {
+    for (const std::string& cell : row.cells) bytes += cell.size();
+  }
+  return bytes;
+}
+
+void BM_Export(benchmark::State& state, std::size_t position) {
+  const std::vector<ItemRow>& rows = Rows();
+  std::vector<ExportFormat> formats = BuiltInOrdinaryFormats();
+  formats.push_back(CustomFormat());
+  const std::vector<ColumnHeader> columns = AllFieldsOn();
+  const fs::path dir = fs::temp_directory_path() / ("quellix-bench-export-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string chosen = (dir / "goods.out").string();
+
+  std::uintmax_t fileBytes = 0;
+  for (auto _ : state) {
+    const ExportOutcome outcome = ExportOrdinaryFiles(rows, columns, formats, position, chosen, 1);
+    if (!outcome.Ok() || outcome.files.size() != 1) {
+      state.SkipWithError(("export failed: " + outcome.fileError).c_str());
+      break;
+    }
+    fileBytes = fs::file_size(outcome.files.front());
+  }
+  fs::remove_all(dir);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileBytes));
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * rows.size()), benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * fileBytes) / 1e6,
+                                              benchmark::Counter::kIsRate);
+  state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
+  state.counters["cells_MB"] = static_cast<double>(RowBytes(rows)) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_Export, csv, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, json, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, custom, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, xml, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quellix::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+// The desktop program's result list (offscreen): appending 4,000 rows one by
+// one as a run does (append, bring the new row into view, let the event loop
+// lay out and paint) and sorting them by a numeric and by a text column.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchPages.h"
+#include "core/collect/CollectionEngine.h"
+#include "core/collect/Conditions.h"
+#include "core/text/Matcher.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/app/ResultListView.h"
+
+namespace quellix::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kListRows = 4000;
+constexpr int kPriceColumn = 3;  // field 2 商品价格: sorted by number
+constexpr int kTitleColumn = 1;  // field 0 商品标题: sorted as text
+
+std::vector<ColumnHeader> AllFieldsOn() {
+  FieldChoices all;
+  all.on.fill(true);
+  return ColumnsForChoices(all);
+}
+
+// The 40 rows of the sample site's first page with every field, repeated to
+// 4,000 with a running number in the title and scattered prices, so that
+// neither sort meets long runs of equal keys.
+const std::vector<ItemRow>& ListRows() {
+  static const std::vector<ItemRow> rows = [] {
+    CannedFetcher fetcher;
+    CollectionEngine engine(BenchHosts(), kBenchPid, AllFieldsOn(), fetcher);
+    Matcher blocks(R"re(<div class="zck_list1">[\s\S]*?clearing)re");
+    blocks.SetSubject(SearchPage(1));
+    std::vector<ItemRow> collected;
+    while (blocks.MatchNext()) {
+      engine.ClearRowBuffer();
+      if (!engine.ParseItemBlock(blocks.Group(0), kBenchPid)) break;
+      engine.RunDetailGroups();
+      ItemRow row;
+      row.cells = engine.Cells();
+      collected.push_back(std::move(row));
+    }
+    std::vector<ItemRow> all;
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < kListRows; ++i) {
+      ItemRow row = collected[i % collected.size()];
+      state = state * 1664525u + 1013904223u;
+      row.cells[0] = std::to_string(state % 1000) + " " + row.cells[0];
+      state = state * 1664525u + 1013904223u;
+      row.cells[2] = std::to_string(state % 100000 / 100) + "." + std::to_string(state % 90 + 10) + " " +
+                     row.cells[2].substr(row.cells[2].find(' ') + 1);
+      all.push_back(std::move(row));
+    }
+    return all;
+  }();
+  return rows;
+}
+
+struct ListWindow {
+  ResultListModel model;
+  ResultListView view;
+
+  ListWindow() {
+    model.SetColumns(AllFieldsOn());
+    view.SetListModel(&model);
+    view.resize(1000, 600);
+    view.show();
+    QApplication::processEvents();
+  }
+
+  // What the window thread does for each row of a run.
+  void AppendAsRunDoes(const ItemRow& row) {
+    ItemRow added = row;
+    added.ticked = true;
+    model.AppendRow(std::move(added));
+    const int last = model.RowCount() - 1;
+    view.scrollTo(model.index(last, std::max(0, view.columnAt(0))), QAbstractItemView::EnsureVisible);
+    QApplication::processEvents();
+  }
+
+  void Fill() {
+    model.Clear();
+    for (const ItemRow& row : ListRows()) {
+      ItemRow added = row;
+      added.ticked = true;
+      model.AppendRow(std::move(added));
+    }
+    QApplication::processEvents();
+  }
+};
+
+void BM_ListAppend4000(benchmark::State& state) {
+  ListWindow window;
+  double slowest = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.model.Clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    for (const ItemRow& row : ListRows()) {
+      const Clock::time_point start = Clock::now();
+      window.AppendAsRunDoes(row);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      slowest = std::max(slowest, seconds);
+      total += seconds;
+    }
+  }
+  const double rows = static_cast<double>(state.iterations() * kListRows);
+  state.counters["ms_per_row"] = total / rows * 1e3;
+  state.counters["slowest_row_ms"] = slowest * 1e3;
+}
+BENCHMARK(BM_ListAppend4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One click on a column header: Sort as listshowColumnClick calls it, timed
+// alone; the repaint that follows is a second figure.
+void BM_ListSort4000(benchmark::State& state, int column) {
+  ListWindow window;
+  double repaint = 0;
+  for (auto _ : state) {
+    window.Fill();  // back to collection order
+    const Clock::time_point start = Clock::now();
+    window.model.Sort(column, true);
+    const Clock::time_point sorted = Clock::now();
+    window.view.viewport()->repaint();
+    QApplication::processEvents();
+    repaint += std::chrono::duration<double>(Clock::now() - sorted).count();
+    state.SetIterationTime(std::chrono::duration<double>(sorted - start).count());
+  }
+  state.counters["repaint_ms"] = repaint / static_cast<double>(state.iterations()) * 1e3;
+}
+BENCHMARK_CAPTURE(BM_ListSort4000, numeric_price, kPriceColumn)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ListSort4000, text_title, kTitleColumn)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+}  // namespace quellix::bench
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

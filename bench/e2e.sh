@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End-to-end benchmark: quellix-cli collect against quellix-samplesite on
+# loopback, every optional field on, exporting CSV.
+#
+#   bench/e2e.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR (default build-bench) must hold bin/quellix-cli and
+# bin/quellix-samplesite; RUNS (default 3) is how often each measurement is
+# repeated (the median is reported). Prints:
+#   (a) 10 pages of 40 items, no latency: items/s, requests/s, CPU time per item
+#       of quellix-cli alone (user + system, from /usr/bin/time), peak RSS;
+#   (b) the same with --latency-ms 20: wall time / (requests x 20 ms);
+#   memory: peak RSS of quellix-cli for 1, 10, 50 and 100 pages with the CSV size.
+# The request count is the site's own (/test/stats), so it includes every
+# detail page and second page the run asked for.
+set -euo pipefail
+
+build=${1:-build-bench}
+runs=${2:-3}
+cli="$build/bin/quellix-cli"
+site="$build/bin/quellix-samplesite"
+for program in "$cli" "$site"; do
+  [[ -x $program ]] || { echo "e2e.sh: $program is missing (build quellix-cli and quellix-samplesite)" >&2; exit 2; }
+done
+[[ -x /usr/bin/time ]] || { echo "e2e.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+site_pid=
+cleanup() {
+  if [[ -n $site_pid ]]; then kill -TERM "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_site OPTION...: starts the site on a free port; sets site_pid and hostport.
+start_site() {
+  : > "$work/site.out"
+  "$site" --port 0 "$@" > "$work/site.out" &
+  site_pid=$!
+  for _ in $(seq 1 500); do
+    if grep -q '^http://' "$work/site.out"; then break; fi
+    sleep 0.01
+  done
+  hostport=$(sed -n 's|^http://\([^/]*\)/$|\1|p' "$work/site.out")
+  [[ -n $hostport ]] || { echo "e2e.sh: the sample site did not start" >&2; exit 1; }
+}
+stop_site() {
+  kill -TERM "$site_pid"
+  wait "$site_pid" || true
+  site_pid=
+}
+requests_so_far() {
+  curl -s "http://$hostport/test/stats" | awk '{print $2}'
+}
+
+fields=(volume itemtype special desc itemattribute pay shopgrade evaluation goods level loc shopname shopclick)
+field_sets=()
+for f in "${fields[@]}"; do field_sets+=(--set "$f=1"); done
+
+# collect PAGES: one run; prints "items requests wall user sys maxrss_kb csv_bytes".
+collect() {
+  local pages=$1
+  local before after
+  before=$(requests_so_far)
+  rm -f "$work/out.csv"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
+    "$cli" --quiet --config "$work/none.ini" --all-hosts "$hostport" collect \
+    --set m_pid=mm_10101010_0_0 --set "m_pagesize=$((pages - 1))" "${field_sets[@]}" \
+    --export "csv:$work/out.csv" > "$work/cli.out"
+  after=$(requests_so_far)
+  local items
+  items=$(sed -n 's/^已采集 \([0-9]*\) 条商品数据$/\1/p' "$work/cli.out")
+  # The /test/stats request itself is counted by the next one: subtract it.
+  echo "$items $((after - before - 1)) $(cat "$work/time.txt") $(stat -c %s "$work/out.csv")"
+}
+
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# measure PAGES: RUNS runs; prints the median of each column.
+measure() {
+  local pages=$1
+  : > "$work/runs.txt"
+  for _ in $(seq 1 "$runs"); do collect "$pages" >> "$work/runs.txt"; done
+  local line=""
+  for column in 1 2 3 4 5 6 7; do line+="$(awk -v c=$column '{print $c}' "$work/runs.txt" | median) "; done
+  echo "$line"
+}
+
+echo "== (a) 10 pages x 40 items, all 13 optional fields, no latency (median of $runs runs)"
+start_site --items 400
+read -r items requests wall user sys rss csv <<< "$(measure 10)"
+awk -v i="$items" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
+  printf "items %d  requests %d  wall %.2f s  cpu %.2f s (user %.2f + sys %.2f)\n", i, r, w, u + s, u, s
+  printf "items/s %.1f   requests/s %.1f   cpu per item %.2f ms   peak RSS %.1f MB\n", i / w, r / w, (u + s) / i * 1000, m / 1024
+}'
+stop_site
+
+echo "== (b) the same with --latency-ms 20 (median of $runs runs)"
+start_site --items 400 --latency-ms 20
+read -r items requests wall user sys rss csv <<< "$(measure 10)"
+awk -v i="$items" -v r="$requests" -v w="$wall" 'BEGIN {
+  printf "items %d  requests %d  wall %.2f s  injected %.2f s  ratio wall/injected %.3f\n", i, r, w, r * 0.020, w / (r * 0.020)
+}'
+stop_site
+
+echo "== memory: peak RSS of quellix-cli by pages (one run each, no latency)"
+start_site --items 4000
+printf '%6s %6s %12s %12s\n' pages items csv_MB peak_RSS_MB
+for pages in 1 10 50 100; do
+  read -r items requests wall user sys rss csv <<< "$(collect "$pages")"
+  awk -v p="$pages" -v i="$items" -v c="$csv" -v m="$rss" 'BEGIN { printf "%6d %6d %12.2f %12.1f\n", p, i, c / 1e6, m / 1024 }'
+done
+stop_site

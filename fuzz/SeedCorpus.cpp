@@ -1,0 +1,147 @@
+// Writes the seed corpora of the fuzz targets from the sample site's pages:
+//
+//   quellix_fuzz_seeds OUTPUT_DIR TEMPLATE_DIR
+//
+// OUTPUT_DIR gets one folder per target; TEMPLATE_DIR is data/template of the
+// source tree (the single-page templates). Every page is GBK, as the program
+// reads it.
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "samplesite/SampleData.h"
+#include "samplesite/SamplePages.h"
+#include "samplesite/SampleText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quellix::samplesite;
+
+constexpr const char* kHost = "127.0.0.1:8765";
+constexpr unsigned kSeed = 1;
+
+bool Write(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(out.size() - zs.avail_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+std::string SearchPage(const Catalogue& catalogue, int perPage, const std::string& keyword) {
+  SearchQuery query;
+  query.keyword = keyword;
+  query.perPage = perPage;
+  return GbkFromUtf8(SearchResultsPage(catalogue, query, kHost, ""));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: quellix_fuzz_seeds OUTPUT_DIR TEMPLATE_DIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const fs::path templates = argv[2];
+  const Catalogue catalogue(kSeed, 60);
+  bool ok = true;
+
+  // Search pages: two items, forty items, no result.
+  ok &= Write(out / "search_page" / "two_items.htm", SearchPage(catalogue, 2, "包邮"));
+  ok &= Write(out / "search_page" / "forty_items.htm", SearchPage(catalogue, 40, "包邮"));
+  ok &= Write(out / "search_page" / "no_result.htm", SearchPage(catalogue, 40, "没有这个"));
+  const SampleItem first = catalogue.Items().front();
+  ok &= Write(out / "search_page" / "promotion_code.htm", GbkFromUtf8(PromotionCodePage(&first, kHost, kSeed)));
+
+  // Item pages of every variant, and the pages of the shop group and the
+  // second pages.
+  for (std::size_t k = 0; k < 12; ++k) {
+    const SampleItem& item = catalogue.Items()[k];
+    const std::string id = std::to_string(item.id);
+    ok &= Write(out / "extractors" / ("item_" + id + ".htm"), GbkFromUtf8(ItemPage(item, kHost)));
+    if (k < 3) {
+      ok &= Write(out / "extractors" / ("shop_" + id + ".htm"),
+                  GbkFromUtf8(ShopPromotionListPage(item.shop, catalogue, kHost)));
+      ok &= Write(out / "extractors" / ("rating_" + id + ".htm"), GbkFromUtf8(RatingPage(&item, kHost)));
+      ok &= Write(out / "extractors" / ("desc_" + id + ".js"), GbkFromUtf8(DescriptionScript(item, kHost)));
+      ok &= Write(out / "extractors" / ("shop_code_" + id + ".htm"),
+                  GbkFromUtf8(ShopPromotionCodePage(item.shop, kHost, kSeed)));
+    }
+  }
+
+  // Profile files: the program's own sections.
+  ok &= Write(out / "profile" / "config.ini",
+              GbkFromUtf8("[Condition]\r\nm_key=包邮\r\nm_cid=0\r\nm_sort=0\r\nm_sc=4\r\nm_ec=19\r\nm_scom= \r\n"
+                          "m_pid=\"  mm_1_2_3  \"\r\nm_pagesize=9\r\n\r\n[Collection]\r\nvolume=1\r\ndesc=0\r\n"
+                          "\r\n[SetSave]\r\nFileCount=1\r\nName1=txt\r\nDescription1=说明\r\n"
+                          "Template1=$(商品标题)http://www.quellix.org/crlf$(商品价格)\r\n"
+                          "\r\n[Hosts]\r\naffiliate=127.0.0.1:8765\r\n; comment\r\ngarbage line\r\n"));
+  ok &= Write(out / "profile" / "quotes.ini", "[a]\nk=\"'x'\"\nk2= ' y '\n[ b ] tail\n=novalue\nK=1\n");
+
+  // Single-page templates: the first byte chooses the template number.
+  for (int n = 1; n <= 3; ++n) {
+    const std::string text = ReadFile(templates / std::to_string(n) / "template.temp");
+    if (text.empty()) {
+      std::fprintf(stderr, "quellix_fuzz_seeds: no template %d under %s\n", n, templates.c_str());
+      ok = false;
+    }
+    ok &= Write(out / "page_template" / ("template" + std::to_string(n) + ".temp"),
+                std::string(1, static_cast<char>(n - 1)) + text);
+  }
+
+  // The API tool page and the item XML of a few items (GBK).
+  for (std::size_t k = 0; k < 4; ++k) {
+    const SampleItem& item = catalogue.Items()[k * 3 + 6];
+    const std::string xml = ApiItemXml(item, kHost);
+    const std::string id = std::to_string(item.id);
+    ok &= Write(out / "item_xml" / ("tool_page_" + id + ".htm"), GbkFromUtf8(ApiToolPage(xml)));
+    ok &= Write(out / "item_xml" / ("item_" + id + ".xml"), GbkFromUtf8(xml));
+  }
+  ok &= Write(out / "item_xml" / "error.xml", GbkFromUtf8(ApiErrorXml("560", "item not found")));
+
+  // Gzip bodies.
+  ok &= Write(out / "gzip" / "page.gz", Gzip(GbkFromUtf8(ItemPage(first, kHost))));
+  ok &= Write(out / "gzip" / "text.gz", Gzip(DeflateTestText()));
+  ok &= Write(out / "gzip" / "empty.gz", Gzip(std::string()));
+  ok &= Write(out / "gzip" / "plain.txt", "not compressed");
+
+  // Sort keys: a column byte, then three cells separated by '|'.
+  const std::vector<std::pair<int, std::string>> keys = {
+      {2, "39.00 元|12 元|abc"}, {5, "5.50 %|-3.2 %|"},  {6, "120 件|0 件| 7"},
+      {7, "1e5|0x10|.5"},        {0, "abc|ABC|ab"},      {19, "100.00 %|99.87 %|%"},
+      {11, "1234 件|0 件|件"},   {7, "99999999999999999999|-0|+1"},
+  };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ok &= Write(out / "sort_key" / ("keys" + std::to_string(i)),
+                std::string(1, static_cast<char>(keys[i].first)) + GbkFromUtf8(keys[i].second));
+  }
+  return ok ? 0 : 1;
+}

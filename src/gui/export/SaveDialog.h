@@ -1,0 +1,52 @@
+#pragma once
+
+// The control centre's save dialog m_savedlg, shared by the three exports and
+// the Taobao tab. Like one dialog object it keeps its settings between uses:
+// each user sets the type list (and the picture-text export the default
+// extension "htm", which then stays), the dialog offers the name it holds,
+// and after a choice it holds the chosen name until a user puts another one
+// back (the ordinary export and the Taobao tab put back the name without its
+// extension). Title "导出文件……"; it asks before overwriting a file. The
+// dialog itself is shown through the message seam.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quellix {
+
+class SaveDialog : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SaveDialog(QObject* parent = nullptr);
+
+  static QString Title();  // "导出文件……"
+
+  // The type list in the platform form "Description|*.ext|Description|*.ext".
+  void SetFilter(const QString& filter);
+  QString Filter() const { return filter_; }
+  // The types as the dialog lists them ("Description (*.ext)").
+  QStringList NameFilters() const;
+  // Without a dot; empty: no extension is added.
+  void SetDefaultExt(const QString& extension) { defaultExt_ = extension; }
+  QString DefaultExt() const { return defaultExt_; }
+  void SetFileName(const QString& fileName) { fileName_ = fileName; }
+  QString FileName() const { return fileName_; }
+  // 1-based position of the chosen type.
+  int FilterIndex() const { return filterIndex_; }
+
+  // Shows the dialog owned by `owner`. True when a file was chosen; FileName
+  // and FilterIndex then hold the choice.
+  bool Execute(QWidget* owner);
+
+ private:
+  QString filter_;
+  QString defaultExt_;
+  QString fileName_;
+  int filterIndex_ = 1;
+};
+
+}  // namespace quellix

@@ -1,0 +1,681 @@
+// The export windows driven by object name, with the message seam answering
+// the dialogs: the ordinary export behind its progress window, the
+// picture-text export, the single-page wizard, the format manager with its
+// editors and the preview.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "core/text/Gbk.h"
+#include "gui/app/GbkText.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/app/TForm1.h"
+#include "gui/collect/TCondForm.h"
+#include "gui/export/SaveDialog.h"
+#include "gui/export/TFormatEdit1.h"
+#include "gui/export/TFormatEdit2.h"
+#include "gui/export/THtmlForm.h"
+#include "gui/export/TSetSaveForm.h"
+#include "gui/export/TViewHTML.h"
+#include "gui/export/Tsaveprogs.h"
+#include "samplesite/SampleSite.h"
+
+using namespace quellix;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+template <class T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qWarning("no child named %s", name);
+  return found;
+}
+
+const QString kOrdinaryDone = U("o~_~o 导出完毕！！！");
+const QString kSnippetDone = U("图文代码导出完毕");
+const QString kSnippetLimit = U("灰常遗憾,图文形式最多只能选择40个导出\r\n如果超过40个的话就会导出前40个");
+const QString kSnippetNoRow = U("麻烦请选择要导出的商品,只要不超过40个就行了");
+const QString kPageLimit = U("单页HTML最多只能容纳15条商品,超出的部分将不被保存。");
+const QString kPageNoRow = U("请选择要弄成单页的商品,15条之内,超出部分会被无视……");
+const QString kTemplateMissing = U("模板文件不存在，请到官网下载吧");
+const QString kSampleMissing = U("模板示例文件不存在，请到官网下载吧");
+const QString kPageDone = U("对于你所要保存的HTML单页，鄙软件表示已经完成了。");
+
+// Rows titled 商品1, 商品2, ..., the first `ticked` of them ticked.
+std::vector<ItemRow> NumberedRows(int count, int ticked = 0) {
+  std::vector<ItemRow> rows;
+  for (int i = 1; i <= count; ++i) {
+    const std::string title = "商品" + std::to_string(i) + "号";
+    const std::string price = std::to_string(10 + i) + ".00 元";
+    rows.push_back(MakeRow({{0, title.c_str()},
+                            {1, "http://img.example/bao/uploaded/i1/T1.jpg"},
+                            {2, price.c_str()},
+                            {3, "店主"},
+                            {4, "1.10 元"},
+                            {6, "12 件"},
+                            {8, "http://item.example/1"},
+                            {9, "http://shop.example/1"},
+                            {10, "http://click.example/1"}},
+                           i <= ticked));
+  }
+  return rows;
+}
+
+// Follows whether Qt blocks a window's input because of a modal window.
+class BlockTracker : public QObject {
+ public:
+  explicit BlockTracker(QWidget* window) : window_(window) { window->installEventFilter(this); }
+  ~BlockTracker() override {
+    if (window_) window_->removeEventFilter(this);
+  }
+  bool Blocked() const { return blocked_; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked_ = true;
+    if (event->type() == QEvent::WindowUnblocked) blocked_ = false;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  bool blocked_ = false;
+};
+
+QString ReadGbkFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+class ExportWindowsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    messages_ = std::make_unique<RecordingMessages>();
+    dir_ = std::make_unique<TempProgramDir>();
+    QVERIFY(dir_->IsValid());
+  }
+
+  void cleanup() {
+    program_.reset();
+    dir_.reset();
+    messages_.reset();
+  }
+
+  // ---- Ordinary files -------------------------------------------------------------
+
+  void ordinaryExportOfTenRowsWithFileCountThree() {
+    Start(NumberedRows(10));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    Tsaveprogs* progress = program_->windows->SaveProgs();
+
+    // The file count is set in the format manager.
+    Click("addformat");
+    QVERIFY(formats->isVisible());
+    auto* size = Find<QSpinBox>(formats, "m_size1");
+    QCOMPARE(size->maximum(), 10);
+    size->setValue(3);
+    QTest::mouseClick(Find<QPushButton>(formats, "Button1"), Qt::LeftButton);
+    QVERIFY(!formats->isVisible());
+
+    // The progress window as the completion message finds it.
+    QString counterAtEnd;
+    int barAtEnd = -1;
+    bool shownAtEnd = false;
+    messages_->onShown = [&](const ShownMessage&) {
+      counterAtEnd = Find<QLabel>(progress, "m_msg")->text();
+      barAtEnd = Find<QProgressBar>(progress, "m_prog")->value();
+      shownAtEnd = progress->isVisible();
+    };
+    const QString chosen = Out("goods.txt");
+    messages_->ChooseFileNext(chosen, 1);  // CSV
+    Click("save");
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(progress->windowTitle(), U("正在导出文件……"));
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(counterAtEnd, QStringLiteral("10/10"));
+    QCOMPARE(barAtEnd, 10);
+    QVERIFY(shownAtEnd);
+    QTRY_VERIFY(!progress->isVisible());
+
+    // The dialog: its title, the types of the ordinary formats, the overwrite question.
+    QCOMPARE(messages_->dialogs.size(), std::size_t{1});
+    const SaveFileRequest& request = messages_->dialogs.front();
+    QCOMPARE(request.title, U("导出文件……"));
+    QCOMPARE(request.filters, (QStringList{U("XML (*.XML)"), U("CSV (*.CSV)"), U("JSON (*.JSON)")}));
+    QVERIFY(request.confirmOverwrite);
+    // The name without its extension is offered next time.
+    QCOMPARE(program_->condForm()->SaveDlg()->FileName(), Out("goods"));
+
+    // 10 rows over a file count of 3: 3, 3, 3 and 1 rows, each file with its header.
+    const int expected[] = {3, 3, 3, 1};
+    for (int j = 1; j <= 4; ++j) {
+      const QString text = ReadGbkFile(Out(QStringLiteral("goods%1.csv").arg(j)));
+      QVERIFY2(text.endsWith(QStringLiteral("\r\n")), qPrintable(QString::number(j)));
+      QCOMPARE(text.count(QStringLiteral("\r\n")), 1 + expected[j - 1]);
+      QVERIFY(text.startsWith(U("\"商品标题\"")));
+    }
+    QVERIFY(ReadGbkFile(Out("goods4.csv")).contains(U("商品10号")));
+    QVERIFY(!QFile::exists(Out("goods5.csv")));
+    QVERIFY(!QFile::exists(Out("goods.csv")));
+  }
+
+  void failedOrdinaryExportShowsTheFailure() {
+    Start(NumberedRows(4));
+    Tsaveprogs* progress = program_->windows->SaveProgs();
+    const QString chosen = dir_->Path() + QStringLiteral("/missing/goods.xml");
+    messages_->ChooseFileNext(chosen, 0);  // XML
+    Click("save");
+    QVERIFY(progress->isVisible());
+    QTRY_COMPARE(messages_->shown.size(), std::size_t{1});
+    const QString shown = messages_->shown.front().text;
+    QVERIFY2(shown.contains(dir_->Path() + QStringLiteral("/missing/goods.xml")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("No such file or directory")), qPrintable(shown));
+    QVERIFY(!messages_->Texts().contains(kOrdinaryDone));
+    QTRY_VERIFY(!progress->isVisible());
+    QVERIFY(!progress->Busy());
+  }
+
+  void emptyListExportsOneEmptyFile() {
+    // Possible while a run without rows yet is paused.
+    Start({});
+    program_->condForm()->EnableExportButtons(true);
+    Tsaveprogs* progress = program_->windows->SaveProgs();
+    messages_->ChooseFileNext(Out("empty.js"), 2);  // JSON
+    Click("save");
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(Find<QLabel>(progress, "m_msg")->text(), QStringLiteral("0/0"));
+    QCOMPARE(Find<QProgressBar>(progress, "m_prog")->maximum(), 1);
+    QVERIFY(ReadGbkFile(Out("empty.js")).contains(QStringLiteral("'taobaoke_item':[]},'total_results':0}}")));
+  }
+
+  void cancelledDialogExportsNothing() {
+    Start(NumberedRows(3));
+    messages_->CancelFileNext();
+    Click("save");
+    QVERIFY(!program_->windows->SaveProgs()->isVisible());
+    QVERIFY(messages_->shown.empty());
+    QVERIFY(QDir(dir_->Path()).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+  }
+
+  // ---- Picture-text code ------------------------------------------------------------
+
+  void pictureTextLimits_data() {
+    QTest::addColumn<int>("ticked");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("40 ticked") << 40 << QStringList{kSnippetDone} << 40;
+    QTest::newRow("41 ticked") << 41 << QStringList{kSnippetLimit, kSnippetDone} << 40;
+    QTest::newRow("one ticked") << 1 << QStringList{kSnippetDone} << 1;
+  }
+
+  void pictureTextLimits() {
+    QFETCH(int, ticked);
+    QFETCH(QStringList, messages);
+    QFETCH(int, blocks);
+    Start(NumberedRows(45, ticked));
+    messages_->ChooseFileNext(Out("codes"), 1);  // 默认代码2, a name without extension
+    Click("SavePicHTML");
+    QCOMPARE(messages_->Texts(), messages);
+
+    QCOMPARE(messages_->dialogs.size(), std::size_t{1});
+    const SaveFileRequest& request = messages_->dialogs.front();
+    QCOMPARE(request.filters, (QStringList{U("默认代码1 (*.htm)"), U("默认代码2 (*.htm)"), U("默认代码3 (*.htm)")}));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("htm"));
+
+    const QString text = ReadGbkFile(Out("codes.htm"));
+    QCOMPARE(text.count(QStringLiteral("\r\n\r\n")), blocks);
+    QVERIFY(text.contains(U("商品%1号").arg(blocks)));
+    QVERIFY(!text.contains(U("商品%1号").arg(blocks + 1)));
+    QVERIFY(text.contains(QStringLiteral("width:200px")));  // 默认代码2
+  }
+
+  void pictureTextWithoutTicksAndUnwritableFile() {
+    Start(NumberedRows(3));
+    Click("SavePicHTML");
+    QCOMPARE(messages_->Texts(), QStringList{kSnippetNoRow});
+    QVERIFY(messages_->dialogs.empty());
+
+    program_->form1()->Model()->SetTicked(0, true);
+    messages_->shown.clear();
+    messages_->ChooseFileNext(dir_->Path() + QStringLiteral("/missing/codes.htm"), 0);
+    Click("SavePicHTML");
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY2(messages_->shown.front().text.contains(QStringLiteral("No such file or directory")),
+             qPrintable(messages_->shown.front().text));
+    QVERIFY(!messages_->Texts().contains(kSnippetDone));
+  }
+
+  // ---- Single page ---------------------------------------------------------------------
+
+  void wizardLimitMissingTemplateAndWrittenPage() {
+    Start(NumberedRows(20, 16));
+    THtmlForm* wizard = program_->windows->HtmlForm();
+    Click("SaveHTML");
+    QCOMPARE(messages_->Texts(), QStringList{kPageLimit});
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(wizard->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(wizard->windowTitle(), U("单页HTML导出向导"));
+    QCOMPARE(wizard->Positions().size(), std::size_t{15});
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("淘宝网特卖频道 - 每日低价商品抢购中！"));
+    QVERIFY(Find<QLineEdit>(wizard, "keywords")->text().startsWith(U("淘宝,掏宝,网上购物,C2C")));
+    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("亚洲最大、最安全的网上交易平台")));
+    auto* list = Find<QTableWidget>(wizard, "list");
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(list->item(0, 0)->text(), U("1.服装服饰"));
+    QCOMPARE(list->item(2, 1)->text(), U("什么类别的都无所谓,其实上面两个模板也可以做为综合使用。。"));
+    QCOMPARE(wizard->TemplateNumber(), 1);
+
+    // The program folder has no template yet.
+    messages_->shown.clear();
+    QTest::mouseClick(Find<QPushButton>(wizard, "ok"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts(), QStringList{kTemplateMissing});
+    QVERIFY(messages_->dialogs.empty());
+    QTest::mouseClick(Find<QPushButton>(wizard, "Button1"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().last(), kSampleMissing);
+    QVERIFY(messages_->opened.empty());
+
+    // With template 1 in place: the sample page opens, the page is written with its style folder.
+    CopyTemplate(1);
+    QTest::mouseClick(Find<QPushButton>(wizard, "Button1"), Qt::LeftButton);
+    QCOMPARE(messages_->opened.size(), std::size_t{1});
+    QCOMPARE(messages_->opened.front(), QUrl::fromLocalFile(dir_->Path() + QStringLiteral("/template/1/shili.html")));
+
+    Find<QLineEdit>(wizard, "title")->setText(U("我的特卖页"));
+    Find<QLineEdit>(program_->condForm(), "m_pid")->setText(QStringLiteral("mm_11_22_33"));
+    messages_->shown.clear();
+    messages_->ChooseFileNext(Out("page.htm"));
+    QTest::mouseClick(Find<QPushButton>(wizard, "ok"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts(), QStringList{kPageDone});
+    QCOMPARE(messages_->dialogs.back().filters, QStringList{U("服装服饰(*.html)")});
+    const QString page = ReadGbkFile(Out("page.html"));
+    QVERIFY(page.contains(U("<title>我的特卖页</title>")));
+    QVERIFY(page.contains(U("商品15号")));
+    QVERIFY(!page.contains(U("商品16号")));
+    QVERIFY(page.contains(QStringLiteral("mm_11_22_33")));
+    QVERIFY(QFileInfo(Out("style/style.css")).isFile());
+    QVERIFY(!QFile::exists(Out("page.htm")));
+    // The wizard stays open after a page was written.
+    QVERIFY(wizard->isVisible());
+
+    // Kept between uses within one run of the program.
+    wizard->close();
+    QVERIFY(!wizard->isVisible());
+    Click("SaveHTML");
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("我的特卖页"));
+    SaveScreenshot(wizard, "wizard.png");
+  }
+
+  void wizardNeedsATickedRow() {
+    Start(NumberedRows(5));
+    Click("SaveHTML");
+    QCOMPARE(messages_->Texts(), QStringList{kPageNoRow});
+    QVERIFY(!program_->windows->HtmlForm()->isVisible());
+  }
+
+  // ---- Format manager -----------------------------------------------------------------
+
+  void fileCountBounds_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("250 rows") << 250 << 100;
+    QTest::newRow("7 rows") << 7 << 7;
+    QTest::newRow("no rows") << 0 << 1;
+  }
+
+  void fileCountBounds() {
+    QFETCH(int, rows);
+    QFETCH(int, maximum);
+    Start(NumberedRows(rows));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    program_->condForm()->EnableExportButtons(true);
+    Click("addformat");
+    QVERIFY(formats->isVisible());
+    QCOMPARE(formats->windowTitle(), U("普通文件之导出设置"));
+    auto* size = Find<QSpinBox>(formats, "m_size1");
+    QCOMPARE(size->minimum(), 1);
+    QCOMPARE(size->maximum(), maximum);
+    QCOMPARE(size->value(), 1);
+    size->setValue(1000);
+    QCOMPARE(size->value(), maximum);
+    QCOMPARE(formats->FileCount(), maximum);
+    size->setValue(0);
+    QCOMPARE(size->value(), 1);
+  }
+
+  void fileCountKeptWhenOpenedOnThePictureTextPage() {
+    Start(NumberedRows(7));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    Click("addformat");
+    auto* size = Find<QSpinBox>(formats, "m_size1");
+    size->setValue(5);
+    QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
+    QCOMPARE(formats->windowTitle(), U("图文代码之导出设置"));
+    QVERIFY(!Find<QToolButton>(formats, "left1")->autoRaise());
+    QVERIFY(Find<QToolButton>(formats, "left0")->autoRaise());
+    formats->close();
+    program_->form1()->Model()->AppendRow(NumberedRows(1).front());
+    Click("addformat");
+    QCOMPARE(size->maximum(), 7);
+    QCOMPARE(size->value(), 5);
+    QTest::mouseClick(Find<QToolButton>(formats, "left0"), Qt::LeftButton);
+    QCOMPARE(formats->windowTitle(), U("普通文件之导出设置"));
+    formats->close();
+    Click("addformat");
+    QCOMPARE(size->maximum(), 8);
+    QCOMPARE(size->value(), 1);
+  }
+
+  void builtInFormatsAreReadOnlyAndCannotBeDeleted() {
+    Start(NumberedRows(3));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    TFormatEdit1* editor = program_->windows->FormatEdit1();
+    Click("addformat");
+    auto* list1 = Find<QTableWidget>(formats, "list1");
+    auto* del1 = Find<QPushButton>(formats, "del1");
+    QCOMPARE(list1->rowCount(), 3);
+    QCOMPARE(list1->item(0, 0)->text(), QStringLiteral("XML"));
+    QCOMPARE(list1->item(2, 0)->text(), QStringLiteral("JSON"));
+    QCOMPARE(list1->columnWidth(0), 60);
+    QCOMPARE(list1->columnWidth(1), 70);
+    for (int row = 0; row < 3; ++row) {
+      list1->selectRow(row);
+      QVERIFY2(!del1->isEnabled(), qPrintable(QString::number(row)));
+    }
+
+    // CSV opens read-only.
+    list1->selectRow(1);
+    QTest::mouseClick(Find<QPushButton>(formats, "edit1"), Qt::LeftButton);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->windowTitle(), U("默认格式，不能修改。"));
+    QVERIFY(!Find<QPushButton>(editor, "Button1")->isEnabled());
+    QVERIFY(Find<QLineEdit>(editor, "name")->isReadOnly());
+    QVERIFY(Find<QLineEdit>(editor, "desc")->isReadOnly());
+    QVERIFY(Find<QPlainTextEdit>(editor, "vformat")->isReadOnly());
+    QCOMPARE(Find<QLineEdit>(editor, "name")->text(), QStringLiteral("CSV"));
+    QVERIFY(Find<QPlainTextEdit>(editor, "vformat")->toPlainText().contains(U("\"$( 推广量)\"")));
+    QVERIFY(Find<QPlainTextEdit>(editor, "note")->toPlainText().startsWith(U("请使用下面这些变量来编辑数据格式\n")));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button2"), Qt::LeftButton);
+    QVERIFY(!editor->isVisible());
+    QVERIFY(!editor->ReadOnlyMode());
+
+    // Adding afterwards works; the empty name is refused first.
+    QTest::mouseClick(Find<QPushButton>(formats, "add1"), Qt::LeftButton);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->windowTitle(), U("新增格式"));
+    QVERIFY(Find<QPushButton>(editor, "Button1")->isEnabled());
+    QVERIFY(Find<QLineEdit>(editor, "name")->text().isEmpty());
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().last(), U("麻烦请把 格式名 数据样式 填写完整"));
+    Find<QPlainTextEdit>(editor, "vformat")->setPlainText(U("$(商品标题)\n$(商品价格)"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().last(), U("麻烦请把 格式名 填写完整"));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(list1->rowCount(), 3);
+    Find<QLineEdit>(editor, "name")->setText(QStringLiteral("txt"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(list1->rowCount(), 4);
+    QCOMPARE(list1->item(3, 0)->text(), QStringLiteral("txt"));
+    QCOMPARE(formats->Store().OrdinaryFormats()[3].templateText, Gbk("$(商品标题)\r\n$(商品价格)"));
+
+    // A user format can be edited and deleted.
+    list1->selectRow(3);
+    QVERIFY(del1->isEnabled());
+    QTest::mouseClick(Find<QPushButton>(formats, "edit1"), Qt::LeftButton);
+    QCOMPARE(editor->windowTitle(), U("编辑格式"));
+    QVERIFY(!Find<QLineEdit>(editor, "name")->isReadOnly());
+    Find<QLineEdit>(editor, "desc")->setText(U("两行"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QCOMPARE(list1->item(3, 1)->text(), U("两行"));
+    formats->close();
+
+    // The custom format is a file type of the ordinary export at once.
+    messages_->ChooseFileNext(Out("list"), 3);
+    Click("save");
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(messages_->dialogs.back().filters.last(), QStringLiteral("txt (*.txt)"));
+    QCOMPARE(ReadGbkFile(Out("list.txt")).count(QStringLiteral("\r\n")), 6);
+
+    Click("addformat");
+    list1->selectRow(3);
+    QTest::mouseClick(del1, Qt::LeftButton);
+    QCOMPARE(list1->rowCount(), 3);
+    QVERIFY(!del1->isEnabled());
+  }
+
+  void pictureTextCodesAndThePreview() {
+    Start(NumberedRows(2));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    TFormatEdit2* editor = program_->windows->FormatEdit2();
+    TViewHTML* preview = program_->windows->ViewHtml();
+    BlockTracker blocked(preview);
+    Click("addformat");
+    QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
+    auto* list2 = Find<QTableWidget>(formats, "list2");
+    auto* del2 = Find<QPushButton>(formats, "del2");
+    QCOMPARE(list2->rowCount(), 3);
+    QCOMPARE(list2->item(1, 0)->text(), U("默认代码2"));
+    for (int row = 0; row < 3; ++row) {
+      list2->selectRow(row);
+      QVERIFY(!del2->isEnabled());
+    }
+
+    // A new code opens the preview with an empty page.
+    QVERIFY(!preview->isVisible());
+    QTest::mouseClick(Find<QPushButton>(formats, "add2"), Qt::LeftButton);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->windowTitle(), U("新增图文代码"));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->windowTitle(), U("图文代码效果预览"));
+    QVERIFY(preview->Html().isEmpty());
+    // The manager takes no input while its editor is open; the preview can
+    // be used beside both.
+    QVERIFY(!Find<QPushButton>(formats, "add2")->isEnabled());
+    QVERIFY(QApplication::activeModalWidget() == formats);
+    QVERIFY(!blocked.Blocked());
+    formats->close();
+    QVERIFY(formats->isVisible());
+
+    // "预览效果" shows the template as it stands, filled from the first row.
+    Find<QPlainTextEdit>(editor, "vformat")->setPlainText(QStringLiteral("<b>$(商品标题)</b> $(30天售出)"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QCOMPARE(preview->Html(), U("<b>商品1号</b> 12 件"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button2"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts().last(), U("麻烦请把 名称 填写完整"));
+    Find<QLineEdit>(editor, "name")->setText(U("我的代码"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button2"), Qt::LeftButton);
+    QVERIFY(!editor->isVisible());
+    QVERIFY(!preview->isVisible());
+    QVERIFY(Find<QPushButton>(formats, "add2")->isEnabled());
+    QCOMPARE(list2->rowCount(), 4);
+    list2->selectRow(3);
+    QVERIFY(del2->isEnabled());
+
+    // A default code can be edited; "取消" changes nothing.
+    list2->selectRow(0);
+    QTest::mouseClick(Find<QPushButton>(formats, "edit2"), Qt::LeftButton);
+    QCOMPARE(editor->windowTitle(), U("编辑图文代码"));
+    QVERIFY(!Find<QLineEdit>(editor, "name")->isReadOnly());
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->Html().contains(U("商品1号")));
+    Find<QLineEdit>(editor, "name")->setText(U("改过的"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button3"), Qt::LeftButton);
+    QCOMPARE(list2->item(0, 0)->text(), U("默认代码1"));
+
+    // "删除" takes the entry selected in list2, whatever list1 holds.
+    Find<QTableWidget>(formats, "list1")->selectRow(0);
+    list2->selectRow(3);
+    QTest::mouseClick(del2, Qt::LeftButton);
+    QCOMPARE(list2->rowCount(), 3);
+    QCOMPARE(Find<QTableWidget>(formats, "list1")->rowCount(), 3);
+
+    // "预览效果" of the manager; closing the manager hides the preview.
+    list2->selectRow(2);
+    QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->Html().contains(U("商品1号")));
+    QVERIFY(preview->Html().contains(U("30天售出 ")));
+    formats->close();
+    QVERIFY(!preview->isVisible());
+  }
+
+  void previewWithoutRowsShowsTheTemplate() {
+    Start({});
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    formats->Open();
+    QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
+    Find<QTableWidget>(formats, "list2")->selectRow(0);
+    QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);
+    TViewHTML* preview = program_->windows->ViewHtml();
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->Html().contains(U("$(商品标题)")));
+    QVERIFY(preview->Html().contains(U("$(推广链接)")));
+  }
+
+  void formatsAreWrittenAtExitAndReadAtStart() {
+    Start(NumberedRows(3));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    TFormatEdit1* editor = program_->windows->FormatEdit1();
+    Click("addformat");
+    QTest::mouseClick(Find<QPushButton>(formats, "add1"), Qt::LeftButton);
+    Find<QLineEdit>(editor, "name")->setText(QStringLiteral("txt"));
+    Find<QPlainTextEdit>(editor, "vformat")->setPlainText(U("第一行\n$(商品标题)"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    Find<QSpinBox>(formats, "m_size1")->setValue(2);
+    formats->close();
+    program_.reset();
+
+    const QString config = dir_->ReadConfig();
+    QVERIFY2(config.contains(QStringLiteral("[SetSave]\r\n")), qPrintable(config));
+    QVERIFY(config.contains(QStringLiteral("list1_size=4\r\n")));
+    QVERIFY(config.contains(QStringLiteral("size1=2\r\n")));
+    QVERIFY(config.contains(QStringLiteral("list1_name_3=txt\r\n")));
+    QVERIFY(config.contains(QStringLiteral("list2_size=3\r\n")));
+
+    Start({});
+    const FormatStore& store = program_->windows->SetSaveForm()->Store();
+    QCOMPARE(store.OrdinaryFormats().size(), std::size_t{4});
+    QCOMPARE(store.OrdinaryFormats()[3].templateText, Gbk("第一行\r\n$(商品标题)"));
+    QCOMPARE(program_->windows->SetSaveForm()->FileCount(), 2);
+  }
+
+  // ---- Screenshots (QUELLIX_SCREENSHOT_DIR) ----------------------------------------------
+
+  void screenshotsOfTheFormatWindows() {
+    if (qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOT_DIR")) QSKIP("QUELLIX_SCREENSHOT_DIR is not set");
+    // The product pictures come from the sample site.
+    samplesite::SampleSite site;
+    QVERIFY(site.Start(0));
+    std::vector<ItemRow> rows = NumberedRows(6, 6);
+    const std::string host = "http://" + site.HostPort();
+    rows[0].cells[0] = Gbk("韩版修身显瘦长袖连衣裙 秋冬新款");
+    rows[0].cells[1] = host + "/bao/uploaded/i1/T1520000000001.jpg";
+    rows[0].cells[8] = host + "/item.htm?id=520000000001";
+    rows[0].cells[10] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
+    Start(rows, dir_->Options(site.HostPort()));
+    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    Click("addformat");
+    QTest::qWait(200);
+    SaveScreenshot(formats, "format-manager.png");
+    QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
+    auto* list2 = Find<QTableWidget>(formats, "list2");
+    list2->selectRow(0);
+    QTest::qWait(100);
+    SaveScreenshot(formats, "format-manager-codes.png");
+
+    TViewHTML* preview = program_->windows->ViewHtml();
+    QSignalSpy loaded(preview->Web(), &QWebEngineView::loadFinished);
+    QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);
+    QVERIFY(loaded.wait(10000));
+    QTest::qWait(1500);
+    SaveScreenshot(preview, "preview.png");
+
+    list2->selectRow(1);
+    QTest::mouseClick(Find<QPushButton>(formats, "edit2"), Qt::LeftButton);
+    QTest::qWait(300);
+    SaveScreenshot(program_->windows->FormatEdit2(), "format-editor-codes.png");
+    QTest::mouseClick(Find<QPushButton>(program_->windows->FormatEdit2(), "Button3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>(formats, "left0"), Qt::LeftButton);
+    Find<QTableWidget>(formats, "list1")->selectRow(0);
+    QTest::mouseClick(Find<QPushButton>(formats, "edit1"), Qt::LeftButton);
+    QTest::qWait(300);
+    SaveScreenshot(program_->windows->FormatEdit1(), "format-editor-readonly.png");
+    // The browser's connections to the site go before the site.
+    program_.reset();
+  }
+
+ private:
+  void Start(const std::vector<ItemRow>& rows, const StartupOptions& options) {
+    program_ = std::make_unique<Program>(options);
+    TForm1* form = program_->form1();
+    for (const ItemRow& row : rows) form->Model()->AppendRow(row);
+    if (!rows.empty()) {
+      // As after a run with data.
+      form->EnableListButtons(true);
+      program_->condForm()->SetRunControlsEnabled(true);
+      form->listshowClick();
+    }
+    QDir().mkpath(dir_->Path() + QStringLiteral("/out"));
+  }
+  void Start(const std::vector<ItemRow>& rows) { Start(rows, dir_->Options()); }
+
+  void Click(const char* button) {
+    auto* found = Find<QPushButton>(program_->condForm(), button);
+    QVERIFY2(found->isEnabled(), button);
+    QTest::mouseClick(found, Qt::LeftButton);
+  }
+
+  QString Out(const char* name) const { return Out(QString::fromUtf8(name)); }
+  QString Out(const QString& name) const { return dir_->Path() + QStringLiteral("/out/") + name; }
+
+  void CopyTemplate(int number) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(QUELLIX_SOURCE_DIR) / "data" / "template" / std::to_string(number);
+    const fs::path to = fs::path(dir_->Path().toStdString()) / "template" / std::to_string(number);
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    QVERIFY2(!ec, ec.message().c_str());
+  }
+
+  static void SaveScreenshot(QWidget* window, const char* name) {
+    const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name));
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<TempProgramDir> dir_;
+  std::unique_ptr<Program> program_;
+};
+
+QUELLIX_GUI_TEST_MAIN(ExportWindowsTest)
+
+#include "ExportWindowsTest.moc"

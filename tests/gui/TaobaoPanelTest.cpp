@@ -1,0 +1,293 @@
+// The Taobao panel in the second tab, run against the in-process sample site:
+// a run over three item addresses with the first tab disabled meanwhile, the
+// start without addresses, a cancelled dialog, a stop, and a file that cannot
+// be written.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "gui/app/TForm1.h"
+#include "gui/collect/TCondForm.h"
+#include "gui/export/SaveDialog.h"
+#include "gui/taobao/TTaobaoForm.h"
+#include "samplesite/SampleSite.h"
+
+using namespace quellix;
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+template <class T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qWarning("no child named %s", name);
+  return found;
+}
+
+const QString kDone = U("淘宝商品采集完毕……");
+const QString kNothing = U("没有采集到商品，敬请原谅……");
+const QString kNoAddress = U("商品地址都没，怎么采集啊……二级蛋疼中");
+const QString kRunning = U("正在采集当中……");
+const QString kStopping = U("正在停止当中……");
+
+// The text of a UTF-16LE file with its byte-order mark and a CR LF at its
+// end; empty when it is not such a file.
+QString Utf16Text(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xFE) {
+    return {};
+  }
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  if (!text.endsWith(QStringLiteral("\r\n"))) return {};
+  return text;
+}
+
+// The records of the file: the header and the items. A record has 45 cells,
+// 44 tabs; a description may span lines, so the tabs tell the records.
+int Records(const QString& text) {
+  return static_cast<int>(text.count(QLatin1Char('\t')) / 44);
+}
+
+}  // namespace
+
+class TaobaoPanelTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    messages_ = std::make_unique<RecordingMessages>();
+    dir_ = std::make_unique<TempProgramDir>();
+    QVERIFY(dir_->IsValid());
+  }
+
+  void cleanup() {
+    program_.reset();
+    site_.reset();
+    dir_.reset();
+    messages_.reset();
+  }
+
+  void runOverThreeAddresses() {
+    SampleSiteOptions options;
+    options.latencyMs = 20;
+    StartProgram(options);
+    TForm1* form = program_->form1();
+    QWidget* tab1 = form->PageControl()->widget(0);
+    auto* start = Find<QPushButton>(panel_, "start");
+    auto* stop = Find<QPushButton>(panel_, "Stop");
+    auto* input = Find<QPlainTextEdit>(panel_, "input");
+    auto* list = Find<QTableWidget>(panel_, "listshow");
+    QVERIFY(start->isEnabled() && !stop->isEnabled());
+
+    input->setPlainText(Address(1) + QLatin1Char('\n') + Address(2) + QLatin1Char('\n') + Address(3));
+    messages_->ChooseFileNext(Out("items.txt"));
+    QTest::mouseClick(start, Qt::LeftButton);
+
+    // Running: the first tab and the inputs are disabled.
+    QVERIFY(panel_->RunInProgress());
+    QVERIFY(!tab1->isEnabled());
+    QVERIFY(form->Tab2()->isEnabled());
+    QCOMPARE(form->windowTitle(), kRunning);
+    QVERIFY(!start->isEnabled() && !input->isEnabled());
+    QVERIFY(!Find<QLineEdit>(panel_, "m_sheng")->isEnabled() && !Find<QLineEdit>(panel_, "m_shi")->isEnabled());
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(messages_->dialogs.size(), std::size_t{1});
+    QCOMPARE(messages_->dialogs.front().title, U("导出文件……"));
+    QCOMPARE(messages_->dialogs.front().filters, QStringList{U("淘宝助理可用的CSV(*.csv)")});
+    QCOMPARE(program_->condForm()->SaveDlg()->FileName(), Out("items"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().contains(kDone), 20000);
+    QCOMPARE(messages_->Texts(), QStringList{kDone});
+    QVERIFY(!panel_->RunInProgress());
+    QVERIFY(tab1->isEnabled());
+    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QVERIFY(start->isEnabled() && input->isEnabled() && !stop->isEnabled());
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(Find<QLabel>(panel_, "m_showmsg")->text(), QStringLiteral("3/3"));
+    QCOMPARE(Find<QProgressBar>(panel_, "m_prog")->value(), 3);
+    QCOMPARE(Find<QProgressBar>(panel_, "m_prog")->maximum(), 3);
+
+    // The list shows the converted values: 新旧程度 as a number, the picture as its reference.
+    for (int row = 0; row < 3; ++row) {
+      QVERIFY(QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")})
+                  .contains(list->item(row, 4)->text()));
+      QVERIFY2(list->item(row, 36)->text().endsWith(QStringLiteral(":0:0:|;\"")),
+               qPrintable(list->item(row, 36)->text()));
+    }
+
+    // The file: the header and one line per item; one picture per item.
+    const QString text = Utf16Text(Out("items.csv"));
+    QVERIFY(text.startsWith(U("宝贝名称\t宝贝类目\t店铺类目")));
+    QVERIFY(text.section(QStringLiteral("\r\n"), 0, 0).endsWith(U("宝贝编号\t数字ID")));
+    QCOMPARE(text.count(QLatin1Char('\t')), 4 * 44);
+    for (int row = 0; row < 3; ++row) QVERIFY(text.contains(list->item(row, 1)->text().left(6)));
+    QCOMPARE(QDir(Out("items")).entryList({QStringLiteral("*.tbi")}, QDir::Files).size(), 3);
+    SaveScreenshot();
+  }
+
+  void listColumnsFollowTheAssistantTable() {
+    StartProgram({});
+    auto* list = Find<QTableWidget>(panel_, "listshow");
+    QCOMPARE(list->columnCount(), 46);
+    QVERIFY(list->isColumnHidden(0));
+    QCOMPARE(list->horizontalHeaderItem(1)->text(), U("宝贝名称"));
+    QCOMPARE(list->columnWidth(1), 80);
+    QVERIFY(list->isColumnHidden(3));  // 店铺类目, width 0
+    QVERIFY(!list->isColumnHidden(5));
+    QCOMPARE(list->columnWidth(5), list->horizontalHeader()->defaultSectionSize());
+    QCOMPARE(list->columnWidth(39), 90);
+    QCOMPARE(list->columnWidth(40), 110);
+    QCOMPARE(list->horizontalHeaderItem(45)->text(), U("数字ID"));
+    QCOMPARE(list->verticalHeader()->defaultSectionSize(), 21);
+    QVERIFY(list->showGrid());
+    QCOMPARE(panel_->parentWidget(), program_->form1()->Tab2());
+    QCOMPARE(program_->form1()->TaobaoPanel(), panel_);
+  }
+
+  void startWithoutAddressesOrWithACancelledDialog() {
+    StartProgram({});
+    auto* start = Find<QPushButton>(panel_, "start");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(messages_->Texts(), QStringList{kNoAddress});
+    QVERIFY(messages_->dialogs.empty());
+    QVERIFY(!panel_->RunInProgress());
+
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(Address(1));
+    messages_->CancelFileNext();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(messages_->dialogs.size(), std::size_t{1});
+    QVERIFY(!panel_->RunInProgress());
+    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+    QVERIFY(start->isEnabled());
+    QVERIFY(!Find<QPushButton>(panel_, "Stop")->isEnabled());
+    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
+    QVERIFY(!QFile::exists(Out("items.csv")));
+  }
+
+  void stopEndsTheRunAfterTheAddressInProgress() {
+    SampleSiteOptions options;
+    options.latencyMs = 60;
+    StartProgram(options);
+    auto* stop = Find<QPushButton>(panel_, "Stop");
+    QStringList addresses;
+    for (int i = 1; i <= 6; ++i) addresses << Address(i);
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(addresses.join(QLatin1Char('\n')));
+    messages_->ChooseFileNext(Out("stopped.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+
+    messages_->AnswerNext(false);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(messages_->shown.back().text, U("确定要停止采集了么？"));
+    QCOMPARE(messages_->shown.back().caption, U("(☆＿☆)"));
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(program_->form1()->windowTitle(), kRunning);
+
+    messages_->AnswerNext(true);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(program_->form1()->windowTitle(), kStopping);
+    QVERIFY(!stop->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel_->RunInProgress(), 20000);
+    QTRY_VERIFY(messages_->Texts().contains(kDone) || messages_->Texts().contains(kNothing));
+    const int rows = Find<QTableWidget>(panel_, "listshow")->rowCount();
+    QVERIFY2(rows <= 1, qPrintable(QString::number(rows)));
+    QCOMPARE(Records(Utf16Text(Out("stopped.csv"))), 1 + rows);
+    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
+    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+  }
+
+  void fileThatCannotBeWrittenIsShownAfterTheEndMessage() {
+    StartProgram({});
+    // The CSV file's name is taken by a folder.
+    QVERIFY(QDir().mkpath(Out("blocked.csv")));
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(QStringLiteral("http://item.example/item.htm?no=1"));
+    messages_->ChooseFileNext(Out("blocked.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QTRY_COMPARE(messages_->shown.size(), std::size_t{2});
+    QCOMPARE(messages_->shown.at(0).text, kNothing);
+    QVERIFY2(messages_->shown.at(1).text.contains(Out("blocked.csv")), qPrintable(messages_->shown.at(1).text));
+    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+  }
+
+  void explanationBox() {
+    StartProgram({});
+    QTest::mouseClick(Find<QPushButton>(panel_, "Button2"), Qt::LeftButton);
+    QCOMPARE(messages_->Texts(), QStringList{U("这是为了给发布商品而设的,你发布商品地址信息不会用别人的吧。\n"
+                                               "如果你在省和市都留空的话，就会使用采集到的所在地。。。")});
+  }
+
+  void closingDuringARunAsks() {
+    SampleSiteOptions options;
+    options.latencyMs = 200;
+    StartProgram(options);
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(Address(1) + QLatin1Char('\n') + Address(2));
+    messages_->ChooseFileNext(Out("closing.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QVERIFY(panel_->RunInProgress());
+    messages_->AnswerNext(false);
+    QVERIFY(!program_->form1()->close());
+    QCOMPARE(messages_->shown.back().text, U("淘宝商品采集尚未完成，还要退出程序吗？"));
+    QVERIFY(panel_->RunInProgress());
+    messages_->AnswerNext(true);
+    QVERIFY(program_->form1()->close());
+    QVERIFY(!panel_->RunInProgress());
+  }
+
+ private:
+  void StartProgram(const SampleSiteOptions& options) {
+    site_ = std::make_unique<SampleSite>(options);
+    QVERIFY(site_->Start(0));
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    program_->form1()->PageControl()->setCurrentIndex(1);
+    panel_ = program_->windows->TaobaoForm();
+    QVERIFY(panel_ != nullptr);
+    QDir().mkpath(dir_->Path() + QStringLiteral("/out"));
+  }
+
+  QString Address(int k) const {
+    return QStringLiteral("http://%1/item.htm?id=%2&spm=a1z10")
+        .arg(QString::fromStdString(site_->HostPort()))
+        .arg(520000000000ULL + static_cast<unsigned long long>(k));
+  }
+
+  QString Out(const char* name) const { return dir_->Path() + QStringLiteral("/out/") + QString::fromUtf8(name); }
+
+  void SaveScreenshot() {
+    const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    Find<QLineEdit>(panel_, "m_sheng")->setText(U("浙江"));
+    Find<QLineEdit>(panel_, "m_shi")->setText(U("杭州"));
+    QTest::qWait(200);
+    program_->form1()->grab().save(dir + QStringLiteral("/taobao-tab.png"));
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<TempProgramDir> dir_;
+  std::unique_ptr<SampleSite> site_;
+  std::unique_ptr<Program> program_;
+  TTaobaoForm* panel_ = nullptr;
+};
+
+QUELLIX_GUI_TEST_MAIN(TaobaoPanelTest)
+
+#include "TaobaoPanelTest.moc"
