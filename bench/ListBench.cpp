@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +125,42 @@ void BM_ListAppend4000(benchmark::State& state) {
   state.counters["slowest_row_ms"] = slowest * 1e3;
 }
 BENCHMARK(BM_ListAppend4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two parts of an append as a run makes it: the model and the scrolling
+// alone (no event processed) ...
+void BM_ListAppend4000_WithoutPaint(benchmark::State& state) {
+  ListWindow window;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.model.Clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    for (const ItemRow& row : ListRows()) {
+      ItemRow added = row;
+      added.ticked = true;
+      window.model.AppendRow(std::move(added));
+      const int last = window.model.RowCount() - 1;
+      window.view.scrollTo(window.model.index(last, std::max(0, window.view.columnAt(0))),
+                           QAbstractItemView::EnsureVisible);
+    }
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["ms_per_row"] = total / static_cast<double>(state.iterations() * kListRows) * 1e3;
+}
+BENCHMARK(BM_ListAppend4000_WithoutPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ... and the repaint of the visible rows that each append leads to.
+void BM_ListRepaintVisibleRows(benchmark::State& state) {
+  ListWindow window;
+  window.Fill();
+  window.view.scrollToBottom();
+  QApplication::processEvents();
+  for (auto _ : state) window.view.viewport()->repaint();
+  state.counters["visible_rows"] = window.view.viewport()->height() / window.view.verticalHeader()->defaultSectionSize();
+}
+BENCHMARK(BM_ListRepaintVisibleRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One click on a column header: Sort as listshowColumnClick calls it, timed
 // alone; the repaint that follows is a second figure.

@@ -9,7 +9,9 @@
 # repeated (the median is reported). Prints:
 #   (a) 10 pages of 40 items, no latency: items/s, requests/s, CPU time per item
 #       of quellix-cli alone (user + system, from /usr/bin/time), peak RSS;
-#   (b) the same with --latency-ms 20: wall time / (requests x 20 ms);
+#   (b) the same with --latency-ms 20: wall time / (requests x 20 ms), and
+#       wall time / (requests x the site's measured time per request, which
+#       adds the timer's overshoot of the 20 ms to them);
 #   memory: peak RSS of quellix-cli for 1, 10, 50 and 100 pages with the CSV size.
 # The request count is the site's own (/test/stats), so it includes every
 # detail page and second page the run asked for.
@@ -98,8 +100,16 @@ stop_site
 echo "== (b) the same with --latency-ms 20 (median of $runs runs)"
 start_site --items 400 --latency-ms 20
 read -r items requests wall user sys rss csv <<< "$(measure 10)"
-awk -v i="$items" -v r="$requests" -v w="$wall" 'BEGIN {
+# The site's own time per request: 200 empty answers to curl over one
+# kept-alive connection (the requested 20 ms plus the timer's overshoot).
+calls=()
+for _ in $(seq 1 200); do calls+=("http://$hostport/test/empty"); done
+start=$(date +%s.%N)
+curl -s -o /dev/null "${calls[@]}"
+per_request=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print (e - s) / 200 }')
+awk -v i="$items" -v r="$requests" -v w="$wall" -v p="$per_request" 'BEGIN {
   printf "items %d  requests %d  wall %.2f s  injected %.2f s  ratio wall/injected %.3f\n", i, r, w, r * 0.020, w / (r * 0.020)
+  printf "site time per request (curl, empty page) %.2f ms  ratio wall/(requests x that) %.3f\n", p * 1000, w / (r * p)
 }'
 stop_site
 

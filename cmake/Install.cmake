@@ -1,4 +1,9 @@
 # Install layout (cmake --install) and the Debian package (cpack -G DEB).
+#
+#   bin/quellix, bin/quellix-cli, bin/quellix-samplesite
+#   share/quellix/template/1..3, share/quellix/help/   (AppPaths finds them from bin/)
+#   share/applications/quellix.desktop, share/icons/hicolor/scalable/apps/quellix.svg
+#   share/man/man1/quellix-cli.1.gz
 include(GNUInstallDirs)
 
 foreach(program quellix quellix-cli quellix-samplesite)
@@ -9,23 +14,53 @@ endforeach()
 
 install(DIRECTORY data/template data/help DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
         PATTERN ".keep" EXCLUDE)
-install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/icons/quellix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES data/man/quellix-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The menu entry and its icon belong to the desktop program.
+if(TARGET quellix)
+  install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES data/icons/quellix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+# Manual pages are installed compressed, as Debian ships them.
+find_program(QUELLIX_GZIP gzip)
+if(QUELLIX_GZIP)
+  set(quellix_man_page "${CMAKE_CURRENT_BINARY_DIR}/man/quellix-cli.1")
+  add_custom_command(OUTPUT "${quellix_man_page}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/data/man/quellix-cli.1" "${quellix_man_page}"
+    COMMAND "${QUELLIX_GZIP}" -9nf "${quellix_man_page}"
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/data/man/quellix-cli.1"
+    COMMENT "Compressing the manual page of quellix-cli"
+    VERBATIM)
+  add_custom_target(quellix_man ALL DEPENDS "${quellix_man_page}.gz")
+  install(FILES "${quellix_man_page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES data/man/quellix-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(CPACK_PACKAGE_NAME quellix)
 set(CPACK_PACKAGE_VENDOR "Quellix")
 set(CPACK_PACKAGE_CONTACT "Quellix maintainers <maintainers@quellix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Taobao affiliate item collector with file and web-page exports")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quellix collects Taobao affiliate items in bulk under your conditions, puts your PID into every\n"
-    "promotion link and exports the rows as XML, CSV, JSON, custom text, HTML snippets and one-page\n"
-    "web sites. It also writes Taobao Assistant import files. quellix-cli runs the same jobs headless.")
+# One text (no CMake list); CPack indents each line for the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Quellix collects Taobao affiliate items in bulk under your conditions, puts\n"
+    "your PID into every promotion link and exports the rows as XML, CSV, JSON,\n"
+    "custom text, HTML snippets and one-page web sites. It also writes Taobao\n"
+    "Assistant import files. quellix-cli runs the same jobs without windows, and\n"
+    "quellix-samplesite serves sample pages for trying everything offline.")
+# 2.0: the package is quellix_2.0_amd64.deb.
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
+# The debugging information stays in the build folder.
+set(CPACK_STRIP_FILES ON)
+# Depends: the shared libraries the programs link (dpkg-shlibdeps), plus the
+# Chinese font the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+if(TARGET quellix)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+  # "帮助" and the list's "打开" hand addresses to the desktop's browser.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -153,6 +153,7 @@ std::string ShownText(const std::string& gbk) {
 // Runs one export; prints what was written or why it failed. False on failure.
 bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, const std::vector<ColumnHeader>& columns,
                const FormatStore& store, int fileCount, const std::string& pid, CliContext& context) {
+  std::fflush(stdout);  // keep what was said so far ahead of this export's notices
   ExportOutcome outcome;
   switch (request.kind) {
     case ExportRequest::Kind::Ordinary: {

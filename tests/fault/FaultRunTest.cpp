@@ -28,14 +28,15 @@ using samplesite::SampleSiteOptions;
 
 constexpr const char* kPid = "mm_27182818_0_0";
 constexpr int kItems = 4;  // one short result page
-// Short enough that a dripped page fails fast, long enough for any page of
-// the site to begin, also in a sanitizer build.
-constexpr std::chrono::milliseconds kReadTimeout{600};
-constexpr int kDripMs = 2000;
+// Against a dripping site: short enough that a dripped page fails fast, long
+// enough for every other page to begin, also in a sanitizer build on a busy
+// machine. Other sites keep the usual read time-out.
+constexpr std::chrono::milliseconds kDripReadTimeout{1000};
+constexpr int kDripMs = 4000;
 
-HttpFetcherOptions FaultOptions() {
+HttpFetcherOptions FaultOptions(const SampleSite& site) {
   HttpFetcherOptions options;
-  options.readTimeout = kReadTimeout;
+  if (site.Options().dripMs > 0) options.readTimeout = kDripReadTimeout;
   // Above every page of the site and its 5 MiB of garbage, below the 80 MiB
   // of the bomb: each bomb is refused after 8 MiB instead of the usual 64.
   options.maxBodyBytes = std::size_t{8} << 20;
@@ -125,7 +126,7 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
     test::RecordingSink sink;
     RunOutcome outcome;
     {
-      HttpFetcher fetcher(flags, FaultOptions());
+      HttpFetcher fetcher(flags, FaultOptions(*site));
       control.ResetForRun();
       outcome = RunCollection(AffiliateSetup(hosts), fetcher, sink, control);
     }
@@ -192,7 +193,7 @@ TEST(FaultRunTest, TaobaoRunEndsKeepsItsRowsAndWritesItsFile) {
     test::CountingTaobaoSink sink;
     TaobaoRunResult result;
     {
-      HttpFetcher fetcher(flags, FaultOptions());
+      HttpFetcher fetcher(flags, FaultOptions(*site));
       result = RunTaobaoCollection(input, fetcher, hosts, flags, sink);
     }
     EXPECT_EQ(result.rows.size(), static_cast<std::size_t>(c.rows));

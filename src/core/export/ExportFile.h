@@ -1,20 +1,13 @@
 #pragma once
 
-// Writing one export file safely, and the outcome of an export.
-//
-// A file is written to a temporary file beside it and renamed into place only
-// when every byte is on disk, so a failure never leaves a half-written file in
-// place of a good one. A target that exists and is not a regular file (a
-// device such as /dev/stdout, a pipe) is written directly.
-//
-// File names are taken and given back in the file system's encoding, as the
-// caller passed them; failure texts are "file name: reason" with the
-// system's reason.
+// The outcome of an export. Export files are written with WriteFileSafely
+// (core/text/SafeFile.h). File names are taken and given back in the file
+// system's encoding, as the caller passed them.
 
-#include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "core/text/SafeFile.h"
 
 namespace quellix {
 
@@ -42,15 +35,5 @@ struct ExportOutcome {
 
   bool Ok() const { return status == ExportStatus::Done; }
 };
-
-// Writes the file `path`: `body` writes the content to the stream; it returns
-// false (with *reason set) when it fails for a reason of its own. Returns
-// false with *error = "path: reason" when anything fails; the old file, if
-// any, is then left as it was and no temporary file remains.
-using FileBody = std::function<bool(std::ostream& out, std::string* reason)>;
-bool WriteFileSafely(const std::string& path, const FileBody& body, std::string* error);
-
-// The same for a text already in memory.
-bool WriteFileSafely(const std::string& path, const std::string& content, std::string* error);
 
 }  // namespace quellix

@@ -1,15 +1,10 @@
 #include "core/taobao/AssistantCsv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 
 #include "core/fetch/PageFetcher.h"
 #include "core/text/Gbk.h"
+#include "core/text/SafeFile.h"
 
 namespace quellix {
 namespace {
@@ -30,32 +25,6 @@ void MapValue(std::string& cell, std::initializer_list<ValueMap> table) {
 
 void TrueToFlag(std::string& cell) {
   cell = cell == "true" ? "1" : "0";
-}
-
-// Writes all of data to an open descriptor; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Creates or replaces the file at path with data. On failure the partial file
-// is removed and the errno value is returned; 0 on success.
-int WriteWholeFile(const std::string& path, std::string_view data, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int code = 0;
-  if (!WriteAll(fd, data) || (sync && ::fsync(fd) != 0)) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code != 0) ::unlink(path.c_str());
-  return code;
 }
 
 }  // namespace
@@ -101,7 +70,7 @@ bool StoreItemPicture(AssistantRow& row, PageFetcher& fetcher, const std::string
   const std::string name = PictureName(cell);
   // The name is GBK text; file names on this system are UTF-8.
   const std::string file = pictureFolder + "/" + Utf8FromGbk(name) + ".tbi";
-  if (WriteWholeFile(file, data, false) != 0) return false;
+  if (!WriteFileSafely(file, data, nullptr)) return false;
   cell = name + std::string(kPictureReference);
   return true;
 }
@@ -137,29 +106,11 @@ bool WriteUtf16File(const std::string& path, std::string_view gbkText, bool with
   if (withMark) data = "\xFF\xFE";
   data += Utf16LeFromGbk(gbkText);
 
-  // A target that exists and is not a regular file (a device, a pipe) is
-  // written directly: renaming a temporary file over it would replace it.
-  struct stat target {};
-  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    int code = fd < 0 ? errno : 0;
-    if (fd >= 0 && !WriteAll(fd, data)) code = errno;
-    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
-    if (code != 0 && reason) *reason = std::strerror(code);
-    return code == 0;
-  }
-
-  const std::string temp = path + ".tmp";
-  int code = WriteWholeFile(temp, data, true);
-  if (code == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
-    code = errno;
-    ::unlink(temp.c_str());
-  }
-  if (code != 0) {
-    if (reason) *reason = std::strerror(code);
-    return false;
-  }
-  return true;
+  std::string error;
+  if (WriteFileSafely(path, data, &error)) return true;
+  // error is "path: reason"; the caller names the file itself.
+  if (reason) *reason = error.substr(std::min(error.size(), path.size() + 2));
+  return false;
 }
 
 }  // namespace quellix

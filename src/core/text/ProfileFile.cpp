@@ -1,15 +1,10 @@
 #include "core/text/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "core/text/SafeFile.h"
 
 namespace quellix {
 namespace {
@@ -56,10 +51,6 @@ std::string EncodeValue(std::string_view value) {
   out.append(value);
   out += '"';
   return out;
-}
-
-std::string SystemError(const std::string& path, int code) {
-  return path + ": " + std::strerror(code);
 }
 
 }  // namespace
@@ -132,56 +123,7 @@ std::string ProfileFile::Serialise() const {
   return out;
 }
 
-bool ProfileFile::Save(std::string* error) const {
-  const std::string text = Serialise();
-  // A target that exists and is not a regular file (a device, a pipe) is
-  // written directly: renaming a temporary file over it would replace it.
-  struct stat target {};
-  if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    int code = fd < 0 ? errno : 0;
-    for (std::size_t written = 0; code == 0 && written < text.size();) {
-      const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-      if (n < 0 && errno != EINTR) code = errno;
-      if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
-    if (code != 0 && error) *error = SystemError(path_, code);
-    return code == 0;
-  }
-  const std::string temp = path_ + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = SystemError(path_, errno);
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      if (error) *error = SystemError(path_, code);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    if (error) *error = SystemError(path_, code);
-    return false;
-  }
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    if (error) *error = SystemError(path_, code);
-    return false;
-  }
-  return true;
-}
+bool ProfileFile::Save(std::string* error) const { return WriteFileSafely(path_, Serialise(), error); }
 
 std::size_t ProfileFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -95,7 +95,9 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::ProductLine() {
-  return U("Quellix V2.0  —  淘宝客推广信息采集与导出工具  ·  使用说明请点“帮助”");
+  // The product name and version, then the credit and contact lines.
+  return ApplicationCaption() +
+         U(" — 淘宝客推广信息采集与导出工具 · Quellix 开发者出品 · 使用说明与联系方式请点“帮助”");
 }
 
 QWidget* TForm1::BuildListPage() {

@@ -1,4 +1,4 @@
-#include "core/export/ExportFile.h"
+#include "core/text/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
