@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test package clean format
+.PHONY: all deps configure build run test check-hardening package clean format
 
 all: build
 
@@ -22,6 +22,12 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD_DIR)
+
+# Sanitizer builds (AddressSanitizer + UBSan, ThreadSanitizer) with their tests,
+# and every fuzzer for a short run; see scripts/check-hardening.
+check-hardening:
+	scripts/install-deps --hardening
+	scripts/check-hardening
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
