@@ -105,8 +105,8 @@ void BM_Export(benchmark::State& state, std::size_t position) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileBytes));
   state.counters["rows/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * rows.size()), benchmark::Counter::kIsRate);
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * fileBytes) / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * fileBytes) / 1e6, benchmark::Counter::kIsRate);
   state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
   state.counters["cells_MB"] = static_cast<double>(RowBytes(rows)) / 1e6;
 }

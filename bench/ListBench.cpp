@@ -158,7 +158,8 @@ void BM_ListRepaintVisibleRows(benchmark::State& state) {
   window.view.scrollToBottom();
   QApplication::processEvents();
   for (auto _ : state) window.view.viewport()->repaint();
-  state.counters["visible_rows"] = window.view.viewport()->height() / window.view.verticalHeader()->defaultSectionSize();
+  state.counters["visible_rows"] =
+      window.view.viewport()->height() / window.view.verticalHeader()->defaultSectionSize();
 }
 BENCHMARK(BM_ListRepaintVisibleRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 

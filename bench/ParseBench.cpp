@@ -130,10 +130,12 @@ void BM_ItemPage_ThirteenExtractors(benchmark::State& state) {
   CollectionEngine& engine = setup.engine;
   engine.SetGroupPage(setup.itemPage);
   static constexpr FieldExtractor kExtractors[13] = {
-      &CollectionEngine::ExtractVolume,    &CollectionEngine::ExtractType,         &CollectionEngine::ExtractService,
-      &CollectionEngine::ExtractDesc,      &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
-      &CollectionEngine::ExtractShopScore, &CollectionEngine::ExtractEvaluation,   &CollectionEngine::ExtractGoods,
-      &CollectionEngine::ExtractShopCredit, &CollectionEngine::ExtractItemLocation, &CollectionEngine::ExtractShopName,
+      &CollectionEngine::ExtractVolume,       &CollectionEngine::ExtractType,
+      &CollectionEngine::ExtractService,      &CollectionEngine::ExtractDesc,
+      &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
+      &CollectionEngine::ExtractShopScore,    &CollectionEngine::ExtractEvaluation,
+      &CollectionEngine::ExtractGoods,        &CollectionEngine::ExtractShopCredit,
+      &CollectionEngine::ExtractItemLocation, &CollectionEngine::ExtractShopName,
       &CollectionEngine::ExtractShopClickUrl,
   };
   for (auto _ : state) {
@@ -259,7 +261,8 @@ std::vector<NearMissCase> NearMissCases() {
       {"rating_records", "", "{\"rateContent\":\"x\",\"displayUserNick\":\"y\",\"dispalyRateLevel2\":1,",
        extractor(&CollectionEngine::ExtractEvaluation, 18, ReviewTableHead("t") + "</table>", "-")},
       {"goods", "", "goodrate</span>1%</l", extractor(&CollectionEngine::ExtractGoods, 19, "")},
-      {"shop_credit", "", "http://" + host + "/newrank/s_x.gi", extractor(&CollectionEngine::ExtractShopCredit, 20, "")},
+      {"shop_credit", "", "http://" + host + "/newrank/s_x.gi",
+       extractor(&CollectionEngine::ExtractShopCredit, 20, "")},
       {"location", "", Gbk("所在地区<emx掌柜地址>y</l class=\"locus\"</labe"),
        extractor(&CollectionEngine::ExtractItemLocation, 21, "")},
       {"shop_name", "", "shop_bg_top\">>x</", extractor(&CollectionEngine::ExtractShopName, 22, "")},
@@ -274,21 +277,21 @@ std::vector<NearMissCase> NearMissCases() {
 void RegisterNearMisses() {
   static const std::vector<NearMissCase> cases = NearMissCases();
   for (const NearMissCase& c : cases) {
-    benchmark::RegisterBenchmark(("BM_NearMiss/" + std::string(c.name)).c_str(),
-                                 [&c](benchmark::State& state) {
-                                   StaticFetcher fetcher;
-                                   fetcher.page = NearMissPage(c.prefix, c.unit, static_cast<std::size_t>(state.range(0)));
-                                   const std::string& page = fetcher.page;
-                                   CollectionEngine engine(BenchHosts(), kBenchPid, StartColumns(), fetcher);
-                                   bool found = false;
-                                   for (auto _ : state) found = c.run(engine, page);
-                                   if (found) state.SkipWithError("a near miss matched");
-                                   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-                                   state.counters["MB/s"] = benchmark::Counter(
-                                       static_cast<double>(state.iterations() * page.size()) / 1e6,
-                                       benchmark::Counter::kIsRate);
-                                   state.SetComplexityN(state.range(0));
-                                 })
+    benchmark::RegisterBenchmark(
+        ("BM_NearMiss/" + std::string(c.name)).c_str(),
+        [&c](benchmark::State& state) {
+          StaticFetcher fetcher;
+          fetcher.page = NearMissPage(c.prefix, c.unit, static_cast<std::size_t>(state.range(0)));
+          const std::string& page = fetcher.page;
+          CollectionEngine engine(BenchHosts(), kBenchPid, StartColumns(), fetcher);
+          bool found = false;
+          for (auto _ : state) found = c.run(engine, page);
+          if (found) state.SkipWithError("a near miss matched");
+          state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+          state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * page.size()) / 1e6,
+                                                      benchmark::Counter::kIsRate);
+          state.SetComplexityN(state.range(0));
+        })
         ->Arg(5 << 18)
         ->Arg(5 << 19)
         ->Arg(5 << 20)

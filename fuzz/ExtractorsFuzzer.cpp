@@ -17,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.Cells()[9] = "http://127.0.0.1:8765/shop/view_shop.htm?user_number_id=633333334";
   engine.SetGroupPage(page);
   static constexpr FieldExtractor kExtractors[13] = {
-      &CollectionEngine::ExtractVolume,     &CollectionEngine::ExtractType,         &CollectionEngine::ExtractService,
-      &CollectionEngine::ExtractDesc,       &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
-      &CollectionEngine::ExtractShopScore,  &CollectionEngine::ExtractEvaluation,   &CollectionEngine::ExtractGoods,
-      &CollectionEngine::ExtractShopCredit, &CollectionEngine::ExtractItemLocation, &CollectionEngine::ExtractShopName,
+      &CollectionEngine::ExtractVolume,       &CollectionEngine::ExtractType,
+      &CollectionEngine::ExtractService,      &CollectionEngine::ExtractDesc,
+      &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
+      &CollectionEngine::ExtractShopScore,    &CollectionEngine::ExtractEvaluation,
+      &CollectionEngine::ExtractGoods,        &CollectionEngine::ExtractShopCredit,
+      &CollectionEngine::ExtractItemLocation, &CollectionEngine::ExtractShopName,
       &CollectionEngine::ExtractShopClickUrl,
   };
   for (std::size_t i = 0; i < 13; ++i) {

@@ -49,12 +49,12 @@ inline std::string AsText(const std::uint8_t* data, std::size_t size) {
 
 // Stops the process with a message when a property does not hold; libFuzzer
 // then keeps the input.
-#define QUELLIX_FUZZ_CHECK(condition)                                                               \
-  do {                                                                                              \
-    if (!(condition)) {                                                                             \
-      __builtin_printf("%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);             \
-      __builtin_trap();                                                                             \
-    }                                                                                               \
+#define QUELLIX_FUZZ_CHECK(condition)                                                   \
+  do {                                                                                  \
+    if (!(condition)) {                                                                 \
+      __builtin_printf("%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
+      __builtin_trap();                                                                 \
+    }                                                                                   \
   } while (false)
 
 }  // namespace quellix::fuzz

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rows[1].cells[0] = "$(PID) $(序号)";
   PageSettings settings = DefaultPageSettings();
   settings.pid = "mm_1_2_3";
-  const std::vector<std::string> lines = BuildPageLines(templateText, templateNumber, rows, settings, fuzz::FuzzHosts());
+  const std::vector<std::string> lines =
+      BuildPageLines(templateText, templateNumber, rows, settings, fuzz::FuzzHosts());
   // The head, one line per row and the tail, or fewer when blocks are missing.
   QUELLIX_FUZZ_CHECK(lines.size() <= rows.size() + 2);
   QUELLIX_FUZZ_CHECK(lines.empty() || lines.size() == 1 || lines.size() == 1 + rows.size() ||

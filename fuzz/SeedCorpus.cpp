@@ -135,9 +135,8 @@ int main(int argc, char** argv) {
 
   // Sort keys: a column byte, then three cells separated by '|'.
   const std::vector<std::pair<int, std::string>> keys = {
-      {2, "39.00 元|12 元|abc"}, {5, "5.50 %|-3.2 %|"},  {6, "120 件|0 件| 7"},
-      {7, "1e5|0x10|.5"},        {0, "abc|ABC|ab"},      {19, "100.00 %|99.87 %|%"},
-      {11, "1234 件|0 件|件"},   {7, "99999999999999999999|-0|+1"},
+      {2, "39.00 元|12 元|abc"}, {5, "5.50 %|-3.2 %|"},      {6, "120 件|0 件| 7"},   {7, "1e5|0x10|.5"},
+      {0, "abc|ABC|ab"},         {19, "100.00 %|99.87 %|%"}, {11, "1234 件|0 件|件"}, {7, "99999999999999999999|-0|+1"},
   };
   for (std::size_t i = 0; i < keys.size(); ++i) {
     ok &= Write(out / "sort_key" / ("keys" + std::to_string(i)),

@@ -89,16 +89,15 @@ std::vector<FileWriter> Writers() {
        true},
       {"picture-text code", ".htm",
        [](const std::string& c, const std::vector<ItemRow>& rows) {
-         const ExportOutcome outcome =
-             ExportSnippets(rows, DefaultPictureTextCodes().front().templateText, c, Hosts());
+         const ExportOutcome outcome = ExportSnippets(rows, DefaultPictureTextCodes().front().templateText, c, Hosts());
          return outcome.Ok() ? std::string() : outcome.fileError;
        },
        true},
       {"single page", ".html",
        [](const std::string& c, const std::vector<ItemRow>& rows) {
          const std::vector<ItemRow> first(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 15));
-         const ExportOutcome outcome = ExportSinglePage(std::string(QUELLIX_SOURCE_DIR) + "/data/", 1, first,
-                                                        DefaultPageSettings(), c, Hosts());
+         const ExportOutcome outcome =
+             ExportSinglePage(std::string(QUELLIX_SOURCE_DIR) + "/data/", 1, first, DefaultPageSettings(), c, Hosts());
          EXPECT_TRUE(outcome.Ok() || outcome.status == ExportStatus::FileError) << static_cast<int>(outcome.status);
          return outcome.Ok() ? std::string() : outcome.fileError;
        },
