@@ -29,7 +29,7 @@ struct ExportRequest {
   std::size_t position = 0;  // ordinary format or picture-text code
   int templateNumber = 1;    // single page
   std::string file;
-  std::string spec;  // as typed, for messages
+  std::string typed;  // as typed, for messages
 };
 
 std::string Lower(std::string text) {
@@ -52,15 +52,15 @@ std::optional<std::size_t> ParsePositiveIndex(const std::string& text) {
 
 // TYPE:FILE, where TYPE is xml, csv, json, a custom format's name, snippet,
 // snippet=CODE, page or page=N.
-bool ParseExport(const std::string& spec, const FormatStore& store, ExportRequest* request, std::string* error) {
-  const std::size_t colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) {
-    *error = "--export wants TYPE:FILE, got \"" + spec + "\"";
+bool ParseExport(const std::string& typed, const FormatStore& store, ExportRequest* request, std::string* error) {
+  const std::size_t colon = typed.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == typed.size()) {
+    *error = "--export wants TYPE:FILE, got \"" + typed + "\"";
     return false;
   }
-  request->spec = spec;
-  request->file = spec.substr(colon + 1);
-  const std::string type = spec.substr(0, colon);
+  request->typed = typed;
+  request->file = typed.substr(colon + 1);
+  const std::string type = typed.substr(0, colon);
   const std::string lower = Lower(type);
   const std::size_t eq = type.find('=');
   const std::string head = Lower(type.substr(0, eq));
@@ -179,9 +179,9 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   for (const std::string& file : outcome.files) std::printf("written: %s\n", file.c_str());
   if (outcome.Ok()) return true;
   if (outcome.status == ExportStatus::FileError) {
-    std::fprintf(stderr, "quellix-cli: %s: cannot write %s\n", request.spec.c_str(), outcome.fileError.c_str());
+    std::fprintf(stderr, "quellix-cli: %s: cannot write %s\n", request.typed.c_str(), outcome.fileError.c_str());
   } else {
-    std::fprintf(stderr, "quellix-cli: %s: %s\n", request.spec.c_str(), ShownText(outcome.message).c_str());
+    std::fprintf(stderr, "quellix-cli: %s: %s\n", request.typed.c_str(), ShownText(outcome.message).c_str());
   }
   return false;
 }
@@ -220,8 +220,8 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
         return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
       }
       fileCount = static_cast<int>(*number);
-    } else if (auto exportSpec = takeValue("--export")) {
-      if (!*exportSpec) return UsageError("--export needs TYPE:FILE");
+    } else if (auto exportArgument = takeValue("--export")) {
+      if (!*exportArgument) return UsageError("--export needs TYPE:FILE");
       ExportRequest request;
       if (!ParseExport(value, store, &request, &error)) return UsageError(error);
       exports.push_back(std::move(request));
