@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/collect/CollectionEngine.h"
+#include "core/collect/Conditions.h"
+#include "core/text/Matcher.h"
 #include "samplesite/SamplePages.h"
 #include "samplesite/SampleText.h"
 
@@ -75,6 +78,29 @@ std::string CannedFetcher::Make(const std::string& url) const {
     return GbkFromUtf8(ShopPromotionCodePage(MakeShop(seed, NumberAfter(url, "pid=")), host, seed));
   }
   return std::string();
+}
+
+std::vector<ColumnHeader> AllFieldsOn() {
+  FieldChoices all;
+  all.on.fill(true);
+  return ColumnsForChoices(all);
+}
+
+std::vector<ItemRow> FirstPageRows() {
+  CannedFetcher fetcher;
+  CollectionEngine engine(BenchHosts(), kBenchPid, AllFieldsOn(), fetcher);
+  Matcher blocks(R"re(<div class="zck_list1">[\s\S]*?clearing)re");
+  blocks.SetSubject(SearchPage(1));
+  std::vector<ItemRow> rows;
+  while (blocks.MatchNext()) {
+    engine.ClearRowBuffer();
+    if (!engine.ParseItemBlock(blocks.Group(0), kBenchPid)) break;
+    engine.RunDetailGroups();
+    ItemRow row;
+    row.cells = engine.Cells();
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace quellix::bench

@@ -9,7 +9,10 @@
 #include <map>
 #include <string>
 
+#include <vector>
+
 #include "core/fetch/PageFetcher.h"
+#include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
 #include "samplesite/SampleData.h"
 
@@ -40,5 +43,12 @@ class CannedFetcher final : public PageFetcher {
   std::map<std::string, std::string> pages_;
   std::uint64_t requests_ = 0;
 };
+
+// The 25 list columns with every optional field on.
+std::vector<ColumnHeader> AllFieldsOn();
+
+// The 40 rows of search page 1 with every field, collected by the real
+// parser and extractors over the canned pages (not ticked).
+std::vector<ItemRow> FirstPageRows();
 
 }  // namespace quellix::bench

@@ -27,28 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRows = 100000;
 
-std::vector<ColumnHeader> AllFieldsOn() {
-  FieldChoices all;
-  all.on.fill(true);
-  return ColumnsForChoices(all);
-}
-
 const std::vector<ItemRow>& Rows() {
   static const std::vector<ItemRow> rows = [] {
-    CannedFetcher fetcher;
-    CollectionEngine engine(BenchHosts(), kBenchPid, AllFieldsOn(), fetcher);
-    Matcher blocks(R"re(<div class="zck_list1">[\s\S]*?clearing)re");
-    blocks.SetSubject(SearchPage(1));
-    std::vector<ItemRow> collected;
-    while (blocks.MatchNext()) {
-      engine.ClearRowBuffer();
-      if (!engine.ParseItemBlock(blocks.Group(0), kBenchPid)) break;
-      engine.RunDetailGroups();
-      ItemRow row;
-      row.ticked = true;
-      row.cells = engine.Cells();
-      collected.push_back(std::move(row));
-    }
+    std::vector<ItemRow> collected = FirstPageRows();
+    for (ItemRow& row : collected) row.ticked = true;
     std::vector<ItemRow> all;
     all.reserve(kRows);
     for (std::size_t i = 0; i < kRows; ++i) {

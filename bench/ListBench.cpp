@@ -30,30 +30,12 @@ constexpr std::size_t kListRows = 4000;
 constexpr int kPriceColumn = 3;  // field 2 商品价格: sorted by number
 constexpr int kTitleColumn = 1;  // field 0 商品标题: sorted as text
 
-std::vector<ColumnHeader> AllFieldsOn() {
-  FieldChoices all;
-  all.on.fill(true);
-  return ColumnsForChoices(all);
-}
-
 // The 40 rows of the sample site's first page with every field, repeated to
 // 4,000 with a running number in the title and scattered prices, so that
 // neither sort meets long runs of equal keys.
 const std::vector<ItemRow>& ListRows() {
   static const std::vector<ItemRow> rows = [] {
-    CannedFetcher fetcher;
-    CollectionEngine engine(BenchHosts(), kBenchPid, AllFieldsOn(), fetcher);
-    Matcher blocks(R"re(<div class="zck_list1">[\s\S]*?clearing)re");
-    blocks.SetSubject(SearchPage(1));
-    std::vector<ItemRow> collected;
-    while (blocks.MatchNext()) {
-      engine.ClearRowBuffer();
-      if (!engine.ParseItemBlock(blocks.Group(0), kBenchPid)) break;
-      engine.RunDetailGroups();
-      ItemRow row;
-      row.cells = engine.Cells();
-      collected.push_back(std::move(row));
-    }
+    std::vector<ItemRow> collected = FirstPageRows();
     std::vector<ItemRow> all;
     std::uint32_t state = 12345;
     for (std::size_t i = 0; i < kListRows; ++i) {

@@ -28,17 +28,6 @@ using samplesite::SampleSiteOptions;
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-template <class T>
-T* Find(QObject* root, const char* name) {
-  T* found = root->findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) qWarning("no child named %s", name);
-  return found;
-}
-
 const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
 const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
 const QString kRunningCaption = QString::fromUtf8(

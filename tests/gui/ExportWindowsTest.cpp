@@ -40,17 +40,6 @@ using namespace quellix;
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-template <class T>
-T* Find(QObject* root, const char* name) {
-  T* found = root->findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) qWarning("no child named %s", name);
-  return found;
-}
-
 const QString kOrdinaryDone = U("o~_~o 导出完毕！！！");
 const QString kSnippetDone = U("图文代码导出完毕");
 const QString kSnippetLimit = U("灰常遗憾,图文形式最多只能选择40个导出\r\n如果超过40个的话就会导出前40个");

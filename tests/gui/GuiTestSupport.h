@@ -4,6 +4,7 @@
 // show and answers questions as told, a temporary program folder with its own
 // config.ini, and the program's windows created in it.
 
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -94,6 +95,17 @@ struct Program {
   TCondForm* condForm() const { return windows->CondForm(); }
   std::unique_ptr<ProgramWindows> windows;
 };
+
+// UTF-8 text of the tests as a QString.
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The child of root with this objectName (a warning when there is none).
+template <class T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qWarning("no child named %s", name);
+  return found;
+}
 
 // A row with the given cells (UTF-8 text, empty strings stay empty).
 ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked = false);

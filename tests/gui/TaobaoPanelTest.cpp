@@ -29,17 +29,6 @@ using samplesite::SampleSiteOptions;
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-template <class T>
-T* Find(QObject* root, const char* name) {
-  T* found = root->findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) qWarning("no child named %s", name);
-  return found;
-}
-
 const QString kDone = U("淘宝商品采集完毕……");
 const QString kNothing = U("没有采集到商品，敬请原谅……");
 const QString kNoAddress = U("商品地址都没，怎么采集啊……二级蛋疼中");

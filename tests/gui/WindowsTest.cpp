@@ -32,17 +32,6 @@ using namespace quellix;
 
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-template <class T>
-T* Find(QObject* root, const char* name) {
-  T* found = root->findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) qWarning("no child named %s", name);
-  return found;
-}
-
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 
 void Fill(TForm1* form, const std::vector<ItemRow>& rows) {

@@ -266,7 +266,7 @@ TEST_F(TaobaoRunTest, BadAnswersGiveNoRowAndNoHang) {
     std::size_t rows;
   };
   const Case cases[] = {
-      {"one marker", "<html>^|^" + test::HtmlEscape(Item("<title>t</title>")) + "</html>", 0},
+      {"one marker", "<html>^|^" + samplesite::HtmlEscape(Item("<title>t</title>")) + "</html>", 0},
       {"markers, no XML", "^|^<p>The item could not be found.</p>^|^", 0},
       {"markers around raw markup", "^|^" + Item("<title>t</title>") + "^|^", 0},
       {"XML that does not parse", ToolPage("<r><item><title>t</item></r>"), 0},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/fetch/PageFetcher.h"
+#include "samplesite/SampleText.h"
 
 namespace quellix::test {
 
@@ -48,32 +49,9 @@ class FakeFetcher : public PageFetcher {
   StopFlags* stop = nullptr;
 };
 
-inline std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // A tool page (UTF-8) that shows the XML answer between the two markers.
 inline std::string ToolPage(const std::string& xmlUtf8) {
-  return "<html><head><title>tool</title></head><body><div id=\"result\">^|^" + HtmlEscape(xmlUtf8) +
+  return "<html><head><title>tool</title></head><body><div id=\"result\">^|^" + samplesite::HtmlEscape(xmlUtf8) +
          "^|^</div></body></html>";
 }
 
