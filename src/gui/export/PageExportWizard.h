@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/export/PageExport.h"
@@ -19,33 +20,36 @@ class QTableWidget;
 
 namespace quellix {
 
-class TCondForm;
-class TForm1;
+class MainWindow;
+class SaveDialog;
 
-class THtmlForm : public QDialog {
+class PageExportWizard : public QDialog {
   Q_OBJECT
 
  public:
-  THtmlForm(TForm1* main, TCondForm* centre);
+  // saveDialog: the exports' save dialog (not owned).
+  PageExportWizard(MainWindow* main, SaveDialog* saveDialog);
 
   // Shows the wizard modally for the rows at these list positions (the
-  // ticked rows, at most 15, in display order).
-  void Open(std::vector<std::size_t> positions);
+  // ticked rows, at most 15, in display order); pid is the control
+  // centre's PID (GBK), used in the page's links.
+  void Open(std::vector<std::size_t> positions, std::string pid);
   const std::vector<std::size_t>& Positions() const { return positions_; }
 
   // The selected template's number (its folder), 0 when none is selected.
   int TemplateNumber() const;
-  // The page variables as the edits and the control centre's PID hold them.
+  // The page variables as the edits hold them, with the PID given to Open.
   PageSettings Settings() const;
 
   // Handlers.
-  void okClick();
-  void Button1Click();
+  void WritePage();
+  void PreviewClicked();
 
  private:
-  TForm1* main_;
-  TCondForm* centre_;
+  MainWindow* main_;
+  SaveDialog* saveDialog_;
   std::vector<std::size_t> positions_;
+  std::string pid_;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;
