@@ -33,7 +33,9 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   codeEditor_ = std::make_unique<CodeFormatEditor>(formats_.get());
   preview_ = std::make_unique<SnippetPreview>(formats_.get());
   exportProgress_ = std::make_unique<ExportProgressDialog>(main_.get());
-  pageWizard_ = std::make_unique<PageExportWizard>(main_.get(), centre_->SaveDlg());
+  ControlCentre* centre = centre_.get();
+  pageWizard_ = std::make_unique<PageExportWizard>(main_.get(), centre->SaveDlg(),
+                                                   [centre] { return centre->ReadConditions().pid; });
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
 
@@ -46,7 +48,6 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   formats_->LoadFrom(settings_.Profile());
 
   // The control centre opens over the main window once that is shown.
-  ControlCentre* centre = centre_.get();
   QMetaObject::invokeMethod(
       centre, [centre] { centre->ShowAndActivate(); }, Qt::QueuedConnection);
   if (!settings_.LoadProblem().isEmpty()) {

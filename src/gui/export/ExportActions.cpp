@@ -83,7 +83,7 @@ void ExportActions::OpenPageWizard() {
     Messages().Information(centre_, ApplicationCaption(), FromGbk(PageNoRowMessage()));
     return;
   }
-  wizard_->Open(selection.positions, centre_->ReadConditions().pid);
+  wizard_->Open(selection.positions);
 }
 
 void ExportActions::OpenFormatManager() {

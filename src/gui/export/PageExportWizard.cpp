@@ -25,11 +25,12 @@ constexpr int kEditWidth = 450;
 
 }  // namespace
 
-PageExportWizard::PageExportWizard(MainWindow* main, SaveDialog* saveDialog)
+PageExportWizard::PageExportWizard(MainWindow* main, SaveDialog* saveDialog, PidSource pid)
     : QDialog(main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       main_(main),
-      saveDialog_(saveDialog) {
+      saveDialog_(saveDialog),
+      pid_(std::move(pid)) {
   setObjectName(QStringLiteral("THtmlForm"));
   setWindowTitle(U("单页HTML导出向导"));
   setWindowModality(Qt::ApplicationModal);
@@ -102,9 +103,8 @@ PageExportWizard::PageExportWizard(MainWindow* main, SaveDialog* saveDialog)
   root->addLayout(buttons);
 }
 
-void PageExportWizard::Open(std::vector<std::size_t> positions, std::string pid) {
+void PageExportWizard::Open(std::vector<std::size_t> positions) {
   positions_ = std::move(positions);
-  pid_ = std::move(pid);
   if (!isVisible()) {
     adjustSize();
     const QRect mainFrame = main_->frameGeometry();
@@ -126,7 +126,7 @@ PageSettings PageExportWizard::Settings() const {
   settings.title = ToGbk(title_->text());
   settings.keywords = ToGbk(keywords_->text());
   settings.description = ToGbk(desc_->text());
-  settings.pid = pid_;
+  settings.pid = pid_ ? pid_() : std::string();
   return settings;
 }
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,18 +28,19 @@ class PageExportWizard : public QDialog {
   Q_OBJECT
 
  public:
+  // The PID of the control centre's conditions (GBK), read when a page is written.
+  using PidSource = std::function<std::string()>;
   // saveDialog: the exports' save dialog (not owned).
-  PageExportWizard(MainWindow* main, SaveDialog* saveDialog);
+  PageExportWizard(MainWindow* main, SaveDialog* saveDialog, PidSource pid);
 
   // Shows the wizard modally for the rows at these list positions (the
-  // ticked rows, at most 15, in display order); pid is the control
-  // centre's PID (GBK), used in the page's links.
-  void Open(std::vector<std::size_t> positions, std::string pid);
+  // ticked rows, at most 15, in display order).
+  void Open(std::vector<std::size_t> positions);
   const std::vector<std::size_t>& Positions() const { return positions_; }
 
   // The selected template's number (its folder), 0 when none is selected.
   int TemplateNumber() const;
-  // The page variables as the edits hold them, with the PID given to Open.
+  // The page variables as the edits hold them, with the PID of the conditions.
   PageSettings Settings() const;
 
   // Handlers.
@@ -49,7 +51,7 @@ class PageExportWizard : public QDialog {
   MainWindow* main_;
   SaveDialog* saveDialog_;
   std::vector<std::size_t> positions_;
-  std::string pid_;
+  PidSource pid_;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;
