@@ -20,14 +20,14 @@ namespace quellix {
 
 class Hosts;
 
-class TViewHTML : public QWidget {
+class SnippetPreview : public QWidget {
   Q_OBJECT
 
  public:
   // Places itself 312 px right of and 10 px above the screen-centred
   // position and loads the empty page.
-  explicit TViewHTML(QWidget* owner);
-  ~TViewHTML() override;
+  explicit SnippetPreview(QWidget* owner);
+  ~SnippetPreview() override;
 
   // "图文代码效果预览", the caption of every preview.
   static QString PreviewCaption();
@@ -41,11 +41,11 @@ class TViewHTML : public QWidget {
   void ShowHtml(const QString& caption, const QString& html);
   // The document last given to ShowHtml.
   QString Html() const { return html_; }
-  QWebEngineView* Web() const { return m_web_; }
+  QWebEngineView* Web() const { return web_; }
 
  private:
   QWebEngineProfile* profile_ = nullptr;
-  QWebEngineView* m_web_ = nullptr;
+  QWebEngineView* web_ = nullptr;
   QString html_;
 };
 

@@ -1,15 +1,15 @@
-#include "gui/export/TSaveThread.h"
+#include "gui/export/OrdinaryExportWorker.h"
 
 #include "core/export/OrdinaryExport.h"
 #include "gui/export/ExportSupport.h"
 
 namespace quellix {
 
-TSaveThread::TSaveThread(OrdinaryExportJob job) : job_(std::move(job)) {
+OrdinaryExportWorker::OrdinaryExportWorker(OrdinaryExportJob job) : job_(std::move(job)) {
   setObjectName(QStringLiteral("TSaveThread"));
 }
 
-void TSaveThread::run() {
+void OrdinaryExportWorker::run() {
   QString failure;
   try {
     const ExportOutcome outcome =

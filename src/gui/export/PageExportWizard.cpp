@@ -1,4 +1,4 @@
-#include "gui/export/THtmlForm.h"
+#include "gui/export/PageExportWizard.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -12,29 +12,25 @@
 
 #include "core/export/SnippetExport.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/MessageSeam.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
 #include "gui/export/ExportSupport.h"
 #include "gui/export/SaveDialog.h"
 
 namespace quellix {
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 constexpr int kRowHeight = 21;
 constexpr int kEditWidth = 450;
 
 }  // namespace
 
-THtmlForm::THtmlForm(TForm1* main, TCondForm* centre)
+PageExportWizard::PageExportWizard(MainWindow* main, SaveDialog* saveDialog, PidSource pid)
     : QDialog(main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       main_(main),
-      centre_(centre) {
+      saveDialog_(saveDialog),
+      pid_(std::move(pid)) {
   setObjectName(QStringLiteral("THtmlForm"));
   setWindowTitle(U("单页HTML导出向导"));
   setWindowModality(Qt::ApplicationModal);
@@ -87,27 +83,27 @@ THtmlForm::THtmlForm(TForm1* main, TCondForm* centre)
   }
   list_->setFixedSize(kEditWidth, kRowHeight * static_cast<int>(templates.size()) + 2 * list_->frameWidth() + 1);
   list_->selectRow(0);
-  connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { okClick(); });
+  connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { WritePage(); });
   groupLayout->addWidget(list_);
   root->addWidget(group);
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
   buttons->addStretch(1);
-  auto* button1 = new QPushButton(U("预览示例"), this);
-  button1->setObjectName(QStringLiteral("Button1"));
-  button1->setAutoDefault(false);
+  auto* previewSample = new QPushButton(U("预览示例"), this);
+  previewSample->setObjectName(QStringLiteral("Button1"));
+  previewSample->setAutoDefault(false);
   auto* ok = new QPushButton(U("确定"), this);
   ok->setObjectName(QStringLiteral("ok"));
   ok->setDefault(true);
-  connect(button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(ok, &QPushButton::clicked, this, [this] { okClick(); });
-  buttons->addWidget(button1);
+  connect(previewSample, &QPushButton::clicked, this, [this] { PreviewClicked(); });
+  connect(ok, &QPushButton::clicked, this, [this] { WritePage(); });
+  buttons->addWidget(previewSample);
   buttons->addWidget(ok);
   root->addLayout(buttons);
 }
 
-void THtmlForm::Open(std::vector<std::size_t> positions) {
+void PageExportWizard::Open(std::vector<std::size_t> positions) {
   positions_ = std::move(positions);
   if (!isVisible()) {
     adjustSize();
@@ -119,22 +115,22 @@ void THtmlForm::Open(std::vector<std::size_t> positions) {
   activateWindow();
 }
 
-int THtmlForm::TemplateNumber() const {
+int PageExportWizard::TemplateNumber() const {
   const QList<QTableWidgetItem*> selected = list_->selectedItems();
   if (selected.isEmpty()) return 0;
   return PageTemplates()[static_cast<std::size_t>(selected.front()->row())].number;
 }
 
-PageSettings THtmlForm::Settings() const {
+PageSettings PageExportWizard::Settings() const {
   PageSettings settings;
   settings.title = ToGbk(title_->text());
   settings.keywords = ToGbk(keywords_->text());
   settings.description = ToGbk(desc_->text());
-  settings.pid = centre_->ReadConditions().pid;
+  settings.pid = pid_ ? pid_() : std::string();
   return settings;
 }
 
-void THtmlForm::okClick() {
+void PageExportWizard::WritePage() {
   const int number = TemplateNumber();
   const std::string& dataDir = main_->Paths().dataDir;
   if (number == 0 || !QFileInfo(FromNativePath(PageTemplateFile(dataDir, number))).isFile()) {
@@ -143,7 +139,7 @@ void THtmlForm::okClick() {
   }
 
   const PageTemplate& chosen = PageTemplates()[static_cast<std::size_t>(number - 1)];
-  SaveDialog* dialog = centre_->SaveDlg();
+  SaveDialog* dialog = saveDialog_;
   dialog->SetFilter(FromGbk(chosen.typeName) + QStringLiteral("(*.html)|*.html"));
   if (!dialog->Execute(this)) return;
 
@@ -155,7 +151,7 @@ void THtmlForm::okClick() {
   if (!text.isEmpty()) Messages().Information(this, ApplicationCaption(), text);
 }
 
-void THtmlForm::Button1Click() {
+void PageExportWizard::PreviewClicked() {
   const int number = TemplateNumber();
   const QString sample = FromNativePath(PageSampleFile(main_->Paths().dataDir, number));
   if (number == 0 || !QFileInfo(sample).isFile()) {

@@ -12,19 +12,19 @@
 
 namespace quellix {
 
-class TViewHTML;
+class SnippetPreview;
 
-class TFormatEdit2 : public FormatEditor {
+class CodeFormatEditor : public FormatEditor {
   Q_OBJECT
 
  public:
-  explicit TFormatEdit2(QWidget* owner);
+  explicit CodeFormatEditor(QWidget* owner);
 
   // The preview window and what fills a template for it.
   using CodeFiller = std::function<QString(std::string_view gbkTemplate)>;
-  void SetPreview(TViewHTML* preview, CodeFiller fill);
+  void SetPreview(SnippetPreview* preview, CodeFiller fill);
 
-  void Button1Click();
+  void PreviewClicked();
 
   void done(int result) override;
 
@@ -34,7 +34,7 @@ class TFormatEdit2 : public FormatEditor {
  private:
   void Preview();
 
-  TViewHTML* preview_ = nullptr;
+  SnippetPreview* preview_ = nullptr;
   CodeFiller fill_;
 };
 

@@ -1,4 +1,4 @@
-#include "gui/export/TViewHTML.h"
+#include "gui/export/SnippetPreview.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,7 +20,7 @@ constexpr int kAboveCentre = 10;
 
 }  // namespace
 
-TViewHTML::TViewHTML(QWidget* owner)
+SnippetPreview::SnippetPreview(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("TViewHTML"));
@@ -31,37 +31,37 @@ TViewHTML::TViewHTML(QWidget* owner)
   layout->setContentsMargins(0, 0, 0, 0);
   // Off the record: the previews leave nothing on disk.
   profile_ = new QWebEngineProfile(this);
-  m_web_ = new QWebEngineView(this);
-  m_web_->setObjectName(QStringLiteral("m_web"));
-  m_web_->setPage(new QWebEnginePage(profile_, m_web_));
-  layout->addWidget(m_web_);
+  web_ = new QWebEngineView(this);
+  web_->setObjectName(QStringLiteral("m_web"));
+  web_->setPage(new QWebEnginePage(profile_, web_));
+  layout->addWidget(web_);
 
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move((area.width() - width()) / 2 + kRightOfCentre, (area.height() - height()) / 2 - kAboveCentre);
   }
-  m_web_->load(QUrl(QStringLiteral("about:blank")));
+  web_->load(QUrl(QStringLiteral("about:blank")));
 }
 
-TViewHTML::~TViewHTML() {
+SnippetPreview::~SnippetPreview() {
   // The page goes before its profile.
-  delete m_web_;
-  m_web_ = nullptr;
+  delete web_;
+  web_ = nullptr;
 }
 
-QString TViewHTML::PreviewCaption() {
+QString SnippetPreview::PreviewCaption() {
   return QString::fromUtf8("图文代码效果预览");
 }
 
-QString TViewHTML::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts) {
+QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts) {
   if (rows.empty()) return FromGbk(gbkTemplate);
   return FromGbk(SubstituteFields(gbkTemplate, rows.front(), SubstitutionMode::Snippet, hosts));
 }
 
-void TViewHTML::ShowHtml(const QString& caption, const QString& html) {
+void SnippetPreview::ShowHtml(const QString& caption, const QString& html) {
   html_ = html;
-  m_web_->setHtml(html);
+  web_->setHtml(html);
   setWindowTitle(caption);
   if (isHidden()) show();
 }

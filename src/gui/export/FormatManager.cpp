@@ -1,4 +1,4 @@
-#include "gui/export/TSetSaveForm.h"
+#include "gui/export/FormatManager.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,20 +13,15 @@
 #include <QVBoxLayout>
 
 #include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportSupport.h"
-#include "gui/export/TFormatEdit1.h"
-#include "gui/export/TFormatEdit2.h"
-#include "gui/export/TViewHTML.h"
+#include "gui/export/OrdinaryFormatEditor.h"
+#include "gui/export/SnippetPreview.h"
 
 namespace quellix {
 namespace {
-
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 constexpr int kOrdinaryPage = 0;
 constexpr int kCodePage = 1;
@@ -114,11 +109,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) 
 
 }  // namespace
 
-TSetSaveForm::TSetSaveForm(TForm1* main, TCondForm* centre)
+FormatManager::FormatManager(MainWindow* main)
     : QDialog(main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      main_(main),
-      centre_(centre) {
+      main_(main) {
   setObjectName(QStringLiteral("TSetSaveForm"));
   setWindowModality(Qt::ApplicationModal);
 
@@ -150,12 +144,12 @@ TSetSaveForm::TSetSaveForm(TForm1* main, TCondForm* centre)
     button->setFixedSize(64, 60);
     return button;
   };
-  left0_ = makePicture("left0", "普通文件", false);
-  left1_ = makePicture("left1", "图文代码", true);
-  connect(left0_, &QToolButton::clicked, this, [this] { left0Click(); });
-  connect(left1_, &QToolButton::clicked, this, [this] { left1Click(); });
-  column->addWidget(left0_);
-  column->addWidget(left1_);
+  formatPageButton_ = makePicture("left0", "普通文件", false);
+  codePageButton_ = makePicture("left1", "图文代码", true);
+  connect(formatPageButton_, &QToolButton::clicked, this, [this] { ShowFormatPage(); });
+  connect(codePageButton_, &QToolButton::clicked, this, [this] { ShowCodePage(); });
+  column->addWidget(formatPageButton_);
+  column->addWidget(codePageButton_);
   column->addStretch(1);
   auto* ok = new QPushButton(U("确定"), content_);
   ok->setObjectName(QStringLiteral("Button1"));
@@ -165,105 +159,112 @@ TSetSaveForm::TSetSaveForm(TForm1* main, TCondForm* centre)
   column->addWidget(ok);
   root->addLayout(column);
 
-  // FormCreate: the built-in formats come with the store; then config.ini.
-  store_.Load(centre_->Profile());
-  m_size1_->setValue(store_.FileCount());
-  FillList(list1_, store_.OrdinaryFormats());
-  FillList(list2_, store_.PictureTextCodes());
-  SelectRow(list1_, 0);
-  SelectRow(list2_, 0);
+  // The built-in formats come with the store; LoadFrom adds the user's.
+  ShowStore();
+}
+
+void FormatManager::LoadFrom(const ProfileFile& settings) {
+  store_.Load(settings);
+  ShowStore();
+}
+
+void FormatManager::StoreInto(ProfileFile& settings) {
+  store_.SetFileCount(FileCount());
+  store_.Save(settings);
+}
+
+void FormatManager::ShowStore() {
+  fileCount_->setValue(store_.FileCount());
+  FillList(formatList_, store_.OrdinaryFormats());
+  FillList(codeList_, store_.PictureTextCodes());
+  SelectRow(formatList_, 0);
+  SelectRow(codeList_, 0);
   ShowPage(kOrdinaryPage);
 }
 
-TSetSaveForm::~TSetSaveForm() {
-  // FormDestroy: written into the control centre's config.ini, which the
-  // control centre saves when it goes.
-  store_.SetFileCount(FileCount());
-  store_.Save(centre_->Profile());
-}
-
-QWidget* TSetSaveForm::BuildOrdinaryPage() {
+QWidget* FormatManager::BuildOrdinaryPage() {
   auto* page = new QWidget(pages_);
   page->setObjectName(QStringLiteral("OrdinaryPage"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  list1_ = MakeList(page, "list1", {{"格式名", 60}, {"格式说明", 70}, {"数据样式", 120}});
-  connect(list1_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButtons(); });
-  connect(list1_, &QTableWidget::cellDoubleClicked, this, [this] { edit1Click(); });
-  layout->addWidget(list1_, 1);
+  formatList_ = MakeList(page, "list1", {{"格式名", 60}, {"格式说明", 70}, {"数据样式", 120}});
+  connect(formatList_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButtons(); });
+  connect(formatList_, &QTableWidget::cellDoubleClicked, this, [this] { EditFormat(); });
+  layout->addWidget(formatList_, 1);
 
   auto* bar = new QHBoxLayout();
   bar->setSpacing(6);
-  auto* add1 = MakeButton(page, "add1", "新增");
-  auto* edit1 = MakeButton(page, "edit1", "编辑");
-  del1_ = MakeButton(page, "del1", "删除");
-  connect(add1, &QPushButton::clicked, this, [this] { add1Click(); });
-  connect(edit1, &QPushButton::clicked, this, [this] { edit1Click(); });
-  connect(del1_, &QPushButton::clicked, this, [this] { del1Click(); });
-  for (QPushButton* button : {add1, edit1, del1_}) bar->addWidget(button);
+  auto* addFormat = MakeButton(page, "add1", "新增");
+  auto* editFormat = MakeButton(page, "edit1", "编辑");
+  deleteFormat_ = MakeButton(page, "del1", "删除");
+  connect(addFormat, &QPushButton::clicked, this, [this] { AddFormat(); });
+  connect(editFormat, &QPushButton::clicked, this, [this] { EditFormat(); });
+  connect(deleteFormat_, &QPushButton::clicked, this, [this] { DeleteFormat(); });
+  for (QPushButton* button : {addFormat, editFormat, deleteFormat_}) bar->addWidget(button);
   bar->addStretch(1);
   bar->addWidget(new QLabel(U("导出文件数:"), page));
-  m_size1_ = new QSpinBox(page);
-  m_size1_->setObjectName(QStringLiteral("m_size1"));
-  m_size1_->setRange(1, kMaxFileCount);
-  m_size1_->setAlignment(Qt::AlignCenter);
-  m_size1_->setFixedWidth(58);
-  bar->addWidget(m_size1_);
+  fileCount_ = new QSpinBox(page);
+  fileCount_->setObjectName(QStringLiteral("m_size1"));
+  fileCount_->setRange(1, kMaxFileCount);
+  fileCount_->setAlignment(Qt::AlignCenter);
+  fileCount_->setFixedWidth(58);
+  bar->addWidget(fileCount_);
   layout->addLayout(bar);
   return page;
 }
 
-QWidget* TSetSaveForm::BuildCodePage() {
+QWidget* FormatManager::BuildCodePage() {
   auto* page = new QWidget(pages_);
   page->setObjectName(QStringLiteral("CodePage"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  list2_ = MakeList(page, "list2", {{"名称", 70}, {"说明", 80}, {"图文代码", 125}});
-  connect(list2_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButtons(); });
-  connect(list2_, &QTableWidget::cellDoubleClicked, this, [this] { edit2Click(); });
-  layout->addWidget(list2_, 1);
+  codeList_ = MakeList(page, "list2", {{"名称", 70}, {"说明", 80}, {"图文代码", 125}});
+  connect(codeList_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButtons(); });
+  connect(codeList_, &QTableWidget::cellDoubleClicked, this, [this] { EditCode(); });
+  layout->addWidget(codeList_, 1);
 
   auto* bar = new QHBoxLayout();
   bar->setSpacing(6);
-  auto* add2 = MakeButton(page, "add2", "新增");
-  auto* edit2 = MakeButton(page, "edit2", "编辑");
-  del2_ = MakeButton(page, "del2", "删除");
-  auto* view2 = MakeButton(page, "view2", "预览效果");
-  view2->setToolTip(U("点击这里可以看看效果"));
-  connect(add2, &QPushButton::clicked, this, [this] { add2Click(); });
-  connect(edit2, &QPushButton::clicked, this, [this] { edit2Click(); });
-  connect(del2_, &QPushButton::clicked, this, [this] { del2Click(); });
-  connect(view2, &QPushButton::clicked, this, [this] { view2Click(); });
-  for (QPushButton* button : {add2, edit2, del2_}) bar->addWidget(button);
+  auto* addCode = MakeButton(page, "add2", "新增");
+  auto* editCode = MakeButton(page, "edit2", "编辑");
+  deleteCode_ = MakeButton(page, "del2", "删除");
+  auto* previewCode = MakeButton(page, "view2", "预览效果");
+  previewCode->setToolTip(U("点击这里可以看看效果"));
+  connect(addCode, &QPushButton::clicked, this, [this] { AddCode(); });
+  connect(editCode, &QPushButton::clicked, this, [this] { EditCode(); });
+  connect(deleteCode_, &QPushButton::clicked, this, [this] { DeleteCode(); });
+  connect(previewCode, &QPushButton::clicked, this, [this] { PreviewCode(); });
+  for (QPushButton* button : {addCode, editCode, deleteCode_}) bar->addWidget(button);
   bar->addStretch(1);
-  bar->addWidget(view2);
+  bar->addWidget(previewCode);
   layout->addLayout(bar);
   return page;
 }
 
-void TSetSaveForm::SetEditors(TFormatEdit1* edit1, TFormatEdit2* edit2, TViewHTML* preview) {
-  edit1_ = edit1;
-  edit2_ = edit2;
+void FormatManager::SetEditors(OrdinaryFormatEditor* formatEditor, CodeFormatEditor* codeEditor,
+                               SnippetPreview* preview) {
+  formatEditor_ = formatEditor;
+  codeEditor_ = codeEditor;
   preview_ = preview;
-  connect(edit1_, &QDialog::finished, this, [this](int result) { Edit1Finished(result); });
-  connect(edit2_, &QDialog::finished, this, [this](int result) { Edit2Finished(result); });
-  edit2_->SetPreview(preview_, [this](std::string_view gbkTemplate) { return FilledCode(gbkTemplate); });
+  connect(formatEditor_, &QDialog::finished, this, [this](int result) { FormatEditorFinished(result); });
+  connect(codeEditor_, &QDialog::finished, this, [this](int result) { CodeEditorFinished(result); });
+  codeEditor_->SetPreview(preview_, [this](std::string_view gbkTemplate) { return FilledCode(gbkTemplate); });
 }
 
-int TSetSaveForm::FileCount() const {
-  return m_size1_->value();
+int FormatManager::FileCount() const {
+  return fileCount_->value();
 }
 
-bool TSetSaveForm::OrdinaryPageShown() const {
+bool FormatManager::OrdinaryPageShown() const {
   return pages_->currentIndex() == kOrdinaryPage;
 }
 
-void TSetSaveForm::Open() {
+void FormatManager::Open() {
   if (OrdinaryPageShown()) {
-    m_size1_->setMaximum(qBound(1, main_->Model()->RowCount(), kMaxFileCount));
-    m_size1_->setValue(1);
+    fileCount_->setMaximum(qBound(1, main_->Model()->RowCount(), kMaxFileCount));
+    fileCount_->setValue(1);
   }
   if (!isVisible()) {
     adjustSize();
@@ -276,24 +277,24 @@ void TSetSaveForm::Open() {
   activateWindow();
 }
 
-void TSetSaveForm::ShowPage(int page) {
+void FormatManager::ShowPage(int page) {
   pages_->setCurrentIndex(page);
   setWindowTitle(page == kOrdinaryPage ? U("普通文件之导出设置") : U("图文代码之导出设置"));
   // The button of the shown page is framed; the other only under the pointer.
-  left0_->setAutoRaise(page != kOrdinaryPage);
-  left1_->setAutoRaise(page != kCodePage);
+  formatPageButton_->setAutoRaise(page != kOrdinaryPage);
+  codePageButton_->setAutoRaise(page != kCodePage);
   UpdateDeleteButtons();
 }
 
-void TSetSaveForm::left0Click() {
+void FormatManager::ShowFormatPage() {
   ShowPage(kOrdinaryPage);
 }
 
-void TSetSaveForm::left1Click() {
+void FormatManager::ShowCodePage() {
   ShowPage(kCodePage);
 }
 
-void TSetSaveForm::FillList(QTableWidget* list, const std::vector<ExportFormat>& entries) {
+void FormatManager::FillList(QTableWidget* list, const std::vector<ExportFormat>& entries) {
   const QSignalBlocker quiet(list);
   list->clearContents();
   list->setRowCount(static_cast<int>(entries.size()));
@@ -309,13 +310,13 @@ void TSetSaveForm::FillList(QTableWidget* list, const std::vector<ExportFormat>&
   }
 }
 
-std::optional<std::size_t> TSetSaveForm::Selected(const QTableWidget* list) {
+std::optional<std::size_t> FormatManager::Selected(const QTableWidget* list) {
   const QList<QTableWidgetItem*> items = list->selectedItems();
   if (items.isEmpty()) return std::nullopt;
   return static_cast<std::size_t>(items.front()->row());
 }
 
-void TSetSaveForm::SelectRow(QTableWidget* list, std::optional<std::size_t> row) {
+void FormatManager::SelectRow(QTableWidget* list, std::optional<std::size_t> row) {
   if (row && *row < static_cast<std::size_t>(list->rowCount())) {
     list->selectRow(static_cast<int>(*row));
   } else {
@@ -324,46 +325,46 @@ void TSetSaveForm::SelectRow(QTableWidget* list, std::optional<std::size_t> row)
   UpdateDeleteButtons();
 }
 
-void TSetSaveForm::UpdateDeleteButtons() {
+void FormatManager::UpdateDeleteButtons() {
   // Entries 0-2 of either list cannot be deleted.
-  const std::optional<std::size_t> ordinary = Selected(list1_);
-  const std::optional<std::size_t> code = Selected(list2_);
-  del1_->setEnabled(ordinary && !FormatStore::IsBuiltInFormat(*ordinary));
-  del2_->setEnabled(code && !FormatStore::IsFixedCode(*code));
+  const std::optional<std::size_t> ordinary = Selected(formatList_);
+  const std::optional<std::size_t> code = Selected(codeList_);
+  deleteFormat_->setEnabled(ordinary && !FormatStore::IsBuiltInFormat(*ordinary));
+  deleteCode_->setEnabled(code && !FormatStore::IsFixedCode(*code));
 }
 
-QString TSetSaveForm::FilledCode(std::string_view gbkTemplate) const {
-  return TViewHTML::FilledCode(gbkTemplate, main_->Rows(), main_->HostSettings());
+QString FormatManager::FilledCode(std::string_view gbkTemplate) const {
+  return SnippetPreview::FilledCode(gbkTemplate, main_->Rows(), main_->HostSettings());
 }
 
 // ---- Ordinary formats --------------------------------------------------------------
 
-void TSetSaveForm::add1Click() {
-  if (edit1_ == nullptr) return;
+void FormatManager::AddFormat() {
+  if (formatEditor_ == nullptr) return;
   pending_ = Pending::AddFormat;
-  edit1_->setWindowTitle(U("新增格式"));
-  edit1_->SetReadOnlyMode(false);
-  edit1_->ClearFields();
-  ShowEditor(edit1_);
+  formatEditor_->setWindowTitle(U("新增格式"));
+  formatEditor_->SetReadOnlyMode(false);
+  formatEditor_->ClearFields();
+  ShowEditor(formatEditor_);
 }
 
-void TSetSaveForm::edit1Click() {
-  const std::optional<std::size_t> row = Selected(list1_);
-  if (edit1_ == nullptr || !row) return;
+void FormatManager::EditFormat() {
+  const std::optional<std::size_t> row = Selected(formatList_);
+  if (formatEditor_ == nullptr || !row) return;
   pending_ = Pending::EditFormat;
   pendingRow_ = *row;
   if (FormatStore::IsBuiltInFormat(*row)) {
-    edit1_->SetReadOnlyMode(true);
-    edit1_->setWindowTitle(U("默认格式，不能修改。"));
+    formatEditor_->SetReadOnlyMode(true);
+    formatEditor_->setWindowTitle(U("默认格式，不能修改。"));
   } else {
-    edit1_->SetReadOnlyMode(false);
-    edit1_->setWindowTitle(U("编辑格式"));
+    formatEditor_->SetReadOnlyMode(false);
+    formatEditor_->setWindowTitle(U("编辑格式"));
   }
-  edit1_->Fill(store_.OrdinaryFormats()[*row]);
-  ShowEditor(edit1_);
+  formatEditor_->Fill(store_.OrdinaryFormats()[*row]);
+  ShowEditor(formatEditor_);
 }
 
-void TSetSaveForm::ShowEditor(QDialog* editor) {
+void FormatManager::ShowEditor(QDialog* editor) {
   // Modal on top of the manager: the manager takes no input until the
   // editor is closed, while the preview window stays usable beside both.
   content_->setEnabled(false);
@@ -376,83 +377,84 @@ void TSetSaveForm::ShowEditor(QDialog* editor) {
   editor->activateWindow();
 }
 
-bool TSetSaveForm::EditorOpen() const {
-  return (edit1_ != nullptr && edit1_->isVisible()) || (edit2_ != nullptr && edit2_->isVisible());
+bool FormatManager::EditorOpen() const {
+  return (formatEditor_ != nullptr && formatEditor_->isVisible()) ||
+         (codeEditor_ != nullptr && codeEditor_->isVisible());
 }
 
-void TSetSaveForm::Edit1Finished(int result) {
+void FormatManager::FormatEditorFinished(int result) {
   content_->setEnabled(true);
   const Pending pending = std::exchange(pending_, Pending::None);
-  if (result == QDialog::Accepted && !edit1_->ReadOnlyMode()) {
+  if (result == QDialog::Accepted && !formatEditor_->ReadOnlyMode()) {
     if (pending == Pending::AddFormat) {
-      store_.AddOrdinaryFormat(edit1_->Format());
-      const std::optional<std::size_t> keep = Selected(list1_);
-      FillList(list1_, store_.OrdinaryFormats());
-      SelectRow(list1_, keep);
-    } else if (pending == Pending::EditFormat && store_.ReplaceOrdinaryFormat(pendingRow_, edit1_->Format())) {
-      FillList(list1_, store_.OrdinaryFormats());
-      SelectRow(list1_, pendingRow_);
+      store_.AddOrdinaryFormat(formatEditor_->Format());
+      const std::optional<std::size_t> keep = Selected(formatList_);
+      FillList(formatList_, store_.OrdinaryFormats());
+      SelectRow(formatList_, keep);
+    } else if (pending == Pending::EditFormat && store_.ReplaceOrdinaryFormat(pendingRow_, formatEditor_->Format())) {
+      FillList(formatList_, store_.OrdinaryFormats());
+      SelectRow(formatList_, pendingRow_);
     }
   }
-  edit1_->SetReadOnlyMode(false);
+  formatEditor_->SetReadOnlyMode(false);
 }
 
-void TSetSaveForm::del1Click() {
-  const std::optional<std::size_t> row = Selected(list1_);
+void FormatManager::DeleteFormat() {
+  const std::optional<std::size_t> row = Selected(formatList_);
   if (!row || !store_.RemoveOrdinaryFormat(*row)) return;
-  FillList(list1_, store_.OrdinaryFormats());
-  SelectRow(list1_, std::nullopt);
+  FillList(formatList_, store_.OrdinaryFormats());
+  SelectRow(formatList_, std::nullopt);
 }
 
 // ---- Picture-text codes -------------------------------------------------------------
 
-void TSetSaveForm::add2Click() {
-  if (edit2_ == nullptr) return;
+void FormatManager::AddCode() {
+  if (codeEditor_ == nullptr) return;
   pending_ = Pending::AddCode;
-  edit2_->setWindowTitle(U("新增图文代码"));
-  edit2_->ClearFields();
-  ShowEditor(edit2_);
+  codeEditor_->setWindowTitle(U("新增图文代码"));
+  codeEditor_->ClearFields();
+  ShowEditor(codeEditor_);
 }
 
-void TSetSaveForm::edit2Click() {
-  const std::optional<std::size_t> row = Selected(list2_);
-  if (edit2_ == nullptr || !row) return;
+void FormatManager::EditCode() {
+  const std::optional<std::size_t> row = Selected(codeList_);
+  if (codeEditor_ == nullptr || !row) return;
   pending_ = Pending::EditCode;
   pendingRow_ = *row;
-  edit2_->setWindowTitle(U("编辑图文代码"));
-  edit2_->Fill(store_.PictureTextCodes()[*row]);
-  ShowEditor(edit2_);
+  codeEditor_->setWindowTitle(U("编辑图文代码"));
+  codeEditor_->Fill(store_.PictureTextCodes()[*row]);
+  ShowEditor(codeEditor_);
 }
 
-void TSetSaveForm::Edit2Finished(int result) {
+void FormatManager::CodeEditorFinished(int result) {
   content_->setEnabled(true);
   const Pending pending = std::exchange(pending_, Pending::None);
   if (result != QDialog::Accepted) return;
   if (pending == Pending::AddCode) {
-    store_.AddPictureTextCode(edit2_->Format());
-    const std::optional<std::size_t> keep = Selected(list2_);
-    FillList(list2_, store_.PictureTextCodes());
-    SelectRow(list2_, keep);
-  } else if (pending == Pending::EditCode && store_.ReplacePictureTextCode(pendingRow_, edit2_->Format())) {
-    FillList(list2_, store_.PictureTextCodes());
-    SelectRow(list2_, pendingRow_);
+    store_.AddPictureTextCode(codeEditor_->Format());
+    const std::optional<std::size_t> keep = Selected(codeList_);
+    FillList(codeList_, store_.PictureTextCodes());
+    SelectRow(codeList_, keep);
+  } else if (pending == Pending::EditCode && store_.ReplacePictureTextCode(pendingRow_, codeEditor_->Format())) {
+    FillList(codeList_, store_.PictureTextCodes());
+    SelectRow(codeList_, pendingRow_);
   }
 }
 
-void TSetSaveForm::del2Click() {
-  const std::optional<std::size_t> row = Selected(list2_);
+void FormatManager::DeleteCode() {
+  const std::optional<std::size_t> row = Selected(codeList_);
   if (!row || !store_.RemovePictureTextCode(*row)) return;
-  FillList(list2_, store_.PictureTextCodes());
-  SelectRow(list2_, std::nullopt);
+  FillList(codeList_, store_.PictureTextCodes());
+  SelectRow(codeList_, std::nullopt);
 }
 
-void TSetSaveForm::view2Click() {
-  const std::optional<std::size_t> row = Selected(list2_);
+void FormatManager::PreviewCode() {
+  const std::optional<std::size_t> row = Selected(codeList_);
   if (preview_ == nullptr || !row) return;
-  preview_->ShowHtml(TViewHTML::PreviewCaption(), FilledCode(store_.PictureTextCodes()[*row].templateText));
+  preview_->ShowHtml(SnippetPreview::PreviewCaption(), FilledCode(store_.PictureTextCodes()[*row].templateText));
 }
 
-void TSetSaveForm::done(int result) {
+void FormatManager::done(int result) {
   // Not while one of its editors is open.
   if (EditorOpen()) return;
   // Closing the manager hides the preview.

@@ -2,8 +2,8 @@
 
 // The progress window of an ordinary-file export: a small tool window
 // without a close box, a bold counter m_msg ("done/total") and a progress
-// bar m_prog. Run() shows it modally and starts TSaveThread; the window
-// follows the thread's signals and, at WM_EXPORT_FINISHED, tells the outcome
+// bar m_prog. Run() shows it modally and starts OrdinaryExportWorker; the window
+// follows the thread's signals and, at ShowExportFinished, tells the outcome
 // ("o~_~o 导出完毕！！！", or the file that could not be written and why) and
 // closes. Nothing waits in a loop of its own: the modality keeps the other
 // windows from being used meanwhile.
@@ -11,19 +11,19 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "gui/export/TSaveThread.h"
+#include "gui/export/OrdinaryExportWorker.h"
 
 class QLabel;
 class QProgressBar;
 
 namespace quellix {
 
-class Tsaveprogs : public QDialog {
+class ExportProgressDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tsaveprogs(QWidget* owner);
-  ~Tsaveprogs() override;
+  explicit ExportProgressDialog(QWidget* owner);
+  ~ExportProgressDialog() override;
 
   // Shows the window modally, centred on its owner, then starts the export.
   void Run(OrdinaryExportJob job);
@@ -33,7 +33,7 @@ class Tsaveprogs : public QDialog {
   // start(total), step() and the completion message.
   void Start(int total);
   void Step();
-  void WM_EXPORT_FINISHED(const QString& failure);
+  void ShowExportFinished(const QString& failure);
 
   void reject() override;
 
@@ -41,9 +41,9 @@ class Tsaveprogs : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QLabel* m_msg_ = nullptr;
-  QProgressBar* m_prog_ = nullptr;
-  QPointer<TSaveThread> thread_;
+  QLabel* counter_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QPointer<OrdinaryExportWorker> thread_;
   int total_ = 0;
   int done_ = 0;
 };

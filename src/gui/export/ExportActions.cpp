@@ -1,33 +1,31 @@
-#include "gui/export/ExportButtons.h"
-
-#include <QPushButton>
+#include "gui/export/ExportActions.h"
 
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/MessageSeam.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/collect/ControlCentre.h"
+#include "gui/export/ExportProgressDialog.h"
 #include "gui/export/ExportSupport.h"
+#include "gui/export/FormatManager.h"
+#include "gui/export/PageExportWizard.h"
 #include "gui/export/SaveDialog.h"
-#include "gui/export/THtmlForm.h"
-#include "gui/export/TSetSaveForm.h"
-#include "gui/export/Tsaveprogs.h"
 
 namespace quellix {
 
-ExportButtons::ExportButtons(TForm1* main, TCondForm* centre, TSetSaveForm* formats, Tsaveprogs* progress,
-                             THtmlForm* wizard)
+ExportActions::ExportActions(MainWindow* main, ControlCentre* centre, FormatManager* formats,
+                             ExportProgressDialog* progress, PageExportWizard* wizard)
     : QObject(centre), main_(main), centre_(centre), formats_(formats), progress_(progress), wizard_(wizard) {
   setObjectName(QStringLiteral("ExportButtons"));
-  connect(centre->SaveButton(), &QPushButton::clicked, this, [this] { saveClick(); });
-  connect(centre->SavePicHtmlButton(), &QPushButton::clicked, this, [this] { SavePicHTMLClick(); });
-  connect(centre->SaveHtmlButton(), &QPushButton::clicked, this, [this] { SaveHTMLClick(); });
-  connect(centre->AddFormatButton(), &QPushButton::clicked, this, [this] { addformatClick(); });
+  connect(centre, &ControlCentre::ordinaryExportWanted, this, &ExportActions::ExportOrdinary);
+  connect(centre, &ControlCentre::pictureTextExportWanted, this, &ExportActions::ExportPictureText);
+  connect(centre, &ControlCentre::pageExportWanted, this, &ExportActions::OpenPageWizard);
+  connect(centre, &ControlCentre::formatManagerWanted, this, &ExportActions::OpenFormatManager);
 }
 
-void ExportButtons::saveClick() {
+void ExportActions::ExportOrdinary() {
   if (progress_->Busy()) return;
   const std::vector<ExportFormat>& formats = formats_->Store().OrdinaryFormats();
   QStringList types;
@@ -51,7 +49,7 @@ void ExportButtons::saveClick() {
   progress_->Run(std::move(job));
 }
 
-void ExportButtons::SavePicHTMLClick() {
+void ExportActions::ExportPictureText() {
   const TickedSelection selection = SelectTickedRows(main_->Rows(), kSnippetRowLimit);
   if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(SnippetLimitMessage()));
   if (selection.positions.empty()) {
@@ -78,7 +76,7 @@ void ExportButtons::SavePicHTMLClick() {
   if (!text.isEmpty()) Messages().Information(centre_, ApplicationCaption(), text);
 }
 
-void ExportButtons::SaveHTMLClick() {
+void ExportActions::OpenPageWizard() {
   const TickedSelection selection = SelectTickedRows(main_->Rows(), kPageRowLimit);
   if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(PageLimitMessage()));
   if (selection.positions.empty()) {
@@ -88,7 +86,7 @@ void ExportButtons::SaveHTMLClick() {
   wizard_->Open(selection.positions);
 }
 
-void ExportButtons::addformatClick() {
+void ExportActions::OpenFormatManager() {
   formats_->Open();
 }
 

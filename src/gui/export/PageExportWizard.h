@@ -10,6 +10,8 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/export/PageExport.h"
@@ -19,14 +21,17 @@ class QTableWidget;
 
 namespace quellix {
 
-class TCondForm;
-class TForm1;
+class MainWindow;
+class SaveDialog;
 
-class THtmlForm : public QDialog {
+class PageExportWizard : public QDialog {
   Q_OBJECT
 
  public:
-  THtmlForm(TForm1* main, TCondForm* centre);
+  // The PID of the control centre's conditions (GBK), read when a page is written.
+  using PidSource = std::function<std::string()>;
+  // saveDialog: the exports' save dialog (not owned).
+  PageExportWizard(MainWindow* main, SaveDialog* saveDialog, PidSource pid);
 
   // Shows the wizard modally for the rows at these list positions (the
   // ticked rows, at most 15, in display order).
@@ -35,17 +40,18 @@ class THtmlForm : public QDialog {
 
   // The selected template's number (its folder), 0 when none is selected.
   int TemplateNumber() const;
-  // The page variables as the edits and the control centre's PID hold them.
+  // The page variables as the edits hold them, with the PID of the conditions.
   PageSettings Settings() const;
 
   // Handlers.
-  void okClick();
-  void Button1Click();
+  void WritePage();
+  void PreviewClicked();
 
  private:
-  TForm1* main_;
-  TCondForm* centre_;
+  MainWindow* main_;
+  SaveDialog* saveDialog_;
   std::vector<std::size_t> positions_;
+  PidSource pid_;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;

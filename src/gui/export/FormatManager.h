@@ -5,9 +5,8 @@
 // picture buttons, their add, edit and delete commands, the preview of a
 // code and the file count m_size1 of an ordinary export. It holds the
 // format store: the exports read the lists and the file count from here,
-// and every change counts at once. The store is loaded from the control
-// centre's config.ini when the window is created and written back into it
-// when the window is destroyed (before the control centre saves the file).
+// and every change counts at once. The store is loaded from the program's
+// settings at start-up and stored into them when the program saves them.
 //
 // The manager is modal. Its editors are its child windows: while one is open
 // the manager takes no input, and the editor reports back through its
@@ -20,6 +19,7 @@
 #include <optional>
 
 #include "core/export/FormatStore.h"
+#include "core/text/ProfileFile.h"
 
 class QLabel;
 class QPushButton;
@@ -30,23 +30,24 @@ class QToolButton;
 
 namespace quellix {
 
-class TCondForm;
-class TForm1;
-class TFormatEdit1;
-class TFormatEdit2;
-class TViewHTML;
+class MainWindow;
+class OrdinaryFormatEditor;
+class CodeFormatEditor;
+class SnippetPreview;
 
-class TSetSaveForm : public QDialog {
+class FormatManager : public QDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: the built-in formats, then the store from config.ini.
-  TSetSaveForm(TForm1* main, TCondForm* centre);
-  // FormDestroy: the store into config.ini (section "SetSave").
-  ~TSetSaveForm() override;
+  // With the built-in formats only.
+  explicit FormatManager(MainWindow* main);
+  // The user's formats and the file count from the settings, and back
+  // (section "SetSave").
+  void LoadFrom(const ProfileFile& settings);
+  void StoreInto(ProfileFile& settings);
 
   // The editors and the preview, created after the manager.
-  void SetEditors(TFormatEdit1* edit1, TFormatEdit2* edit2, TViewHTML* preview);
+  void SetEditors(OrdinaryFormatEditor* formatEditor, CodeFormatEditor* codeEditor, SnippetPreview* preview);
 
   const FormatStore& Store() const { return store_; }
   // The file count of an ordinary export: the value of m_size1.
@@ -59,15 +60,15 @@ class TSetSaveForm : public QDialog {
   bool OrdinaryPageShown() const;
 
   // Handlers.
-  void left0Click();
-  void left1Click();
-  void add1Click();
-  void edit1Click();
-  void del1Click();
-  void add2Click();
-  void edit2Click();
-  void del2Click();
-  void view2Click();
+  void ShowFormatPage();
+  void ShowCodePage();
+  void AddFormat();
+  void EditFormat();
+  void DeleteFormat();
+  void AddCode();
+  void EditCode();
+  void DeleteCode();
+  void PreviewCode();
 
   void done(int result) override;
   // One of the editors is open.
@@ -79,33 +80,33 @@ class TSetSaveForm : public QDialog {
   QWidget* BuildOrdinaryPage();
   QWidget* BuildCodePage();
   void ShowPage(int page);
+  void ShowStore();
   void FillList(QTableWidget* list, const std::vector<ExportFormat>& entries);
   static std::optional<std::size_t> Selected(const QTableWidget* list);
   void SelectRow(QTableWidget* list, std::optional<std::size_t> row);
   void UpdateDeleteButtons();
   void ShowEditor(QDialog* editor);
-  void Edit1Finished(int result);
-  void Edit2Finished(int result);
+  void FormatEditorFinished(int result);
+  void CodeEditorFinished(int result);
   QString FilledCode(std::string_view gbkTemplate) const;
 
-  TForm1* main_;
-  TCondForm* centre_;
+  MainWindow* main_;
   FormatStore store_;
-  TFormatEdit1* edit1_ = nullptr;
-  TFormatEdit2* edit2_ = nullptr;
-  TViewHTML* preview_ = nullptr;
+  OrdinaryFormatEditor* formatEditor_ = nullptr;
+  CodeFormatEditor* codeEditor_ = nullptr;
+  SnippetPreview* preview_ = nullptr;
   Pending pending_ = Pending::None;
   std::size_t pendingRow_ = 0;
 
   QWidget* content_ = nullptr;
   QStackedWidget* pages_ = nullptr;
-  QToolButton* left0_ = nullptr;
-  QToolButton* left1_ = nullptr;
-  QTableWidget* list1_ = nullptr;
-  QTableWidget* list2_ = nullptr;
-  QPushButton* del1_ = nullptr;
-  QPushButton* del2_ = nullptr;
-  QSpinBox* m_size1_ = nullptr;
+  QToolButton* formatPageButton_ = nullptr;
+  QToolButton* codePageButton_ = nullptr;
+  QTableWidget* formatList_ = nullptr;
+  QTableWidget* codeList_ = nullptr;
+  QPushButton* deleteFormat_ = nullptr;
+  QPushButton* deleteCode_ = nullptr;
+  QSpinBox* fileCount_ = nullptr;
 };
 
 }  // namespace quellix

@@ -1,4 +1,4 @@
-#include "gui/export/Tsaveprogs.h"
+#include "gui/export/ExportProgressDialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 namespace quellix {
 
-Tsaveprogs::Tsaveprogs(QWidget* owner)
+ExportProgressDialog::ExportProgressDialog(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("Tsaveprogs"));
   setWindowTitle(QString::fromUtf8("正在导出文件……"));
@@ -20,23 +20,23 @@ Tsaveprogs::Tsaveprogs(QWidget* owner)
   layout->setContentsMargins(10, 10, 10, 10);
   layout->setSpacing(8);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  m_msg_ = new QLabel(QStringLiteral("0/0"), this);
-  m_msg_->setObjectName(QStringLiteral("m_msg"));
-  QFont bold = m_msg_->font();
+  counter_ = new QLabel(QStringLiteral("0/0"), this);
+  counter_->setObjectName(QStringLiteral("m_msg"));
+  QFont bold = counter_->font();
   bold.setBold(true);
-  m_msg_->setFont(bold);
-  m_msg_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00000/00000")));
-  layout->addWidget(m_msg_);
-  m_prog_ = new QProgressBar(this);
-  m_prog_->setObjectName(QStringLiteral("m_prog"));
-  m_prog_->setTextVisible(false);
-  m_prog_->setRange(0, 1);
-  m_prog_->setValue(0);
-  m_prog_->setFixedWidth(220);
-  layout->addWidget(m_prog_);
+  counter_->setFont(bold);
+  counter_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00000/00000")));
+  layout->addWidget(counter_);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("m_prog"));
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  progress_->setFixedWidth(220);
+  layout->addWidget(progress_);
 }
 
-Tsaveprogs::~Tsaveprogs() {
+ExportProgressDialog::~ExportProgressDialog() {
   // Writing files does not take long; the window never goes before its export.
   if (thread_) {
     thread_->disconnect(this);
@@ -44,7 +44,7 @@ Tsaveprogs::~Tsaveprogs() {
   }
 }
 
-void Tsaveprogs::Run(OrdinaryExportJob job) {
+void ExportProgressDialog::Run(OrdinaryExportJob job) {
   if (Busy()) return;
   Start(0);
   adjustSize();
@@ -56,31 +56,32 @@ void Tsaveprogs::Run(OrdinaryExportJob job) {
   show();
   raise();
 
-  auto* thread = new TSaveThread(std::move(job));
+  auto* thread = new OrdinaryExportWorker(std::move(job));
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  connect(thread, &TSaveThread::exportStarted, this, &Tsaveprogs::Start, Qt::QueuedConnection);
-  connect(thread, &TSaveThread::rowWritten, this, &Tsaveprogs::Step, Qt::QueuedConnection);
-  connect(thread, &TSaveThread::exportFinished, this, &Tsaveprogs::WM_EXPORT_FINISHED, Qt::QueuedConnection);
+  connect(thread, &OrdinaryExportWorker::exportStarted, this, &ExportProgressDialog::Start, Qt::QueuedConnection);
+  connect(thread, &OrdinaryExportWorker::rowWritten, this, &ExportProgressDialog::Step, Qt::QueuedConnection);
+  connect(thread, &OrdinaryExportWorker::exportFinished, this, &ExportProgressDialog::ShowExportFinished,
+          Qt::QueuedConnection);
   thread_ = thread;
   thread->start();
 }
 
-void Tsaveprogs::Start(int total) {
+void ExportProgressDialog::Start(int total) {
   total_ = qMax(total, 0);
   done_ = 0;
   // A bar without range would show the busy animation: an empty export keeps a range of 1.
-  m_prog_->setRange(0, qMax(total_, 1));
-  m_prog_->setValue(0);
-  m_msg_->setText(QStringLiteral("0/%1").arg(total_));
+  progress_->setRange(0, qMax(total_, 1));
+  progress_->setValue(0);
+  counter_->setText(QStringLiteral("0/%1").arg(total_));
 }
 
-void Tsaveprogs::Step() {
+void ExportProgressDialog::Step() {
   ++done_;
-  m_prog_->setValue(done_);
-  m_msg_->setText(QStringLiteral("%1/%2").arg(done_).arg(total_));
+  progress_->setValue(done_);
+  counter_->setText(QStringLiteral("%1/%2").arg(done_).arg(total_));
 }
 
-void Tsaveprogs::WM_EXPORT_FINISHED(const QString& failure) {
+void ExportProgressDialog::ShowExportFinished(const QString& failure) {
   if (failure.isEmpty()) {
     Messages().Information(this, ApplicationCaption(), FromGbk(OrdinaryDoneMessage()));
   } else {
@@ -91,11 +92,11 @@ void Tsaveprogs::WM_EXPORT_FINISHED(const QString& failure) {
   hide();
 }
 
-void Tsaveprogs::reject() {
+void ExportProgressDialog::reject() {
   // No way out but the end of the export.
 }
 
-void Tsaveprogs::closeEvent(QCloseEvent* event) {
+void ExportProgressDialog::closeEvent(QCloseEvent* event) {
   if (Busy()) {
     event->ignore();
     return;

@@ -26,16 +26,16 @@ struct OrdinaryExportJob {
   int fileCount = 1;
 };
 
-class TSaveThread : public QThread {
+class OrdinaryExportWorker : public QThread {
   Q_OBJECT
 
  public:
-  explicit TSaveThread(OrdinaryExportJob job);
+  explicit OrdinaryExportWorker(OrdinaryExportJob job);
 
  Q_SIGNALS:
   void exportStarted(int total);
   void rowWritten();
-  // WM_EXPORT_FINISHED: failure is empty when every file was written, else
+  // ShowExportFinished: failure is empty when every file was written, else
   // the file that could not be written and the system's reason.
   void exportFinished(const QString& failure);
 

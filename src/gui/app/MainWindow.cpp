@@ -1,5 +1,6 @@
-#include "gui/app/TForm1.h"
+#include "gui/app/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +26,7 @@
 #include "gui/app/MessageSeam.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/app/RunController.h"
 
 namespace quellix {
 namespace {
@@ -40,19 +41,14 @@ constexpr int kCounterWidth = 77;
 constexpr int kHelpWidth = 44;
 constexpr int kShowCondWidth = 96;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 QString CounterText(int ticked, int rows) {
   return QStringLiteral("%1/%2").arg(ticked).arg(rows);
 }
 
 }  // namespace
 
-TForm1::TForm1(const StartupOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options), fetch_(MakeFetchContext()) {
-  // FormCreate
+MainWindow::MainWindow(const StartupOptions& options, ResultListModel* list, RunController* runs, QWidget* parent)
+    : QWidget(parent), options_(options), runs_(runs), model_(list) {
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(ProductLine());
   setWindowIcon(AppIcon());
@@ -63,23 +59,24 @@ TForm1::TForm1(const StartupOptions& options, QWidget* parent)
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("PageControl1"));
-  tab1_ = BuildListPage();
-  tab2_ = new QWidget(pages_);
-  tab2_->setObjectName(QStringLiteral("Tab2"));
-  auto* tab2Layout = new QVBoxLayout(tab2_);
+  listPage_ = BuildListPage();
+  taobaoPage_ = new QWidget(pages_);
+  taobaoPage_->setObjectName(QStringLiteral("Tab2"));
+  auto* tab2Layout = new QVBoxLayout(taobaoPage_);
   tab2Layout->setContentsMargins(0, 0, 0, 0);
-  pages_->addTab(tab1_, U("采集淘宝客商品推广信息"));
-  pages_->addTab(tab2_, U("采集淘宝网商品信息"));
+  pages_->addTab(listPage_, U("采集淘宝客商品推广信息"));
+  pages_->addTab(taobaoPage_, U("采集淘宝网商品信息"));
   QFont tabFont = pages_->tabBar()->font();
   tabFont.setBold(true);
   pages_->tabBar()->setFont(tabFont);
   for (int i = 0; i < pages_->count(); ++i) pages_->tabBar()->setTabTextColor(i, QColor(0x10, 0x3C, 0xB4));
-  connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(pages_, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
   root->addWidget(pages_, 1);
   root->addWidget(BuildNoticeStrip());
 
   BuildContextMenu();
   BuildTray();
+  ConnectRuns();
 
   resize(kClientWidth, kClientHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -88,37 +85,35 @@ TForm1::TForm1(const StartupOptions& options, QWidget* parent)
   LoadNotice();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   // The notice page goes before its profile.
-  delete web1_;
-  web1_ = nullptr;
+  delete notice_;
+  notice_ = nullptr;
 }
 
-QString TForm1::ProductLine() {
+QString MainWindow::ProductLine() {
   // The product name and version, then the credit and contact lines.
   return ApplicationCaption() +
          U(" — 淘宝客推广信息采集与导出工具 · Quellix 开发者出品 · 使用说明与联系方式请点“帮助”");
 }
 
-QWidget* TForm1::BuildListPage() {
+QWidget* MainWindow::BuildListPage() {
   auto* page = new QWidget(pages_);
   page->setObjectName(QStringLiteral("tab1"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
 
-  model_ = new ResultListModel(this);
-  listshow_ = new ResultListView(page);
-  listshow_->SetListModel(model_);
-  connect(listshow_, &ResultListView::listClicked, this, [this] { listshowClick(); });
-  connect(listshow_, &ResultListView::listDoubleClicked, this, [this] { listshowDblClick(); });
-  connect(listshow_, &ResultListView::deleteKeyReleased, this, [this] { MenuSelectClick(3); });
-  connect(listshow_, &ResultListView::contextMenuWanted, this, [this](QPoint globalPos) {
-    if (listshowContextPopup()) popupMenu2_->popup(globalPos);
+  list_ = new ResultListView(page);
+  list_->SetListModel(model_);
+  connect(list_, &ResultListView::listClicked, this, [this] { UpdateCounter(); });
+  connect(list_, &ResultListView::listDoubleClicked, this, [this] { ToggleRowUnderMouse(); });
+  connect(list_, &ResultListView::deleteKeyReleased, this, [this] { HighlightCommand(3); });
+  connect(list_, &ResultListView::contextMenuWanted, this, [this](QPoint globalPos) {
+    if (PrepareContextMenu()) listMenu_->popup(globalPos);
   });
-  connect(listshow_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { listshowColumnClick(column); });
-  layout->addWidget(listshow_, 1);
+  connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+  layout->addWidget(list_, 1);
 
   auto* bar = new QWidget(page);
   bar->setObjectName(QStringLiteral("Panel4"));
@@ -135,99 +130,100 @@ QWidget* TForm1::BuildListPage() {
     button->setObjectName(QString::fromLatin1(b.name));
     button->setFixedSize(kListButtonWidth, kBarHeight);
     button->setEnabled(false);
-    connect(button, &QPushButton::clicked, this, [this, button] { SelectClick(button->text()); });
+    connect(button, &QPushButton::clicked, this, [this, button] { ListButtonClicked(button->text()); });
     barLayout->addWidget(button);
     listButtons_.push_back(button);
   }
-  del_ = listButtons_[3];
+  deleteButton_ = listButtons_[3];
 
-  showmsg_ = new QLabel(QStringLiteral("0/0"), bar);
-  showmsg_->setObjectName(QStringLiteral("showmsg"));
-  showmsg_->setFixedSize(kCounterWidth, kBarHeight);
-  showmsg_->setAlignment(Qt::AlignCenter);
-  showmsg_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  QFont bold = showmsg_->font();
+  counter_ = new QLabel(QStringLiteral("0/0"), bar);
+  counter_->setObjectName(QStringLiteral("showmsg"));
+  counter_->setFixedSize(kCounterWidth, kBarHeight);
+  counter_->setAlignment(Qt::AlignCenter);
+  counter_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  QFont bold = counter_->font();
   bold.setBold(true);
-  showmsg_->setFont(bold);
-  barLayout->addWidget(showmsg_);
+  counter_->setFont(bold);
+  barLayout->addWidget(counter_);
 
-  m_progress_ = new QProgressBar(bar);
-  m_progress_->setObjectName(QStringLiteral("m_progress"));
-  m_progress_->setTextVisible(false);
-  m_progress_->setRange(0, 100);
-  m_progress_->setValue(0);
-  m_progress_->setFixedHeight(kBarHeight - 6);
-  barLayout->addWidget(m_progress_, 1);
+  progress_ = new QProgressBar(bar);
+  progress_->setObjectName(QStringLiteral("m_progress"));
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->setFixedHeight(kBarHeight - 6);
+  barLayout->addWidget(progress_, 1);
 
   auto* help = new QPushButton(U("帮助"), bar);
   help->setObjectName(QStringLiteral("help"));
   help->setFixedSize(kHelpWidth, kBarHeight);
   help->setToolTip(U("不知怎么使用软件？那就看看说明书吧！"));
-  connect(help, &QPushButton::clicked, this, [this] { helpClick(); });
+  connect(help, &QPushButton::clicked, this, [this] { OpenHelp(); });
   barLayout->addWidget(help);
 
-  m_showcond_ = new QPushButton(U("显示控制中心"), bar);
-  m_showcond_->setObjectName(QStringLiteral("m_showcond"));
-  m_showcond_->setFixedSize(kShowCondWidth, kBarHeight);
-  m_showcond_->setEnabled(false);
-  connect(m_showcond_, &QPushButton::clicked, this, [this] { m_showcondClick(); });
-  barLayout->addWidget(m_showcond_);
+  showCentre_ = new QPushButton(U("显示控制中心"), bar);
+  showCentre_->setObjectName(QStringLiteral("m_showcond"));
+  showCentre_->setFixedSize(kShowCondWidth, kBarHeight);
+  showCentre_->setEnabled(false);
+  connect(showCentre_, &QPushButton::clicked, this, [this] { ShowCentreClicked(); });
+  barLayout->addWidget(showCentre_);
 
   layout->addWidget(bar);
   return page;
 }
 
-QWidget* TForm1::BuildNoticeStrip() {
-  panel5_ = new QWidget(this);
-  panel5_->setObjectName(QStringLiteral("Panel5"));
-  panel5_->setFixedHeight(kStripHeight);
-  panel5_->setAutoFillBackground(true);
-  QPalette pale = panel5_->palette();
+QWidget* MainWindow::BuildNoticeStrip() {
+  noticeStrip_ = new QWidget(this);
+  noticeStrip_->setObjectName(QStringLiteral("Panel5"));
+  noticeStrip_->setFixedHeight(kStripHeight);
+  noticeStrip_->setAutoFillBackground(true);
+  QPalette pale = noticeStrip_->palette();
   pale.setColor(QPalette::Window, QColor(0xE3, 0xEE, 0xFD));
-  panel5_->setPalette(pale);
-  panel5_->installEventFilter(this);
+  noticeStrip_->setPalette(pale);
+  noticeStrip_->installEventFilter(this);
 
   // The notice view waits above the visible part of the strip until its
   // first page is complete.
   noticeProfile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
-  web1_ = new QWebEngineView(panel5_);
-  web1_->setObjectName(QStringLiteral("web1"));
-  web1_->setPage(new QWebEnginePage(noticeProfile_, web1_));
-  web1_->setContextMenuPolicy(Qt::NoContextMenu);
-  web1_->setGeometry(0, -150, 300, 150);
-  connect(web1_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+  notice_ = new QWebEngineView(noticeStrip_);
+  notice_->setObjectName(QStringLiteral("web1"));
+  notice_->setPage(new QWebEnginePage(noticeProfile_, notice_));
+  notice_->setContextMenuPolicy(Qt::NoContextMenu);
+  notice_->setGeometry(0, -150, 300, 150);
+  connect(notice_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     // web1DocumentComplete: the first complete page aligns the view; later ones change nothing.
     if (ok && !noticeAligned_) AlignNotice();
   });
-  return panel5_;
+  return noticeStrip_;
 }
 
-void TForm1::LoadNotice() {
+void MainWindow::LoadNotice() {
   const std::string& host = options_.hosts.Get(HostKind::Notice);
   if (host.empty()) return;
-  web1_->load(QUrl(QString::fromStdString("http://" + host + "/soft/?t=qelb&c=FF2020&b=E3EEFD")));
+  notice_->load(QUrl(QString::fromStdString("http://" + host + "/soft/?t=qelb&c=FF2020&b=E3EEFD")));
 }
 
-void TForm1::AlignNotice() {
+void MainWindow::AlignNotice() {
   noticeAligned_ = true;
-  web1_->setGeometry(panel5_->rect());
+  notice_->setGeometry(noticeStrip_->rect());
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panel5_ && event->type() == QEvent::Resize && noticeAligned_) web1_->setGeometry(panel5_->rect());
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == noticeStrip_ && event->type() == QEvent::Resize && noticeAligned_)
+    notice_->setGeometry(noticeStrip_->rect());
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::BuildContextMenu() {
-  popupMenu2_ = new QMenu(this);
-  popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-  popupMenu2_->setToolTipsVisible(true);
-  QMenu* open = popupMenu2_->addMenu(U("打开"));
+void MainWindow::BuildContextMenu() {
+  listMenu_ = new QMenu(this);
+  listMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+  listMenu_->setToolTipsVisible(true);
+  QMenu* open = listMenu_->addMenu(U("打开"));
   open->setObjectName(QStringLiteral("OpenMenu"));
-  QMenu* copy = popupMenu2_->addMenu(U("复制"));
+  QMenu* copy = listMenu_->addMenu(U("复制"));
   copy->setObjectName(QStringLiteral("CopyMenu"));
   copy->setToolTipsVisible(true);
-  QMenu* operate = popupMenu2_->addMenu(U("操作"));
+  QMenu* operate = listMenu_->addMenu(U("操作"));
   operate->setObjectName(QStringLiteral("OperateMenu"));
   for (const MenuEntry& entry : ContextMenuEntries()) {
     QMenu* menu = entry.group == MenuGroup::Open ? open : entry.group == MenuGroup::Copy ? copy : operate;
@@ -243,101 +239,133 @@ void TForm1::BuildContextMenu() {
     }
     const int number = entry.number;
     if (entry.group == MenuGroup::Open) {
-      connect(action, &QAction::triggered, this, [this, number] { OpenClick(number); });
+      connect(action, &QAction::triggered, this, [this, number] { OpenCellAddress(number); });
     } else if (entry.group == MenuGroup::Copy) {
-      connect(action, &QAction::triggered, this, [this, number] { CopyClick(number); });
+      connect(action, &QAction::triggered, this, [this, number] { CopyCell(number); });
     } else {
-      connect(action, &QAction::triggered, this, [this, number] { MenuSelectClick(number); });
+      connect(action, &QAction::triggered, this, [this, number] { HighlightCommand(number); });
     }
   }
 }
 
-void TForm1::BuildTray() {
-  m_tray_ = new QSystemTrayIcon(AppIcon(), this);
-  m_tray_->setObjectName(QStringLiteral("m_tray"));
-  m_tray_->setToolTip(ApplicationCaption());
-  popupMenu1_ = new QMenu(this);
-  popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* n1 = popupMenu1_->addAction(U("显示软件"));
-  n1->setObjectName(QStringLiteral("N1"));
-  connect(n1, &QAction::triggered, this, [this] { N1Click(); });
-  QAction* n3 = popupMenu1_->addAction(U("退出程序"));
-  n3->setObjectName(QStringLiteral("N3"));
-  connect(n3, &QAction::triggered, this, [this] { N3Click(); });
-  m_tray_->setContextMenu(popupMenu1_);
-  connect(m_tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) N1Click();
+void MainWindow::BuildTray() {
+  tray_ = new QSystemTrayIcon(AppIcon(), this);
+  tray_->setObjectName(QStringLiteral("m_tray"));
+  tray_->setToolTip(ApplicationCaption());
+  trayMenu_ = new QMenu(this);
+  trayMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* showSoftware = trayMenu_->addAction(U("显示软件"));
+  showSoftware->setObjectName(QStringLiteral("N1"));
+  connect(showSoftware, &QAction::triggered, this, [this] { ShowFromTray(); });
+  QAction* quit = trayMenu_->addAction(U("退出程序"));
+  quit->setObjectName(QStringLiteral("N3"));
+  connect(quit, &QAction::triggered, this, [this] { QuitFromTray(); });
+  tray_->setContextMenu(trayMenu_);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) ShowFromTray();
   });
 }
 
-void TForm1::SetControlCentre(TCondForm* condForm) {
-  condForm_ = condForm;
+void MainWindow::SetTaobaoPanel(QWidget* panel) {
+  taobaoPanel_ = panel;
+  taobaoPage_->layout()->addWidget(panel);
+  panel->show();
 }
 
-TCondForm* TForm1::ControlCentre() const {
-  return condForm_;
-}
-
-void TForm1::SetTaobaoRunHooks(std::function<bool()> inProgress, std::function<void()> abortForClose) {
-  taobaoRunInProgress_ = std::move(inProgress);
-  taobaoAbortForClose_ = std::move(abortForClose);
+void MainWindow::ConnectRuns() {
+  connect(runs_, &RunController::collectionStarting, this, [this] {
+    EnableListButtons(false);
+    taobaoPage_->setEnabled(false);
+    setWindowTitle(
+        U("软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。"));
+  });
+  connect(runs_, &RunController::collectionStarted, this, [this](int progressMaximum) {
+    model_->Clear();
+    progress_->setRange(0, progressMaximum);
+    progress_->setValue(0);
+    SetCounterText(QStringLiteral("0/0"));
+  });
+  connect(runs_, &RunController::rowAdded, this, [this](const ItemRow& row) {
+    model_->AppendRow(row);
+    const int column = qMax(0, list_->columnAt(0));
+    list_->scrollTo(model_->index(model_->RowCount() - 1, column), QAbstractItemView::EnsureVisible);
+  });
+  connect(runs_, &RunController::counterChanged, this,
+          [this](int rows) { SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows)); });
+  connect(runs_, &RunController::trayHintChanged, this, [this](const QString& hint) { tray_->setToolTip(hint); });
+  connect(runs_, &RunController::progressStepped, this, [this] { progress_->setValue(progress_->value() + 1); });
+  connect(runs_, &RunController::collectionEnded, this, [this](bool withData) {
+    if (withData) {
+      ShowRunFinished();
+    } else {
+      ShowRunWithoutData();
+    }
+  });
+  connect(runs_, &RunController::pausedChanged, this,
+          [this](bool paused) { SetCounterText(paused ? U("已暂停采集") : U("已恢复采集")); });
+  connect(runs_, &RunController::stopping, this, [this] { setWindowTitle(U("正在停止当中……")); });
+  // The Taobao run keeps the list page disabled while it works.
+  connect(runs_, &RunController::taobaoStarting, this, [this] {
+    listPage_->setEnabled(false);
+    setWindowTitle(U("正在采集当中……"));
+  });
+  connect(runs_, &RunController::taobaoEnded, this, [this] {
+    listPage_->setEnabled(true);
+    setWindowTitle(ProductLine());
+  });
 }
 
 // ---- Result list ---------------------------------------------------------------
 
-const std::vector<ItemRow>& TForm1::Rows() {
-  listshow_->SyncHighlights();
+const std::vector<ItemRow>& MainWindow::Rows() {
+  list_->SyncHighlights();
   return model_->Rows();
 }
 
-const std::vector<ColumnHeader>& TForm1::Columns() const {
+const std::vector<ColumnHeader>& MainWindow::Columns() const {
   return model_->Columns();
 }
 
-void TForm1::ApplyFieldBox(const std::string& boxCaption, bool checked) {
+void MainWindow::ApplyFieldBox(const std::string& boxCaption, bool checked) {
   std::vector<ColumnHeader> columns = model_->Columns();
   quellix::ApplyFieldBox(columns, boxCaption, checked);
   model_->SetColumns(std::move(columns));
 }
 
-void TForm1::SetColumns(std::vector<ColumnHeader> columns) {
-  model_->SetColumns(std::move(columns));
-}
-
-void TForm1::EnableListButtons(bool enabled) {
+void MainWindow::EnableListButtons(bool enabled) {
   for (QPushButton* button : listButtons_) button->setEnabled(enabled);
 }
 
-void TForm1::SetCounterText(const QString& text) {
-  showmsg_->setText(text);
+void MainWindow::SetCounterText(const QString& text) {
+  counter_->setText(text);
 }
 
-void TForm1::SetShowControlCentreEnabled(bool enabled) {
-  m_showcond_->setEnabled(enabled);
+void MainWindow::SetShowControlCentreEnabled(bool enabled) {
+  showCentre_->setEnabled(enabled);
 }
 
-void TForm1::listshowClick() {
+void MainWindow::UpdateCounter() {
   const int ticked = model_->TickedCount();
-  showmsg_->setText(CounterText(ticked, model_->RowCount()));
-  del_->setEnabled(ticked >= 1);
+  counter_->setText(CounterText(ticked, model_->RowCount()));
+  deleteButton_->setEnabled(ticked >= 1);
 }
 
-void TForm1::listshowDblClick() {
+void MainWindow::ToggleRowUnderMouse() {
   if (model_->RowCount() == 0) return;
-  const int row = listshow_->RowAt(listshow_->MousePos());
+  const int row = list_->RowAt(list_->MousePos());
   if (row >= 0) model_->SetTicked(row, !model_->Row(row).ticked);
-  listshowClick();
+  UpdateCounter();
 }
 
-void TForm1::listshowColumnClick(int column) {
+void MainWindow::HeaderClicked(int column) {
   const int rows = model_->RowCount();
   if (column == 0) {
     if (model_->TickedCount() == rows) {
       model_->SetTicks([](const ItemRow&, int) { return false; });
-      showmsg_->setText(CounterText(0, rows));
+      counter_->setText(CounterText(0, rows));
     } else {
       model_->SetTicks([](const ItemRow&, int) { return true; });
-      showmsg_->setText(CounterText(rows, rows));
+      counter_->setText(CounterText(rows, rows));
     }
     return;
   }
@@ -345,28 +373,28 @@ void TForm1::listshowColumnClick(int column) {
   sortAscending_ = !sortAscending_;
 }
 
-bool TForm1::listshowContextPopup() {
-  const std::vector<int> highlighted = listshow_->HighlightedRows();
+bool MainWindow::PrepareContextMenu() {
+  const std::vector<int> highlighted = list_->HighlightedRows();
   if (highlighted.empty()) return false;
   const ItemRow& first = model_->Row(highlighted.front());
   for (int field : {14, 15, 18, 20, 23}) {
     const bool filled = !first.cells[static_cast<std::size_t>(field)].empty();
-    if (auto* action = popupMenu2_->findChild<QAction*>(QStringLiteral("Copy%1").arg(field))) {
+    if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Copy%1").arg(field))) {
       action->setEnabled(filled);
     }
     if (field == 23) {
-      if (auto* action = popupMenu2_->findChild<QAction*>(QStringLiteral("Open23"))) action->setEnabled(filled);
+      if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Open23"))) action->setEnabled(filled);
     }
   }
   return true;
 }
 
-void TForm1::AfterListCommand() {
-  if (model_->RowCount() == 0 && condForm_) condForm_->EnableExportButtons(false);
-  listshowClick();
+void MainWindow::AfterListCommand() {
+  if (model_->RowCount() == 0) Q_EMIT listEmptied();
+  UpdateCounter();
 }
 
-void TForm1::SelectClick(const QString& caption) {
+void MainWindow::ListButtonClicked(const QString& caption) {
   if (caption == U("全选")) {
     model_->SetTicks([](const ItemRow&, int) { return true; });
   } else if (caption == U("反选")) {
@@ -378,15 +406,15 @@ void TForm1::SelectClick(const QString& caption) {
   } else if (caption == U("清空")) {
     if (Messages().Question(this, U("( ⊙ o ⊙ )"), U("你要清空这些辛辛苦苦采集到的数据？"))) {
       model_->Clear();
-      m_progress_->setValue(0);
+      progress_->setValue(0);
       EnableListButtons(false);
     }
   }
   AfterListCommand();
 }
 
-void TForm1::MenuSelectClick(int number) {
-  const std::vector<int> highlighted = listshow_->HighlightedRows();
+void MainWindow::HighlightCommand(int number) {
+  const std::vector<int> highlighted = list_->HighlightedRows();
   if (highlighted.empty()) return;
   auto isHighlighted = [&highlighted](int row) {
     return std::binary_search(highlighted.begin(), highlighted.end(), row);
@@ -404,18 +432,18 @@ void TForm1::MenuSelectClick(int number) {
     case 3:
       model_->RemoveRowsWhere([&](const ItemRow&, int r) { return isHighlighted(r); });
       if (model_->RowCount() == 0) {
-        if (condForm_) condForm_->EnableExportButtons(false);
+        Q_EMIT listEmptied();
         EnableListButtons(false);
       }
       break;
     default:
       break;
   }
-  listshowClick();
+  UpdateCounter();
 }
 
-void TForm1::OpenClick(int field) {
-  const int row = listshow_->RowAt(listshow_->MousePos());
+void MainWindow::OpenCellAddress(int field) {
+  const int row = list_->RowAt(list_->MousePos());
   if (row < 0 || field < 0 || field >= kFieldCount) return;
   // Only web addresses go to the desktop: a cell comes from a page and must
   // never start a local file or program.
@@ -428,8 +456,8 @@ void TForm1::OpenClick(int field) {
   Messages().OpenUrl(url);
 }
 
-void TForm1::CopyClick(int number) {
-  const int row = listshow_->RowAt(listshow_->MousePos());
+void MainWindow::CopyCell(int number) {
+  const int row = list_->RowAt(list_->MousePos());
   if (row < 0) return;
   const ItemRow& item = model_->Row(row);
   QString text;
@@ -445,43 +473,36 @@ void TForm1::CopyClick(int number) {
 
 // ---- Bar, tabs and tray ------------------------------------------------------------
 
-void TForm1::helpClick() {
+void MainWindow::OpenHelp() {
   Messages().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(options_.paths.dataDir + "help/index.html")));
 }
 
-void TForm1::m_showcondClick() {
-  if (condForm_) condForm_->show();
-  m_showcond_->setEnabled(false);
+void MainWindow::ShowCentreClicked() {
+  Q_EMIT controlCentreVisibilityWanted(true);
+  showCentre_->setEnabled(false);
 }
 
-void TForm1::ShowControlCentre() {
-  if (!condForm_) return;
-  condForm_->show();
-  condForm_->raise();
-  condForm_->activateWindow();
-}
-
-void TForm1::PageControl1Change() {
-  if (!condForm_) return;
-  if (pages_->currentWidget() == tab1_ && tab1_->isEnabled()) {
-    if (!m_showcond_->isEnabled()) condForm_->show();
+void MainWindow::TabChanged() {
+  if (pages_->currentWidget() == listPage_ && listPage_->isEnabled()) {
+    if (!showCentre_->isEnabled()) Q_EMIT controlCentreVisibilityWanted(true);
   } else {
-    condForm_->hide();
+    Q_EMIT controlCentreVisibilityWanted(false);
   }
 }
 
-void TForm1::EnterTray() {
+void MainWindow::EnterTray() {
   inTray_ = true;
+  if (taobaoPanel_) taobaoPanel_->hide();
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     hide();
-    m_tray_->show();
+    tray_->show();
   } else {
     // No tray on this desktop: the taskbar button is the way back.
     showMinimized();
   }
 }
 
-void TForm1::RestoreFromTray() {
+void MainWindow::RestoreFromTray() {
   inTray_ = false;
   if (isMinimized()) {
     showNormal();
@@ -490,23 +511,20 @@ void TForm1::RestoreFromTray() {
   }
   raise();
   activateWindow();
-  if (condForm_) {
-    condForm_->show();
-    condForm_->UntickToTray();
-  }
-  m_tray_->hide();
+  Q_EMIT restoredFromTray();
+  tray_->hide();
   if (taobaoPanel_) taobaoPanel_->show();
 }
 
-void TForm1::N1Click() {
+void MainWindow::ShowFromTray() {
   RestoreFromTray();
 }
 
-void TForm1::N3Click() {
+void MainWindow::QuitFromTray() {
   close();
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Without a tray the program "sits in the tray" minimised; bringing the
   // window back is the way out.
@@ -515,54 +533,60 @@ void TForm1::changeEvent(QEvent* event) {
 
 // ---- End of an affiliate run ----------------------------------------------------------
 
-void TForm1::WM_RUN_FINISHED() {
+void MainWindow::ShowRunFinished() {
   if (closing_) return;
   const int rows = model_->RowCount();
-  showmsg_->setText(CounterText(rows, rows));
-  if (m_progress_->value() < m_progress_->maximum()) m_progress_->setValue(m_progress_->maximum());
+  counter_->setText(CounterText(rows, rows));
+  if (progress_->value() < progress_->maximum()) progress_->setValue(progress_->maximum());
   Messages().Information(this, ApplicationCaption(), U("恭喜贺喜，数据采集终于完成了 \\(^o^)/"));
-  setWindowTitle(ProductLine());
-  if (inTray_ || !isVisible()) RestoreFromTray();
-  if (condForm_) condForm_->SetRunControlsEnabled(true);
-  tab2_->setEnabled(true);
+  AfterRunEnded();
   EnableListButtons(true);
-  m_tray_->setToolTip(ApplicationCaption());
 }
 
-void TForm1::WM_RUN_NO_DATA() {
+void MainWindow::ShowRunWithoutData() {
   if (closing_) return;
   Messages().Information(this, ApplicationCaption(), U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
+  AfterRunEnded();
+}
+
+void MainWindow::AfterRunEnded() {
   setWindowTitle(ProductLine());
   if (inTray_ || !isVisible()) RestoreFromTray();
-  if (condForm_) condForm_->SetRunControlsEnabled(true);
-  tab2_->setEnabled(true);
-  m_tray_->setToolTip(ApplicationCaption());
+  taobaoPage_->setEnabled(true);
+  tray_->setToolTip(ApplicationCaption());
 }
 
 // ---- Close ----------------------------------------------------------------------------------
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::CloseWithoutAsking() {
   if (!closing_) {
-    if (condForm_ && condForm_->RunInProgress()) {
+    closing_ = true;
+    runs_->AbortForClose();
+  }
+  close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    if (runs_->CollectionInProgress()) {
       if (!Messages().Question(this, U("( ⊙ o ⊙ )！"), U("尚未采集完毕，还要退出程序吗？"))) {
         event->ignore();
         return;
       }
       closing_ = true;
-      condForm_->AbortRunForClose();
-    } else if (taobaoRunInProgress_ && taobaoRunInProgress_()) {
+      runs_->AbortForClose();
+    } else if (runs_->TaobaoInProgress()) {
       if (!Messages().Question(this, U("( ⊙ o ⊙ )！"), U("淘宝商品采集尚未完成，还要退出程序吗？"))) {
         event->ignore();
         return;
       }
       closing_ = true;
-      if (taobaoAbortForClose_) taobaoAbortForClose_();
+      runs_->AbortForClose();
     }
     closing_ = true;
   }
   event->accept();
-  if (condForm_) condForm_->hide();
-  m_tray_->hide();
+  tray_->hide();
   Q_EMIT closed();
 }
 

@@ -1,47 +1,30 @@
-#include "gui/collect/TCondForm.h"
+#include "gui/collect/ControlCentre.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
-#include "core/collect/CollectionRun.h"
 #include "core/collect/KeyFilter.h"
 #include "core/collect/SearchQuery.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/ResultListView.h"
-#include "gui/app/TForm1.h"
+#include "gui/app/RunController.h"
 #include "gui/collect/CreditPictures.h"
-#include "gui/collect/TTaokeThread.h"
 #include "gui/export/SaveDialog.h"
 
 namespace quellix {
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 constexpr int kRangeEditWidth = 58;
 constexpr int kListWidth = 176;
-// How long closing the program waits for a worker whose transfers were abandoned.
-constexpr int kCloseWaitMs = 2000;
 
 const char* const kDecimalFilter = "EditPress";
 const char* const kWholeFilter = "m_TotalPress";
@@ -63,13 +46,12 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-TCondForm::TCondForm(TForm1* main)
-    : QWidget(main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      main_(main),
-      profile_(main->Paths().configFile) {
+ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      runs_(runs) {
   setObjectName(QStringLiteral("TCondForm"));
   setWindowTitle(U("淘客采集控制中心"));
-  m_savedlg_ = new SaveDialog(this);
+  saveDialog_ = new SaveDialog(this);
 
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
@@ -87,35 +69,43 @@ TCondForm::TCondForm(TForm1* main)
   right->addLayout(buttons);
   toTray_ = new QCheckBox(U("缩小到系统托盘"), this);
   toTray_->setObjectName(QStringLiteral("toTray"));
-  connect(toTray_, &QCheckBox::clicked, this, [this](bool checked) { toTrayClick(checked); });
+  connect(toTray_, &QCheckBox::clicked, this, [this](bool checked) { ToTrayClicked(checked); });
   right->addWidget(toTray_, 0, Qt::AlignRight);
   right->addStretch(1);
   root->addLayout(right);
 
-  main_->SetControlCentre(this);
-
-  // FormCreate
-  profile_.Load();
-  WriteConditions(LoadConditions(profile_));
-  WriteFieldChoices(LoadFieldChoices(profile_));
   CentreNumberEdits();
   SetRunControlsEnabled(true);
   EnableExportButtons(false);
-  // WM_SHOW_CONTROL_CENTRE
-  QMetaObject::invokeMethod(main_, &TForm1::ShowControlCentre, Qt::QueuedConnection);
+  ConnectRuns();
 }
 
-TCondForm::~TCondForm() {
-  // FormDestroy
-  SaveConditions(profile_, ReadConditions());
-  SaveFieldChoices(profile_, ReadFieldChoices());
-  std::string error;
-  if (!profile_.Save(&error)) std::fprintf(stderr, "quellix: %s\n", error.c_str());
+void ControlCentre::LoadFrom(const ProfileFile& settings) {
+  WriteConditions(LoadConditions(settings));
+  WriteFieldChoices(LoadFieldChoices(settings));
+  CentreNumberEdits();
+}
+
+void ControlCentre::StoreInto(ProfileFile& settings) const {
+  SaveConditions(settings, ReadConditions());
+  SaveFieldChoices(settings, ReadFieldChoices());
+}
+
+void ControlCentre::ShowAndActivate() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void ControlCentre::ReturnFromTray() {
+  show();
+  const QSignalBlocker quiet(toTray_);
+  toTray_->setChecked(false);
 }
 
 // ---- Building ------------------------------------------------------------------------
 
-QGroupBox* TCondForm::BuildConditionGroup() {
+QGroupBox* ControlCentre::BuildConditionGroup() {
   conditionGroup_ = new QGroupBox(U("商品筛选条件"), this);
   conditionGroup_->setObjectName(QStringLiteral("Condition"));
   auto* grid = new QGridLayout(conditionGroup_);
@@ -133,32 +123,32 @@ QGroupBox* TCondForm::BuildConditionGroup() {
     ++row;
   };
 
-  m_key_ = new QLineEdit(conditionGroup_);
-  m_key_->setObjectName(QStringLiteral("m_key"));
-  addRow("关键字", m_key_);
+  keyword_ = new QLineEdit(conditionGroup_);
+  keyword_->setObjectName(QStringLiteral("m_key"));
+  addRow("关键字", keyword_);
 
-  m_cid_ = MakeList(conditionGroup_, "m_cid", 20);
-  m_cid2_ = MakeList(conditionGroup_, "m_cid2", 20);
-  m_cid2_->hide();
+  category_ = MakeList(conditionGroup_, "m_cid", 20);
+  categoryId_ = MakeList(conditionGroup_, "m_cid2", 20);
+  categoryId_->hide();
   for (const Category& category : Categories()) {
-    m_cid_->addItem(FromGbk(category.caption));
-    m_cid2_->addItem(FromGbk(category.id));
+    category_->addItem(FromGbk(category.caption));
+    categoryId_->addItem(FromGbk(category.id));
   }
-  connect(m_cid_, &QComboBox::currentIndexChanged, m_cid2_, &QComboBox::setCurrentIndex);
-  addRow("商品类目", m_cid_);
+  connect(category_, &QComboBox::currentIndexChanged, categoryId_, &QComboBox::setCurrentIndex);
+  addRow("商品类目", category_);
 
-  m_sort_ = MakeList(conditionGroup_, "m_sort", 10);
-  for (const std::string& sort : SortOrders()) m_sort_->addItem(FromGbk(sort));
-  addRow("排序方式", m_sort_);
+  sortOrder_ = MakeList(conditionGroup_, "m_sort", 10);
+  for (const std::string& sort : SortOrders()) sortOrder_->addItem(FromGbk(sort));
+  addRow("排序方式", sortOrder_);
 
-  m_sc_ = MakeList(conditionGroup_, "m_sc", 14);
-  m_ec_ = MakeList(conditionGroup_, "m_ec", 14);
-  for (QComboBox* credit : {m_sc_, m_ec_}) {
+  minCredit_ = MakeList(conditionGroup_, "m_sc", 14);
+  maxCredit_ = MakeList(conditionGroup_, "m_ec", 14);
+  for (QComboBox* credit : {minCredit_, maxCredit_}) {
     credit->setIconSize(QSize(kCreditPictureWidth, kCreditPictureHeight));
     for (int i = 0; i < kCreditLevelCount; ++i) credit->addItem(QIcon(CreditLevelPicture(i)), QString());
   }
-  addRow("最低信用", m_sc_);
-  addRow("最高信用", m_ec_);
+  addRow("最低信用", minCredit_);
+  addRow("最高信用", maxCredit_);
 
   auto rangeRow = [&](const char* label, QLineEdit*& from, const char* fromName, QLineEdit*& to, const char* toName,
                       const char* unit, bool decimal) {
@@ -180,24 +170,24 @@ QGroupBox* TCondForm::BuildConditionGroup() {
     line->addStretch(1);
     addRowLayout(label, line);
   };
-  rangeRow("佣金比率", m_scom_, "m_scom", m_ecom_, "m_ecom", "%", true);
-  rangeRow("30天推广", m_st_, "m_st", m_et_, "m_et", "件", false);
-  rangeRow("价格范围", m_sp_, "m_sp", m_ep_, "m_ep", "元", true);
+  rangeRow("佣金比率", minCommission_, "m_scom", maxCommission_, "m_ecom", "%", true);
+  rangeRow("30天推广", minPromotion_, "m_st", maxPromotion_, "m_et", "件", false);
+  rangeRow("价格范围", minPrice_, "m_sp", maxPrice_, "m_ep", "元", true);
 
   auto* pidLine = new QHBoxLayout();
   pidLine->setSpacing(4);
-  m_pid_ = new QLineEdit(conditionGroup_);
-  m_pid_->setObjectName(QStringLiteral("m_pid"));
+  pid_ = new QLineEdit(conditionGroup_);
+  pid_->setObjectName(QStringLiteral("m_pid"));
   auto* pidButton = new QPushButton(U("…"), conditionGroup_);
   pidButton->setObjectName(QStringLiteral("m_pidbut"));
   pidButton->setFixedWidth(28);
-  connect(pidButton, &QPushButton::clicked, this, [this] { m_pidbutClick(); });
-  pidLine->addWidget(m_pid_, 1);
+  connect(pidButton, &QPushButton::clicked, this, [this] { ExplainPid(); });
+  pidLine->addWidget(pid_, 1);
   pidLine->addWidget(pidButton);
   addRowLayout("淘 客 PID", pidLine);
 
   // Half-width input: no input method in the number fields and the PID.
-  for (QLineEdit* edit : {m_scom_, m_ecom_, m_st_, m_et_, m_sp_, m_ep_, m_pid_}) {
+  for (QLineEdit* edit : {minCommission_, maxCommission_, minPromotion_, maxPromotion_, minPrice_, maxPrice_, pid_}) {
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     edit->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
   }
@@ -217,22 +207,22 @@ QGroupBox* TCondForm::BuildConditionGroup() {
 
   auto* locLine = new QHBoxLayout();
   locLine->setSpacing(8);
-  m_loc_ = MakeList(conditionGroup_, "m_loc", 20);
-  for (const std::string& location : Locations()) m_loc_->addItem(FromGbk(location));
-  locLine->addWidget(m_loc_, 1);
+  location_ = MakeList(conditionGroup_, "m_loc", 20);
+  for (const std::string& location : Locations()) location_->addItem(FromGbk(location));
+  locLine->addWidget(location_, 1);
   locLine->addWidget(boxNamed("m_7days"));
   addRowLayout("所在地区", locLine);
 
   auto* pageLine = new QHBoxLayout();
   pageLine->setSpacing(8);
-  m_pagesize_ = MakeList(conditionGroup_, "m_pagesize", 16);
-  for (int i = 0; i < kPageCountChoices; ++i) m_pagesize_->addItem(FromGbk(PageCountCaption(i)));
-  auto* jiangyou = new QPushButton(U("打酱油路过"), conditionGroup_);
-  jiangyou->setObjectName(QStringLiteral("m_jiangyou"));
-  jiangyou->setToolTip(U("酱油按钮，为了使界面看起来整齐些而使用的"));
-  connect(jiangyou, &QPushButton::clicked, this, [this] { m_jiangyouClick(); });
-  pageLine->addWidget(m_pagesize_, 1);
-  pageLine->addWidget(jiangyou);
+  pageCount_ = MakeList(conditionGroup_, "m_pagesize", 16);
+  for (int i = 0; i < kPageCountChoices; ++i) pageCount_->addItem(FromGbk(PageCountCaption(i)));
+  auto* idleButton = new QPushButton(U("打酱油路过"), conditionGroup_);
+  idleButton->setObjectName(QStringLiteral("m_jiangyou"));
+  idleButton->setToolTip(U("酱油按钮，为了使界面看起来整齐些而使用的"));
+  connect(idleButton, &QPushButton::clicked, this, [this] { IdleButtonClicked(); });
+  pageLine->addWidget(pageCount_, 1);
+  pageLine->addWidget(idleButton);
   addRowLayout("采集数量", pageLine);
 
   auto* services = new QGridLayout();
@@ -245,11 +235,11 @@ QGroupBox* TCondForm::BuildConditionGroup() {
   grid->addLayout(services, row++, 0, 1, 2);
   grid->setRowStretch(row, 1);
 
-  for (QComboBox* list : {m_cid_, m_sort_, m_sc_, m_ec_}) list->setMinimumWidth(kListWidth);
+  for (QComboBox* list : {category_, sortOrder_, minCredit_, maxCredit_}) list->setMinimumWidth(kListWidth);
   return conditionGroup_;
 }
 
-QGroupBox* TCondForm::BuildFieldGroup() {
+QGroupBox* ControlCentre::BuildFieldGroup() {
   auto* group = new QGroupBox(U("需要采集的数据"), this);
   group->setObjectName(QStringLiteral("Collection"));
   auto* grid = new QGridLayout(group);
@@ -273,7 +263,7 @@ QGroupBox* TCondForm::BuildFieldGroup() {
       box->setChecked(true);
       box->setEnabled(false);
     } else {
-      connect(box, &QCheckBox::toggled, this, [this, box](bool checked) { Checked(box, checked); });
+      connect(box, &QCheckBox::toggled, this, [this, box](bool checked) { FieldBoxChanged(box, checked); });
     }
     grid->addWidget(box, info.index / 3, info.index % 3);
     fieldBoxes_.push_back(box);
@@ -281,7 +271,7 @@ QGroupBox* TCondForm::BuildFieldGroup() {
   return group;
 }
 
-QGroupBox* TCondForm::BuildRunGroup() {
+QGroupBox* ControlCentre::BuildRunGroup() {
   auto* group = new QGroupBox(U("控制操作"), this);
   group->setObjectName(QStringLiteral("RunGroup"));
   auto* column = new QVBoxLayout(group);
@@ -289,21 +279,21 @@ QGroupBox* TCondForm::BuildRunGroup() {
   start_ = new QPushButton(U("开始采集"), group);
   start_->setObjectName(QStringLiteral("start"));
   start_->setDefault(true);
-  timeOut_ = new QPushButton(U("暂停采集"), group);
-  timeOut_->setObjectName(QStringLiteral("Time_out"));
+  pause_ = new QPushButton(U("暂停采集"), group);
+  pause_->setObjectName(QStringLiteral("Time_out"));
   stop_ = new QPushButton(U("停止采集"), group);
   stop_->setObjectName(QStringLiteral("Stop"));
-  connect(start_, &QPushButton::clicked, this, [this] { StartClick(); });
-  connect(timeOut_, &QPushButton::clicked, this, [this] { Time_outClick(); });
-  connect(stop_, &QPushButton::clicked, this, [this] { StopClick(); });
-  for (QPushButton* button : {start_, timeOut_, stop_}) {
+  connect(start_, &QPushButton::clicked, this, [this] { StartRun(); });
+  connect(pause_, &QPushButton::clicked, this, [this] { PauseOrResume(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { StopRun(); });
+  for (QPushButton* button : {start_, pause_, stop_}) {
     button->setMinimumWidth(96);
     column->addWidget(button);
   }
   return group;
 }
 
-QGroupBox* TCondForm::BuildExportGroup() {
+QGroupBox* ControlCentre::BuildExportGroup() {
   exportGroup_ = new QGroupBox(U("导出操作"), this);
   exportGroup_->setObjectName(QStringLiteral("ExportGroup"));
   auto* column = new QVBoxLayout(exportGroup_);
@@ -319,56 +309,61 @@ QGroupBox* TCondForm::BuildExportGroup() {
   saveHtml_ = make("SaveHTML", "导出为单页HTML");
   addFormat_ = make("addformat", "添加新的格式");
   addFormat_->setToolTip(U("设置文件导出数、新增数据格式或者图文代码"));
+  connect(save_, &QPushButton::clicked, this, &ControlCentre::ordinaryExportWanted);
+  connect(savePicHtml_, &QPushButton::clicked, this, &ControlCentre::pictureTextExportWanted);
+  connect(saveHtml_, &QPushButton::clicked, this, &ControlCentre::pageExportWanted);
+  connect(addFormat_, &QPushButton::clicked, this, &ControlCentre::formatManagerWanted);
   return exportGroup_;
 }
 
-void TCondForm::CentreNumberEdits() {
-  for (QLineEdit* edit : {m_scom_, m_ecom_, m_st_, m_et_, m_sp_, m_ep_, m_pid_}) edit->setAlignment(Qt::AlignCenter);
+void ControlCentre::CentreNumberEdits() {
+  for (QLineEdit* edit : {minCommission_, maxCommission_, minPromotion_, maxPromotion_, minPrice_, maxPrice_, pid_})
+    edit->setAlignment(Qt::AlignCenter);
 }
 
 // ---- Conditions and choices ---------------------------------------------------------
 
-Conditions TCondForm::ReadConditions() const {
+Conditions ControlCentre::ReadConditions() const {
   Conditions c;
-  c.keyword = ToGbk(m_key_->text());
-  c.categoryIndex = m_cid_->currentIndex();
-  c.sortIndex = m_sort_->currentIndex();
-  c.minCreditIndex = m_sc_->currentIndex();
-  c.maxCreditIndex = m_ec_->currentIndex();
-  c.minCommissionRate = ToGbk(m_scom_->text());
-  c.maxCommissionRate = ToGbk(m_ecom_->text());
-  c.minPromotion = ToGbk(m_st_->text());
-  c.maxPromotion = ToGbk(m_et_->text());
-  c.minPrice = ToGbk(m_sp_->text());
-  c.maxPrice = ToGbk(m_ep_->text());
-  c.pid = ToGbk(m_pid_->text());
-  c.locationIndex = m_loc_->currentIndex();
-  c.pageSizeIndex = m_pagesize_->currentIndex();
+  c.keyword = ToGbk(keyword_->text());
+  c.categoryIndex = category_->currentIndex();
+  c.sortIndex = sortOrder_->currentIndex();
+  c.minCreditIndex = minCredit_->currentIndex();
+  c.maxCreditIndex = maxCredit_->currentIndex();
+  c.minCommissionRate = ToGbk(minCommission_->text());
+  c.maxCommissionRate = ToGbk(maxCommission_->text());
+  c.minPromotion = ToGbk(minPromotion_->text());
+  c.maxPromotion = ToGbk(maxPromotion_->text());
+  c.minPrice = ToGbk(minPrice_->text());
+  c.maxPrice = ToGbk(maxPrice_->text());
+  c.pid = ToGbk(pid_->text());
+  c.locationIndex = location_->currentIndex();
+  c.pageSizeIndex = pageCount_->currentIndex();
   const std::array<ServiceFlag, 7>& flags = ServiceFlags();
   for (std::size_t i = 0; i < flags.size(); ++i) c.*(flags[i].member) = serviceBoxes_[i]->isChecked();
   return c;
 }
 
-void TCondForm::WriteConditions(const Conditions& c) {
-  m_key_->setText(FromGbk(c.keyword));
-  m_cid_->setCurrentIndex(c.categoryIndex);
-  m_sort_->setCurrentIndex(c.sortIndex);
-  m_sc_->setCurrentIndex(c.minCreditIndex);
-  m_ec_->setCurrentIndex(c.maxCreditIndex);
-  m_scom_->setText(FromGbk(c.minCommissionRate));
-  m_ecom_->setText(FromGbk(c.maxCommissionRate));
-  m_st_->setText(FromGbk(c.minPromotion));
-  m_et_->setText(FromGbk(c.maxPromotion));
-  m_sp_->setText(FromGbk(c.minPrice));
-  m_ep_->setText(FromGbk(c.maxPrice));
-  m_pid_->setText(FromGbk(c.pid));
-  m_loc_->setCurrentIndex(c.locationIndex);
-  m_pagesize_->setCurrentIndex(c.pageSizeIndex);
+void ControlCentre::WriteConditions(const Conditions& c) {
+  keyword_->setText(FromGbk(c.keyword));
+  category_->setCurrentIndex(c.categoryIndex);
+  sortOrder_->setCurrentIndex(c.sortIndex);
+  minCredit_->setCurrentIndex(c.minCreditIndex);
+  maxCredit_->setCurrentIndex(c.maxCreditIndex);
+  minCommission_->setText(FromGbk(c.minCommissionRate));
+  maxCommission_->setText(FromGbk(c.maxCommissionRate));
+  minPromotion_->setText(FromGbk(c.minPromotion));
+  maxPromotion_->setText(FromGbk(c.maxPromotion));
+  minPrice_->setText(FromGbk(c.minPrice));
+  maxPrice_->setText(FromGbk(c.maxPrice));
+  pid_->setText(FromGbk(c.pid));
+  location_->setCurrentIndex(c.locationIndex);
+  pageCount_->setCurrentIndex(c.pageSizeIndex);
   const std::array<ServiceFlag, 7>& flags = ServiceFlags();
   for (std::size_t i = 0; i < flags.size(); ++i) serviceBoxes_[i]->setChecked(c.*(flags[i].member));
 }
 
-FieldChoices TCondForm::ReadFieldChoices() const {
+FieldChoices ControlCentre::ReadFieldChoices() const {
   FieldChoices choices;
   for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
     choices.Set(f, fieldBoxes_[static_cast<std::size_t>(f)]->isChecked());
@@ -376,85 +371,77 @@ FieldChoices TCondForm::ReadFieldChoices() const {
   return choices;
 }
 
-void TCondForm::WriteFieldChoices(const FieldChoices& choices) {
+void ControlCentre::WriteFieldChoices(const FieldChoices& choices) {
   for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
     fieldBoxes_[static_cast<std::size_t>(f)]->setChecked(choices.IsOn(f));
   }
 }
 
-void TCondForm::Checked(QCheckBox* box, bool checked) {
+void ControlCentre::FieldBoxChanged(QCheckBox* box, bool checked) {
   const ItemField field = box->property("field").toInt();
-  main_->ApplyFieldBox(Field(field).boxCaption, checked);
+  Q_EMIT fieldBoxToggled(Field(field).boxCaption, checked);
 }
 
 // ---- Enabling -------------------------------------------------------------------------
 
-void TCondForm::EnableFieldChoices(bool enabled) {
+void ControlCentre::EnableFieldChoices(bool enabled) {
   for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
     fieldBoxes_[static_cast<std::size_t>(f)]->setEnabled(enabled);
   }
 }
 
-void TCondForm::EnableConditionControls(bool enabled) {
+void ControlCentre::EnableConditionControls(bool enabled) {
   for (QWidget* control : conditionGroup_->findChildren<QWidget*>()) control->setEnabled(enabled);
 }
 
-void TCondForm::EnableExportButtons(bool enabled) {
+void ControlCentre::EnableExportButtons(bool enabled) {
   for (QWidget* control : exportGroup_->findChildren<QWidget*>()) control->setEnabled(enabled);
 }
 
-void TCondForm::SetRunControlsEnabled(bool enabled) {
+void ControlCentre::SetRunControlsEnabled(bool enabled) {
   EnableFieldChoices(enabled);
   EnableConditionControls(enabled);
   EnableExportButtons(enabled);
   start_->setEnabled(enabled);
   stop_->setEnabled(!enabled);
-  timeOut_->setEnabled(!enabled);
+  pause_->setEnabled(!enabled);
 }
 
 // ---- Small buttons -----------------------------------------------------------------------
 
-void TCondForm::m_pidbutClick() {
+void ControlCentre::ExplainPid() {
   Messages().Information(this, ApplicationCaption(), U("\\♀（￣▽￣）／请填入你的PID，留默认的话就会便宜作者的了"));
-  m_pid_->setFocus();
+  pid_->setFocus();
 }
 
-void TCondForm::m_jiangyouClick() {
+void ControlCentre::IdleButtonClicked() {
   Messages().Information(this, ApplicationCaption(), U("其实没什么，只是来打打酱油，你继续吧\\(^o^)/~"));
 }
 
 // ---- The run ------------------------------------------------------------------------------
 
-bool TCondForm::RunInProgress() const {
-  return thread_ && !thread_->isFinished();
-}
+void ControlCentre::StartRun() {
+  if (runs_->CollectionInProgress()) return;
 
-QThread* TCondForm::CurrentWorker() const {
-  return thread_.data();
-}
-
-void TCondForm::StartClick() {
-  if (RunInProgress()) return;
-
-  const std::string pid = Trimmed(ToGbk(m_pid_->text()));
-  m_pid_->setText(FromGbk(pid));
+  const std::string pid = Trimmed(ToGbk(pid_->text()));
+  pid_->setText(FromGbk(pid));
   if (pid.empty()) {
     Messages().Information(this, ApplicationCaption(), U("请输入PID"));
-    m_pid_->setFocus();
+    pid_->setFocus();
     return;
   }
 
   Conditions conditions = ReadConditions();
   const SearchQuery query = BuildSearchQuery(conditions);
   // The ranges are put in order in the window itself, also up to a field that did not convert.
-  m_sc_->setCurrentIndex(conditions.minCreditIndex);
-  m_ec_->setCurrentIndex(conditions.maxCreditIndex);
-  m_scom_->setText(FromGbk(conditions.minCommissionRate));
-  m_ecom_->setText(FromGbk(conditions.maxCommissionRate));
-  m_st_->setText(FromGbk(conditions.minPromotion));
-  m_et_->setText(FromGbk(conditions.maxPromotion));
-  m_sp_->setText(FromGbk(conditions.minPrice));
-  m_ep_->setText(FromGbk(conditions.maxPrice));
+  minCredit_->setCurrentIndex(conditions.minCreditIndex);
+  maxCredit_->setCurrentIndex(conditions.maxCreditIndex);
+  minCommission_->setText(FromGbk(conditions.minCommissionRate));
+  maxCommission_->setText(FromGbk(conditions.maxCommissionRate));
+  minPromotion_->setText(FromGbk(conditions.minPromotion));
+  maxPromotion_->setText(FromGbk(conditions.maxPromotion));
+  minPrice_->setText(FromGbk(conditions.minPrice));
+  maxPrice_->setText(FromGbk(conditions.maxPrice));
   if (!query.ok()) {
     Messages().Information(this, ApplicationCaption(), FromGbk(query.error->message));
     if (auto* field = findChild<QLineEdit*>(QString::fromStdString(query.error->control))) {
@@ -464,155 +451,69 @@ void TCondForm::StartClick() {
     return;
   }
 
-  CollectionSetup setup = MakeCollectionSetup(conditions, query.query, main_->Columns(), main_->HostSettings());
-  main_->SetSearchBaseUrl(setup.searchBaseUrl);
-  main_->EnableListButtons(false);
-  SetRunControlsEnabled(false);
-  main_->Tab2()->setEnabled(false);
-  main_->setWindowTitle(
-      U("软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。"));
-
-  main_->Fetch()->control.ResetForRun();
-  timeOut_->setText(U("暂停采集"));
-  auto* thread = new TTaokeThread(std::move(setup), main_->Fetch());
-  ConnectRun(thread);
-  thread_ = thread;
-  thread->start();
+  pause_->setText(U("暂停采集"));
+  if (runs_->StartCollection(conditions, query.query)) SetRunControlsEnabled(false);
 }
 
-void TCondForm::ConnectRun(TTaokeThread* thread) {
-  TForm1* main = main_;
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  connect(
-      thread, &TTaokeThread::runStarted, main,
-      [main](int progressMaximum) {
-        main->Model()->Clear();
-        main->Progress()->setRange(0, progressMaximum);
-        main->Progress()->setValue(0);
-        main->SetCounterText(QStringLiteral("0/0"));
-      },
-      Qt::BlockingQueuedConnection);
-  connect(
-      thread, &TTaokeThread::rowFinished, main,
-      [main](const ItemRow* row, int* rows) {
-        ItemRow added = *row;
-        added.ticked = true;
-        added.highlighted = false;
-        main->Model()->AppendRow(std::move(added));
-        const int last = main->Model()->RowCount() - 1;
-        ResultListView* list = main->List();
-        const int column = qMax(0, list->columnAt(0));
-        list->scrollTo(main->Model()->index(last, column), QAbstractItemView::EnsureVisible);
-        *rows = main->Model()->RowCount();
-      },
-      Qt::BlockingQueuedConnection);
-  connect(
-      thread, &TTaokeThread::counterChanged, main,
-      [main](int rows) { main->SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows)); }, Qt::QueuedConnection);
-  connect(
-      thread, &TTaokeThread::trayHintChanged, main, [main](const QString& hint) { main->Tray()->setToolTip(hint); },
-      Qt::QueuedConnection);
-  connect(
-      thread, &TTaokeThread::progressStepped, main,
-      [main] { main->Progress()->setValue(main->Progress()->value() + 1); }, Qt::QueuedConnection);
-  connect(
-      thread, &TTaokeThread::runEnded, main,
-      [main](bool withData) {
-        if (withData) {
-          main->WM_RUN_FINISHED();
-        } else {
-          main->WM_RUN_NO_DATA();
-        }
-      },
-      Qt::QueuedConnection);
+void ControlCentre::ConnectRuns() {
+  // The end of a run (also one without data) opens the controls again.
+  connect(runs_, &RunController::collectionEnded, this, [this] { SetRunControlsEnabled(true); });
 }
 
-void TCondForm::Time_outClick() {
-  RunControl& control = main_->Fetch()->control;
-  if (!control.IsPaused()) {
-    control.Pause();
-    timeOut_->setText(U("恢复采集"));
-    main_->SetCounterText(U("已暂停采集"));
+void ControlCentre::PauseOrResume() {
+  if (!runs_->IsPaused()) {
+    runs_->Pause();
+    pause_->setText(U("恢复采集"));
     EnableExportButtons(true);
   } else {
-    control.Resume();
-    timeOut_->setText(U("暂停采集"));
-    main_->SetCounterText(U("已恢复采集"));
+    runs_->Resume();
+    pause_->setText(U("暂停采集"));
     EnableExportButtons(false);
   }
 }
 
-void TCondForm::StopClick() {
+void ControlCentre::StopRun() {
   if (!Messages().Question(this, U("(☆＿☆)"), U("确定要停止采集了么？"))) return;
-  RunControl& control = main_->Fetch()->control;
-  if (control.IsPaused()) timeOut_->setText(U("暂停采集"));
-  main_->setWindowTitle(U("正在停止当中……"));
-  timeOut_->setEnabled(false);
+  if (runs_->IsPaused()) pause_->setText(U("暂停采集"));
+  pause_->setEnabled(false);
   stop_->setEnabled(false);
-  control.RequestStop();
+  runs_->StopCollection();
 }
 
-bool TCondForm::AbortRunForClose() {
-  if (!RunInProgress()) return true;
-  main_->Fetch()->control.RequestAbort();
-  // The worker may be waiting for the window thread to take a row: those
-  // hand-overs (and only those) are carried out while it winds down.
-  QDeadlineTimer deadline(kCloseWaitMs);
-  while (thread_ && !thread_->isFinished() && !deadline.hasExpired()) {
-    QCoreApplication::sendPostedEvents(main_, QEvent::MetaCall);
-    thread_->wait(QDeadlineTimer(20));
-  }
-  if (thread_ && !thread_->isFinished()) {
-    // Still inside a call that cannot be abandoned: it is left to end on its
-    // own. It holds its own share of the fetcher, and the windows it reports
-    // to disconnect from it as they go.
-    thread_->disconnect();
-    thread_ = nullptr;
-    return false;
-  }
-  return true;
-}
-
-void TCondForm::toTrayClick(bool checked) {
+void ControlCentre::ToTrayClicked(bool checked) {
   if (!checked) return;
   hide();
-  if (QWidget* panel = main_->TaobaoPanel()) panel->hide();
-  main_->EnterTray();
-}
-
-void TCondForm::UntickToTray() {
-  const QSignalBlocker quiet(toTray_);
-  toTray_->setChecked(false);
+  Q_EMIT trayWanted();
 }
 
 // ---- Window events --------------------------------------------------------------------
 
-void TCondForm::closeEvent(QCloseEvent* event) {
-  // FormClose: "显示控制中心" brings the window back.
-  main_->SetShowControlCentreEnabled(true);
+void ControlCentre::closeEvent(QCloseEvent* event) {
+  // Closed by the user: "显示控制中心" brings the window back.
+  Q_EMIT closedByUser();
   event->accept();
 }
 
-void TCondForm::showEvent(QShowEvent* event) {
+void ControlCentre::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
   // Opens centred on the main window.
   adjustSize();
-  const QRect mainFrame = main_->frameGeometry();
+  const QRect mainFrame = parentWidget()->frameGeometry();
   move(mainFrame.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
-void TCondForm::keyPressEvent(QKeyEvent* event) {
+void ControlCentre::keyPressEvent(QKeyEvent* event) {
   // "开始采集" is the window's default button.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && start_->isEnabled()) {
-    StartClick();
+    StartRun();
     return;
   }
   QWidget::keyPressEvent(event);
 }
 
-bool TCondForm::eventFilter(QObject* watched, QEvent* event) {
+bool ControlCentre::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit == nullptr) return QWidget::eventFilter(watched, event);

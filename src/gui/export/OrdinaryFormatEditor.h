@@ -11,17 +11,17 @@ class QPushButton;
 
 namespace quellix {
 
-class TFormatEdit1 : public FormatEditor {
+class OrdinaryFormatEditor : public FormatEditor {
   Q_OBJECT
 
  public:
-  explicit TFormatEdit1(QWidget* owner);
+  explicit OrdinaryFormatEditor(QWidget* owner);
 
   void SetReadOnlyMode(bool readOnly);
   bool ReadOnlyMode() const { return readOnly_; }
 
  private:
-  QPushButton* button1_ = nullptr;
+  QPushButton* ok_ = nullptr;
   bool readOnly_ = false;
 };
 
