@@ -2,7 +2,8 @@
 add_library(quellix_settings INTERFACE)
 target_compile_features(quellix_settings INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(quellix_settings INTERFACE -Wall -Wextra)
+target_compile_options(quellix_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor -Wconversion)
 # GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
 # where they are not; the warning stays on for clang.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
