@@ -4,6 +4,8 @@
 #   share/quellix/template/1..3, share/quellix/help/   (AppPaths finds them from bin/)
 #   share/applications/quellix.desktop, share/icons/hicolor/scalable/apps/quellix.svg
 #   share/man/man1/quellix-cli.1.gz
+#   share/quellix/notice/                              (the notice strip's own page)
+#   share/doc/quellix/copyright                        (machine-readable, GPL-3.0-or-later)
 include(GNUInstallDirs)
 
 foreach(program quellix quellix-cli quellix-samplesite)
@@ -12,8 +14,11 @@ foreach(program quellix quellix-cli quellix-samplesite)
   endif()
 endforeach()
 
-install(DIRECTORY data/template data/help DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
+install(DIRECTORY data/template data/help data/notice DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
         PATTERN ".keep" EXCLUDE)
+# Debian keeps the licence of a package in its documentation folder; the
+# whole GPL text is /usr/share/common-licenses/GPL-3 there.
+install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quellix)
 # The menu entry and its icon belong to the desktop program.
 if(TARGET quellix)
   install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -38,7 +43,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME quellix)
 set(CPACK_PACKAGE_VENDOR "Quellix")
-set(CPACK_PACKAGE_CONTACT "Quellix maintainers <maintainers@quellix.org>")
+# Questions and faults go to the bug tracker of the repository that publishes
+# the source; the project keeps no mail address of its own.
+set(CPACK_PACKAGE_CONTACT "The Quellix developers (the project's bug tracker)")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Taobao affiliate item collector with file and web-page exports")
 # One text (no CMake list); CPack indents each line for the control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION

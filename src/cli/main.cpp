@@ -86,7 +86,7 @@ int Main(std::vector<std::string> args) {
   while (commandAt < args.size() && args[commandAt].rfind("--", 0) == 0) {
     const std::string& arg = args[commandAt];
     if (arg == "--version") {
-      std::printf("%s\n", ApplicationTitle());
+      std::printf("%s\n%s\n", ApplicationTitle(), LicenceLine());
       return kExitOk;
     }
     if (arg == "--help" || arg == "-h") {

@@ -16,13 +16,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include "gui/app/AppIcon.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
+#include "gui/app/NoticeView.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
 #include "gui/collect/TCondForm.h"
@@ -34,7 +32,6 @@ constexpr int kClientWidth = 835;
 constexpr int kClientHeight = 577;
 constexpr int kMargin = 3;
 constexpr int kBarHeight = 24;
-constexpr int kStripHeight = 13;
 constexpr int kListButtonWidth = 40;
 constexpr int kCounterWidth = 77;
 constexpr int kHelpWidth = 44;
@@ -76,7 +73,7 @@ TForm1::TForm1(const StartupOptions& options, QWidget* parent)
   for (int i = 0; i < pages_->count(); ++i) pages_->tabBar()->setTabTextColor(i, QColor(0x10, 0x3C, 0xB4));
   connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
   root->addWidget(pages_, 1);
-  root->addWidget(BuildNoticeStrip());
+  root->addWidget(new NoticeView(options_.paths, options_.hosts, this));
 
   BuildContextMenu();
   BuildTray();
@@ -85,14 +82,9 @@ TForm1::TForm1(const StartupOptions& options, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  LoadNotice();
 }
 
-TForm1::~TForm1() {
-  // The notice page goes before its profile.
-  delete web1_;
-  web1_ = nullptr;
-}
+TForm1::~TForm1() = default;
 
 QString TForm1::ProductLine() {
   // The product name and version, then the credit and contact lines.
@@ -175,47 +167,6 @@ QWidget* TForm1::BuildListPage() {
 
   layout->addWidget(bar);
   return page;
-}
-
-QWidget* TForm1::BuildNoticeStrip() {
-  panel5_ = new QWidget(this);
-  panel5_->setObjectName(QStringLiteral("Panel5"));
-  panel5_->setFixedHeight(kStripHeight);
-  panel5_->setAutoFillBackground(true);
-  QPalette pale = panel5_->palette();
-  pale.setColor(QPalette::Window, QColor(0xE3, 0xEE, 0xFD));
-  panel5_->setPalette(pale);
-  panel5_->installEventFilter(this);
-
-  // The notice view waits above the visible part of the strip until its
-  // first page is complete.
-  noticeProfile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
-  web1_ = new QWebEngineView(panel5_);
-  web1_->setObjectName(QStringLiteral("web1"));
-  web1_->setPage(new QWebEnginePage(noticeProfile_, web1_));
-  web1_->setContextMenuPolicy(Qt::NoContextMenu);
-  web1_->setGeometry(0, -150, 300, 150);
-  connect(web1_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    // web1DocumentComplete: the first complete page aligns the view; later ones change nothing.
-    if (ok && !noticeAligned_) AlignNotice();
-  });
-  return panel5_;
-}
-
-void TForm1::LoadNotice() {
-  const std::string& host = options_.hosts.Get(HostKind::Notice);
-  if (host.empty()) return;
-  web1_->load(QUrl(QString::fromStdString("http://" + host + "/soft/?t=qelb&c=FF2020&b=E3EEFD")));
-}
-
-void TForm1::AlignNotice() {
-  noticeAligned_ = true;
-  web1_->setGeometry(panel5_->rect());
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panel5_ && event->type() == QEvent::Resize && noticeAligned_) web1_->setGeometry(panel5_->rect());
-  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::BuildContextMenu() {

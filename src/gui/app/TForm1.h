@@ -23,8 +23,6 @@ class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace quellix {
 
@@ -118,15 +116,11 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildListPage();
-  QWidget* BuildNoticeStrip();
   void BuildContextMenu();
   void BuildTray();
-  void LoadNotice();
-  void AlignNotice();
   // After a command that may have emptied the list.
   void AfterListCommand();
 
@@ -136,7 +130,6 @@ class TForm1 : public QWidget {
   bool sortAscending_ = false;
   bool inTray_ = false;
   bool closing_ = false;
-  bool noticeAligned_ = false;
 
   QPointer<TCondForm> condForm_;
   QPointer<QWidget> taobaoPanel_;
@@ -153,9 +146,6 @@ class TForm1 : public QWidget {
   QLabel* showmsg_ = nullptr;
   QProgressBar* m_progress_ = nullptr;
   QPushButton* m_showcond_ = nullptr;
-  QWidget* panel5_ = nullptr;
-  QWebEngineProfile* noticeProfile_ = nullptr;
-  QWebEngineView* web1_ = nullptr;
   QSystemTrayIcon* m_tray_ = nullptr;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
