@@ -10,6 +10,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "GuiTestSupport.h"
@@ -52,15 +54,12 @@ class PageServer : public QObject {
   QByteArray body_;
 };
 
+// The page's text, or an empty text when it does not come within 10 seconds.
 QString PageText(QWebEnginePage* page) {
-  QString text;
-  bool done = false;
-  page->toPlainText([&](const QString& t) {
-    text = t;
-    done = true;
-  });
-  QTest::qWaitFor([&done] { return done; }, 10000);
-  return text;
+  auto text = std::make_shared<std::optional<QString>>();
+  page->toPlainText([text](const QString& t) { *text = t; });
+  if (!QTest::qWaitFor([text] { return text->has_value(); }, 10000)) return {};
+  return **text;
 }
 
 }  // namespace

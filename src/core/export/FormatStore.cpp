@@ -84,7 +84,7 @@ std::string DefaultCode1() {
          "border=\"0\" style=\"border:none;\" /></a></div></td>"
          "<td colspan=\"2\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"color:#0000FF;line-height:20px;"
          "margin:5px;\">$(商品标题)</a> <a href=\"$(店铺推广)\" target=\"_blank\" "
-         "style=\"color:#666666;text-decoration:none;\">进入店铺</a></td></tr>"
+         "style=\"color:#666666;text-decoration:none;white-space:nowrap;\">进入店铺</a></td></tr>"
          "<tr><td nowrap=\"nowrap\" style=\"font-weight:600;color:#CC0000;line-height:30px;\">$(商品价格)</td>"
          "<td><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
          BuyItemPicture() +
@@ -99,7 +99,7 @@ std::string DefaultCode2() {
          "border=\"0\" style=\"border:none;\" /></a></div></td></tr>"
          "<tr><td style=\"height:40px;padding-left:5px;\"><a href=\"$(推广链接)\" target=\"_blank\" "
          "style=\"color:#0000FF;\">$(商品标题)</a> <a href=\"$(店铺推广)\" target=\"_blank\" "
-         "style=\"color:#666666;text-decoration:none;\">进入店铺</a></td></tr>"
+         "style=\"color:#666666;text-decoration:none;white-space:nowrap;\">进入店铺</a></td></tr>"
          "<tr><td align=\"center\" style=\"color:#CC0000;line-height:22px;padding-bottom:8px;\">$(商品价格)</td>"
          "</tr><tr><td align=\"center\" style=\"line-height:22px;padding-bottom:8px;\">"
          "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +

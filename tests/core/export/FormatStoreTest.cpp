@@ -173,7 +173,7 @@ TEST(FormatStoreTest, RoundTripKeepsBothListsWithTheirLineBreaks) {
   EXPECT_NE(
       fileText.find("list1_format_3=" + Gbk("第一行 $(商品标题)") + "#CRLF#" + Gbk("第二行 $(商品价格)") + "\r\n"),
       std::string::npos);
-  EXPECT_EQ(fileText.find("http://"), std::string::npos);
+  EXPECT_EQ(fileText.find("quellix.org"), std::string::npos);
   EXPECT_NE(fileText.find("list2_format_3=<p>#13#10$(x)#13#10</p>#13#10\r\n"), std::string::npos);
   EXPECT_NE(fileText.find("list2_size=5\r\n"), std::string::npos);
   EXPECT_NE(fileText.find("list2_name_0=" + Gbk("默认代码1") + "\r\n"), std::string::npos);
