@@ -69,5 +69,18 @@ if(TARGET quellix)
   # "帮助" and the list's "打开" hand addresses to the desktop's browser.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 endif()
+# Debian wants a changelog beside the copyright file; a package without a
+# Debian revision is native, so the file is changelog.gz.
+if(QUELLIX_GZIP)
+  string(TIMESTAMP QUELLIX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(cmake/debian/changelog.in "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog" @ONLY)
+  add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz"
+    COMMAND "${QUELLIX_GZIP}" -9nkf "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog"
+    DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog"
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(quellix_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz")
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quellix)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
