@@ -4,6 +4,8 @@
 #   share/quellix/template/1..3, share/quellix/help/   (AppPaths finds them from bin/)
 #   share/applications/quellix.desktop, share/icons/hicolor/scalable/apps/quellix.svg
 #   share/man/man1/quellix-cli.1.gz
+#   share/quellix/notice/                              (the notice strip's own page)
+#   share/doc/quellix/copyright                        (machine-readable, GPL-3.0-or-later)
 include(GNUInstallDirs)
 
 foreach(program quellix quellix-cli quellix-samplesite)
@@ -12,8 +14,11 @@ foreach(program quellix quellix-cli quellix-samplesite)
   endif()
 endforeach()
 
-install(DIRECTORY data/template data/help DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
+install(DIRECTORY data/template data/help data/notice DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
         PATTERN ".keep" EXCLUDE)
+# Debian keeps the licence of a package in its documentation folder; the
+# whole GPL text is /usr/share/common-licenses/GPL-3 there.
+install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quellix)
 # The menu entry and its icon belong to the desktop program.
 if(TARGET quellix)
   install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -38,7 +43,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME quellix)
 set(CPACK_PACKAGE_VENDOR "Quellix")
-set(CPACK_PACKAGE_CONTACT "Quellix maintainers <maintainers@quellix.org>")
+# Questions and faults go to the bug tracker of the repository that publishes
+# the source; the project keeps no mail address of its own.
+set(CPACK_PACKAGE_CONTACT "The Quellix developers (the project's bug tracker)")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Taobao affiliate item collector with file and web-page exports")
 # One text (no CMake list); CPack indents each line for the control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -61,6 +68,19 @@ if(TARGET quellix)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
   # "帮助" and the list's "打开" hand addresses to the desktop's browser.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+endif()
+# Debian wants a changelog beside the copyright file; a package without a
+# Debian revision is native, so the file is changelog.gz.
+if(QUELLIX_GZIP)
+  string(TIMESTAMP QUELLIX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(cmake/debian/changelog.in "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog" @ONLY)
+  add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz"
+    COMMAND "${QUELLIX_GZIP}" -9nkf "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog"
+    DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog"
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(quellix_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz")
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quellix)
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

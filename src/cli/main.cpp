@@ -100,7 +100,7 @@ int Main(int argc, char** argv) {
     return UsageError(ParseErrorMessage(app, error));
   }
   if (globals.version) {
-    std::printf("%s\n", ApplicationTitle());
+    std::printf("%s\n%s\n", ApplicationTitle(), LicenceLine());
     return kExitOk;
   }
   for (const std::string& arg : app.remaining()) {

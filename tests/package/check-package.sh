@@ -73,6 +73,8 @@ expected=(
   usr/share/quellix/template/3/template.temp
   usr/share/quellix/template/2/style
   usr/share/man/man1/quellix-cli.1.gz
+  usr/share/quellix/notice/notice.html
+  usr/share/doc/quellix/copyright
 )
 if [[ $with_gui == 1 ]]; then
   expected+=(
@@ -84,6 +86,14 @@ fi
 for path in "${expected[@]}"; do
   [[ -e $root/$path ]] || fail "the package lacks /$path"
 done
+# The copyright file is machine-readable and names the licence of every file.
+copyright=$root/usr/share/doc/quellix/copyright
+[[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
+grep -q '^Files: \*$' "$copyright" || fail "the copyright file has no stanza for all files"
+grep -q '^License: GPL-3+$' "$copyright" || fail "the copyright file does not name GPL-3+"
+# No made-up contact: no mail address in the control fields.
+[[ $(field Maintainer) != *@* ]] || fail "Maintainer names a mail address: $(field Maintainer)"
 # Nothing beside the programs: the installed layout keeps data under share/.
 [[ ! -e $root/usr/bin/template && ! -e $root/usr/bin/help ]] || fail "data beside the programs in /usr/bin"
 for program in "$root"/usr/bin/*; do
@@ -96,8 +106,12 @@ done
 # ---- 3. The unpacked programs -----------------------------------------------
 run() { HOME="$scratch/home" XDG_CONFIG_HOME= timeout 60 "$@"; }
 
-version_line=$(run "$root/usr/bin/quellix-cli" --version)
+version_text=$(run "$root/usr/bin/quellix-cli" --version)
+version_line=${version_text%%$'\n'*}
+licence_line=${version_text#*$'\n'}
 [[ $version_line == "Quellix V$version" ]] || fail "quellix-cli --version printed '$version_line'"
+[[ $licence_line == "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>" ]] ||
+  fail "quellix-cli --version gave no licence line: '$version_text'"
 
 HOME="$scratch/home" "$root/usr/bin/quellix-samplesite" --port 0 >"$scratch/site.log" 2>&1 &
 site_pid=$!

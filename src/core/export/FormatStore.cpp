@@ -4,7 +4,6 @@
 
 #include "core/export/TextReplace.h"
 #include "core/fields/ItemFields.h"
-#include "core/settings/Hosts.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -44,13 +43,95 @@ std::string JsonSampleTemplate() {
   return text;
 }
 
-std::string ButtonPicture() {
-  return "http://" + std::string(Hosts::DefaultFor(HostKind::Image)) + "/images/tbk/cps/fgetccode_btn.gif";
+// A button of 88 x 26 pixels with a centred caption (UTF-8), as SVG.
+std::string ButtonSvg(std::string_view fill, std::string_view stroke, std::string_view ink, std::string_view caption) {
+  std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='88' height='26' viewBox='0 0 88 26'>"
+      "<rect x='0.5' y='0.5' width='87' height='25' rx='4' fill='";
+  svg.append(fill).append("' stroke='").append(stroke).append("'/>");
+  svg += "<text x='44' y='18' font-family='sans-serif' font-size='14' font-weight='bold' text-anchor='middle' fill='";
+  svg.append(ink).append("'>").append(caption).append("</text></svg>");
+  return svg;
+}
+
+// "data:image/svg+xml," and the picture, percent-encoded: plain ASCII without
+// blanks, double quotes or "$(", so it sits in any attribute, survives the
+// GBK conversion and is never taken for a field variable.
+std::string SvgDataAddress(std::string_view svg) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "data:image/svg+xml,";
+  for (const char c : svg) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       std::string_view("'-_.:/=,;").find(c) != std::string_view::npos;
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
 }
 
 // The three default picture-text codes, each one line of HTML (UTF-8 here).
 std::string DefaultCode1() {
-  const std::string site(kProductSite);
+  return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:270px;"
+         "border:1px solid #E6E6E6;\"><tr><td rowspan=\"2\" align=\"center\" valign=\"middle\">"
+         "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"$(图片地址)_sum.jpg\" title=\"$(商品标题)\" "
+         "border=\"0\" style=\"border:none;\" /></a></div></td>"
+         "<td colspan=\"2\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"color:#0000FF;line-height:20px;"
+         "margin:5px;\">$(商品标题)</a> <a href=\"$(店铺推广)\" target=\"_blank\" "
+         "style=\"color:#666666;text-decoration:none;white-space:nowrap;\">进入店铺</a></td></tr>"
+         "<tr><td nowrap=\"nowrap\" style=\"font-weight:600;color:#CC0000;line-height:30px;\">$(商品价格)</td>"
+         "<td><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         BuyItemPicture() +
+         "\" alt=\"立即购买\" border=\"0\" style=\"border:none;vertical-align:text-bottom;\" /></a></td></tr></table>";
+}
+
+std::string DefaultCode2() {
+  return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:200px;"
+         "border:1px solid #E6E6E6;\"><tr><td align=\"center\">"
+         "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"$(图片地址)_sum.jpg\" title=\"$(商品标题)\" "
+         "border=\"0\" style=\"border:none;\" /></a></div></td></tr>"
+         "<tr><td style=\"height:40px;padding-left:5px;\"><a href=\"$(推广链接)\" target=\"_blank\" "
+         "style=\"color:#0000FF;\">$(商品标题)</a> <a href=\"$(店铺推广)\" target=\"_blank\" "
+         "style=\"color:#666666;text-decoration:none;white-space:nowrap;\">进入店铺</a></td></tr>"
+         "<tr><td align=\"center\" style=\"color:#CC0000;line-height:22px;padding-bottom:8px;\">$(商品价格)</td>"
+         "</tr><tr><td align=\"center\" style=\"line-height:22px;padding-bottom:8px;\">"
+         "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         BuyItemPicture() +
+         "\" alt=\"立即购买\" border=\"0\" style=\"border:none;vertical-align:middle;\" /></a></td></tr></table>";
+}
+
+std::string DefaultCode3() {
+  return "<div style=\"text-align:center;\">"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\">"
+         "<img src=\"$(图片地址)_310x310.jpg\" title=\"$(商品标题)\" border=\"0\" /></a></p>"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"font-weight:bold;"
+         "color:#333333;font-size:12px;text-decoration:none;\">$(商品标题)</a> <span style=\"font-weight:bold;"
+         "color:#FF3300;font-size:12px;\">$(商品价格)</span></p>"
+         "<p style=\"text-align:center;color:#333333;font-size:12px;\">30天售出 <b>$(30天售出)</b> - "
+         "<a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
+         "<img src=\"$(掌柜信用)\" border=\"0\" /></p>"
+         "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
+         BuyItemPicture() +
+         "\" alt=\"立即购买\" border=\"0\" /></a> <a href=\"$(店铺推广)\" target=\"_blank\"><img src=\"" +
+         VisitShopPicture() + "\" alt=\"进入店铺\" border=\"0\" /></a></p></div>";
+}
+
+// The default codes of versions up to 2.0, exactly as those versions stored
+// them: they hot-link pictures on a site that is not the project's and on
+// the affiliate platform. A stored code still equal to one of them was never
+// edited and gets the present default in its place.
+constexpr const char* kFormerSite = "http://www.quellix.org";
+constexpr const char* kFormerButton = "http://img.alimama.cn/images/tbk/cps/fgetccode_btn.gif";
+
+std::string FormerDefaultCode1() {
+  const std::string site = kFormerSite;
   return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:270px;"
          "border:1px solid #E6E6E6;\"><tr><td rowspan=\"2\" align=\"center\" valign=\"middle\">"
          "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
@@ -62,11 +143,11 @@ std::string DefaultCode1() {
          "\" target=\"_blank\" style=\"color:#666666;text-decoration:none;\">淘宝网购物</a></td></tr>"
          "<tr><td nowrap=\"nowrap\" style=\"font-weight:600;color:#CC0000;line-height:30px;\">$(商品价格)</td>"
          "<td><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
-         ButtonPicture() + "\" border=\"0\" style=\"border:none;vertical-align:text-bottom;\" /></a></td></tr></table>";
+         kFormerButton + "\" border=\"0\" style=\"border:none;vertical-align:text-bottom;\" /></a></td></tr></table>";
 }
 
-std::string DefaultCode2() {
-  const std::string site(kProductSite);
+std::string FormerDefaultCode2() {
+  const std::string site = kFormerSite;
   return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:200px;"
          "border:1px solid #E6E6E6;\"><tr><td align=\"center\">"
          "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
@@ -79,11 +160,11 @@ std::string DefaultCode2() {
          "<tr><td align=\"center\" style=\"color:#CC0000;line-height:22px;padding-bottom:8px;\">$(商品价格)</td>"
          "</tr><tr><td align=\"center\" style=\"line-height:22px;padding-bottom:8px;\">"
          "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
-         ButtonPicture() + "\" border=\"0\" style=\"border:none;vertical-align:middle;\" /></a></td></tr></table>";
+         kFormerButton + "\" border=\"0\" style=\"border:none;vertical-align:middle;\" /></a></td></tr></table>";
 }
 
-std::string DefaultCode3() {
-  const std::string site(kProductSite);
+std::string FormerDefaultCode3() {
+  const std::string site = kFormerSite;
   return "<div style=\"text-align:center;\">"
          "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\">"
          "<img src=\"$(图片地址)_310x310.jpg\" title=\"$(商品标题)\" border=\"0\" /></a></p>"
@@ -120,6 +201,22 @@ const std::vector<ExportFormat>& BuiltInOrdinaryFormats() {
       {"JSON", Gbk("熟悉JS语言的童鞋应该知道这是神马东东吧"), JsonSampleTemplate()},
   };
   return formats;
+}
+
+const std::string& BuyItemPicture() {
+  static const std::string address = SvgDataAddress(ButtonSvg("#FF5000", "#E04600", "#FFFFFF", "立即购买"));
+  return address;
+}
+
+const std::string& VisitShopPicture() {
+  static const std::string address = SvgDataAddress(ButtonSvg("#FFF3EC", "#FF5000", "#FF5000", "进入店铺"));
+  return address;
+}
+
+const std::vector<std::string>& FormerDefaultCodes() {
+  static const std::vector<std::string> codes = {Gbk(FormerDefaultCode1()), Gbk(FormerDefaultCode2()),
+                                                 Gbk(FormerDefaultCode3())};
+  return codes;
 }
 
 const std::vector<ExportFormat>& DefaultPictureTextCodes() {
@@ -207,8 +304,10 @@ void FormatStore::Load(const ProfileFile& profile) {
     ExportFormat format;
     format.name = profile.ReadString(s, Key("list1_name_", n), "");
     format.description = profile.ReadString(s, Key("list1_desc_", n), "");
-    format.templateText =
-        DecodeLineBreaks(profile.ReadString(s, Key("list1_format_", n), ""), kOrdinaryLineBreakMarker);
+    // Files of earlier versions hold the former marker; both stand for a line break.
+    format.templateText = DecodeLineBreaks(
+        DecodeLineBreaks(profile.ReadString(s, Key("list1_format_", n), ""), kFormerOrdinaryLineBreakMarker),
+        kOrdinaryLineBreakMarker);
     ordinary_.push_back(std::move(format));
   }
 
@@ -223,6 +322,8 @@ void FormatStore::Load(const ProfileFile& profile) {
     code.description = profile.ReadString(s, Key("list2_desc_", n), fallback.description);
     code.templateText = profile.ReadString(s, Key("list2_format_", n), fallback.templateText);
     code.templateText = DecodeLineBreaks(code.templateText, kCodeLineBreakMarker);
+    if (n < defaults.size() && code.templateText == FormerDefaultCodes()[n])
+      code.templateText = defaults[n].templateText;
     codes_.push_back(std::move(code));
   }
 }

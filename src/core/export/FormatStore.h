@@ -38,15 +38,28 @@ inline constexpr int kMaxStoredFormats = 1000;         // entries read from one 
 
 // XML, CSV and JSON with their descriptions and sample templates.
 const std::vector<ExportFormat>& BuiltInOrdinaryFormats();
-// 默认代码1, 默认代码2, 默认代码3: single-line HTML snippets.
+// 默认代码1, 默认代码2, 默认代码3: single-line HTML snippets. Their links go
+// to the item's and the shop's promotion links only; their pictures are the
+// item's own and the inline buttons below.
 const std::vector<ExportFormat>& DefaultPictureTextCodes();
+// The templates of the three default codes of versions up to 2.0 (GBK). Load
+// replaces a stored code 0-2 that still equals its former default by the
+// present one; codes the user changed stay as written.
+const std::vector<std::string>& FormerDefaultCodes();
 
-// The web address that stands for a line break in stored ordinary templates.
-inline constexpr std::string_view kOrdinaryLineBreakMarker = "http://www.quellix.org/crlf";
+// What stands for a line break in stored ordinary templates. It starts with
+// a byte below 0x40, so it can never begin inside a GBK character.
+inline constexpr std::string_view kOrdinaryLineBreakMarker = "#CRLF#";
+// The web address that versions up to 2.0 wrote instead; still read as a line break.
+inline constexpr std::string_view kFormerOrdinaryLineBreakMarker = "http://www.quellix.org/crlf";
 // What stands for a line break in stored picture-text templates.
 inline constexpr std::string_view kCodeLineBreakMarker = "#13#10";
-// The product's web site, linked from the default picture-text codes.
-inline constexpr std::string_view kProductSite = "http://www.quellix.org";
+
+// The buttons of the default picture-text codes, written into them as inline
+// "data:" pictures, so a snippet shows them offline and loads nothing from
+// any site: "立即购买" (to the item) and "进入店铺" (to the shop).
+const std::string& BuyItemPicture();
+const std::string& VisitShopPicture();
 
 // Every line break (CR LF, and a lone CR or LF, which a value line could not
 // hold) becomes the marker.

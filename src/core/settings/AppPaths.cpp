@@ -60,6 +60,9 @@ AppPaths AppPaths::Detect() { return ForAppDir(ExecutableDir()); }
 
 const char* VersionText() { return QUELLIX_VERSION_TEXT; }
 const char* ApplicationTitle() { return "Quellix " QUELLIX_VERSION_TEXT; }
+const char* LicenceLine() {
+  return "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>";
+}
 const char* BuildDefaultPid() { return QUELLIX_DEFAULT_PID; }
 
 }  // namespace quellix

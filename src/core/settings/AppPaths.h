@@ -25,8 +25,11 @@ struct AppPaths {
 // The running executable's folder with a trailing '/'.
 std::string ExecutableDir();
 
-const char* VersionText();     // "V2.0"
+const char* VersionText();       // "V2.0"
 const char* ApplicationTitle();  // "Quellix V2.0"
+// One line naming the licence, printed under the title by --version and
+// shown with the version in the desktop program.
+const char* LicenceLine();
 // The PID of the build (empty unless the builder set one).
 const char* BuildDefaultPid();
 

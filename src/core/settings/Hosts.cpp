@@ -12,12 +12,22 @@ struct HostKindInfo {
 };
 
 constexpr HostKindInfo kKinds[kHostKindCount] = {
-    {HostKind::Affiliate, "affiliate", "u.alimama.com"},    {HostKind::Search, "search", "s8.taobao.com"},
-    {HostKind::Rating, "rating", "rate.taobao.com"},        {HostKind::Description, "description", "dsc.taobaocdn.com"},
-    {HostKind::RankIcon, "rankicon", "pics.taobaocdn.com"}, {HostKind::Asset, "asset", "assets.taobaocdn.com"},
-    {HostKind::Image, "image", "img.alimama.cn"},           {HostKind::ApiTool, "apitool", "api.taobao.com"},
-    {HostKind::Notice, "notice", "www.quellix.org"},
+    {HostKind::Affiliate, "affiliate", "u.alimama.com"},
+    {HostKind::Search, "search", "s8.taobao.com"},
+    {HostKind::Rating, "rating", "rate.taobao.com"},
+    {HostKind::Description, "description", "dsc.taobaocdn.com"},
+    {HostKind::RankIcon, "rankicon", "pics.taobaocdn.com"},
+    {HostKind::Asset, "asset", "assets.taobaocdn.com"},
+    {HostKind::Image, "image", "img.alimama.cn"},
+    {HostKind::ApiTool, "apitool", "api.taobao.com"},
+    // No notice host unless the user sets one: the strip shows the page
+    // that comes with the program.
+    {HostKind::Notice, "notice", ""},
 };
+
+// Versions up to 2.0 had a notice host of their own and wrote it into every
+// config.ini; that value was never the user's choice and counts as unset.
+constexpr std::string_view kFormerNoticeDefault = "www.quellix.org";
 
 }  // namespace
 
@@ -47,6 +57,7 @@ void Hosts::SetAll(const std::string& value) {
 void Hosts::Load(const ProfileFile& profile) {
   for (const HostKindInfo& info : kKinds) {
     std::string value = profile.ReadString(kHostsSection, info.key, "");
+    if (info.kind == HostKind::Notice && value == kFormerNoticeDefault) value.clear();
     if (!value.empty()) Set(info.kind, std::move(value));
   }
 }

@@ -24,7 +24,7 @@ std::optional<HostKind> HostKindFromKey(std::string_view key);
 
 class Hosts {
  public:
-  Hosts();  // the defaults of the real platform
+  Hosts();  // the defaults of the real platform; no notice host
 
   const std::string& Get(HostKind kind) const { return values_[static_cast<std::size_t>(kind)]; }
   void Set(HostKind kind, std::string value) { values_[static_cast<std::size_t>(kind)] = std::move(value); }
@@ -33,6 +33,8 @@ class Hosts {
   static std::string_view DefaultFor(HostKind kind);
 
   // Reads section "Hosts"; missing or empty keys keep their current value.
+  // The notice host written by versions up to 2.0 as their default is
+  // taken as unset.
   void Load(const ProfileFile& profile);
   // Writes every key into section "Hosts".
   void Save(ProfileFile& profile) const;

@@ -17,13 +17,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include "gui/app/AppIcon.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
+#include "gui/app/NoticeView.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
 #include "gui/app/RunController.h"
@@ -35,7 +33,6 @@ constexpr int kClientWidth = 835;
 constexpr int kClientHeight = 577;
 constexpr int kMargin = 3;
 constexpr int kBarHeight = 24;
-constexpr int kStripHeight = 13;
 constexpr int kListButtonWidth = 40;
 constexpr int kCounterWidth = 77;
 constexpr int kHelpWidth = 44;
@@ -72,7 +69,7 @@ MainWindow::MainWindow(const StartupOptions& options, ResultListModel* list, Run
   for (int i = 0; i < pages_->count(); ++i) pages_->tabBar()->setTabTextColor(i, QColor(0x10, 0x3C, 0xB4));
   connect(pages_, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
   root->addWidget(pages_, 1);
-  root->addWidget(BuildNoticeStrip());
+  root->addWidget(new NoticeView(options_.paths, options_.hosts, this));
 
   BuildContextMenu();
   BuildTray();
@@ -82,14 +79,9 @@ MainWindow::MainWindow(const StartupOptions& options, ResultListModel* list, Run
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  LoadNotice();
 }
 
-MainWindow::~MainWindow() {
-  // The notice page goes before its profile.
-  delete notice_;
-  notice_ = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
 QString MainWindow::ProductLine() {
   // The product name and version, then the credit and contact lines.
@@ -170,48 +162,6 @@ QWidget* MainWindow::BuildListPage() {
 
   layout->addWidget(bar);
   return page;
-}
-
-QWidget* MainWindow::BuildNoticeStrip() {
-  noticeStrip_ = new QWidget(this);
-  noticeStrip_->setObjectName(QStringLiteral("Panel5"));
-  noticeStrip_->setFixedHeight(kStripHeight);
-  noticeStrip_->setAutoFillBackground(true);
-  QPalette pale = noticeStrip_->palette();
-  pale.setColor(QPalette::Window, QColor(0xE3, 0xEE, 0xFD));
-  noticeStrip_->setPalette(pale);
-  noticeStrip_->installEventFilter(this);
-
-  // The notice view waits above the visible part of the strip until its
-  // first page is complete.
-  noticeProfile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
-  notice_ = new QWebEngineView(noticeStrip_);
-  notice_->setObjectName(QStringLiteral("web1"));
-  notice_->setPage(new QWebEnginePage(noticeProfile_, notice_));
-  notice_->setContextMenuPolicy(Qt::NoContextMenu);
-  notice_->setGeometry(0, -150, 300, 150);
-  connect(notice_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    // web1DocumentComplete: the first complete page aligns the view; later ones change nothing.
-    if (ok && !noticeAligned_) AlignNotice();
-  });
-  return noticeStrip_;
-}
-
-void MainWindow::LoadNotice() {
-  const std::string& host = options_.hosts.Get(HostKind::Notice);
-  if (host.empty()) return;
-  notice_->load(QUrl(QString::fromStdString("http://" + host + "/soft/?t=qelb&c=FF2020&b=E3EEFD")));
-}
-
-void MainWindow::AlignNotice() {
-  noticeAligned_ = true;
-  notice_->setGeometry(noticeStrip_->rect());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == noticeStrip_ && event->type() == QEvent::Resize && noticeAligned_)
-    notice_->setGeometry(noticeStrip_->rect());
-  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::BuildContextMenu() {

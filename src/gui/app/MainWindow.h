@@ -23,8 +23,6 @@ class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace quellix {
 
@@ -111,16 +109,12 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildListPage();
-  QWidget* BuildNoticeStrip();
   void BuildContextMenu();
   void BuildTray();
   void ConnectRuns();
-  void LoadNotice();
-  void AlignNotice();
   // After a command that may have emptied the list.
   void AfterListCommand();
   void SetCounterText(const QString& text);
@@ -134,7 +128,6 @@ class MainWindow : public QWidget {
   bool sortAscending_ = false;
   bool inTray_ = false;
   bool closing_ = false;
-  bool noticeAligned_ = false;
 
   QPointer<QWidget> taobaoPanel_;
 
@@ -148,9 +141,6 @@ class MainWindow : public QWidget {
   QLabel* counter_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* showCentre_ = nullptr;
-  QWidget* noticeStrip_ = nullptr;
-  QWebEngineProfile* noticeProfile_ = nullptr;
-  QWebEngineView* notice_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QMenu* listMenu_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "ExportTestSupport.h"
 #include "core/export/SubstituteFields.h"
 #include "core/text/ProfileFile.h"
@@ -77,27 +80,70 @@ TEST(FormatStoreTest, DefaultCodesAreSingleLineHtmlOpeningLinksInANewWindow) {
     EXPECT_NE(html.find(Gbk("$(推广链接)")), std::string::npos);
     EXPECT_NE(html.find(Gbk("$(商品标题)")), std::string::npos);
     EXPECT_NE(html.find(Gbk("$(商品价格)")), std::string::npos);
-    EXPECT_NE(html.find(Gbk(">淘宝网购物</a>")), std::string::npos);
     EXPECT_TRUE(IsValidGbk(html));
   }
   const std::vector<ExportFormat>& codes = DefaultPictureTextCodes();
-  const std::string button = "http://img.alimama.cn/images/tbk/cps/fgetccode_btn.gif";
   EXPECT_NE(codes[0].templateText.find(Gbk("$(图片地址)_sum.jpg")), std::string::npos);
-  EXPECT_NE(codes[0].templateText.find(button), std::string::npos);
+  EXPECT_NE(codes[0].templateText.find("<img src=\"" + BuyItemPicture() + "\""), std::string::npos);
+  EXPECT_NE(codes[0].templateText.find(Gbk(">进入店铺</a>")), std::string::npos);
   EXPECT_NE(codes[0].templateText.find("width:270px"), std::string::npos);
-  EXPECT_NE(codes[1].templateText.find(button), std::string::npos);
+  EXPECT_NE(codes[1].templateText.find("<img src=\"" + BuyItemPicture() + "\""), std::string::npos);
+  EXPECT_NE(codes[1].templateText.find(Gbk(">进入店铺</a>")), std::string::npos);
   EXPECT_NE(codes[1].templateText.find("width:200px"), std::string::npos);
   const std::string& rich = codes[2].templateText;
   EXPECT_NE(rich.find(Gbk("$(图片地址)_310x310.jpg")), std::string::npos);
   EXPECT_NE(rich.find(Gbk("30天售出 <b>$(30天售出)</b>")), std::string::npos);
   EXPECT_NE(rich.find(Gbk("<img src=\"$(掌柜信用)\"")), std::string::npos);
   EXPECT_NE(rich.find(Gbk("href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>")), std::string::npos);
-  EXPECT_NE(rich.find("http://www.quellix.org/images/buy_item.gif"), std::string::npos);
-  EXPECT_NE(rich.find("http://www.quellix.org/images/buy_shop.gif"), std::string::npos);
+  EXPECT_NE(rich.find("<a href=\"" + Gbk("$(推广链接)") + "\" target=\"_blank\"><img src=\"" + BuyItemPicture()),
+            std::string::npos);
+  EXPECT_NE(rich.find("<a href=\"" + Gbk("$(店铺推广)") + "\" target=\"_blank\"><img src=\"" + VisitShopPicture()),
+            std::string::npos);
 
   // Filled in Snippet mode, no variable is left.
   const std::string filled = SubstituteFields(rich, testing::MakeRow(1), SubstitutionMode::Snippet);
   EXPECT_EQ(filled.find("$("), std::string::npos);
+}
+
+// Every address in the default codes is a field of the row or a picture
+// written into the code: published snippets load nothing from any other site.
+TEST(FormatStoreTest, DefaultCodesLinkOnlyToTheRowAndCarryTheirPictures) {
+  for (const ExportFormat& code : DefaultPictureTextCodes()) {
+    SCOPED_TRACE(Utf8FromGbk(code.name));
+    const std::string& html = code.templateText;
+    std::size_t addresses = 0;
+    for (const std::string attribute : {" src=\"", " href=\""}) {
+      for (std::size_t pos = html.find(attribute); pos != std::string::npos; pos = html.find(attribute, pos + 1)) {
+        const std::size_t start = pos + attribute.size();
+        const std::string value = html.substr(start, html.find('"', start) - start);
+        SCOPED_TRACE(value);
+        ++addresses;
+        const bool field = value.rfind("$(", 0) == 0 && value.find(')') != std::string::npos;
+        const bool inlinePicture = attribute == " src=\"" && (value == BuyItemPicture() || value == VisitShopPicture());
+        EXPECT_TRUE(field || inlinePicture);
+      }
+    }
+    EXPECT_GE(addresses, 5u);
+  }
+  // The pictures are SVG buttons with their captions, percent-encoded into
+  // ASCII that holds neither a blank, a quote nor a field variable.
+  for (const auto& [address, caption] :
+       {std::pair{BuyItemPicture(), "立即购买"}, std::pair{VisitShopPicture(), "进入店铺"}}) {
+    ASSERT_EQ(address.rfind("data:image/svg+xml,%3Csvg%20", 0), 0u);
+    EXPECT_EQ(address.find_first_of(" \"<>$#\x80"), std::string::npos);
+    EXPECT_TRUE(std::all_of(address.begin(), address.end(), [](char c) { return c > ' ' && c < 0x7F; }));
+    std::string decoded;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+      if (address[i] == '%' && i + 2 < address.size()) {
+        decoded += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += address[i];
+      }
+    }
+    EXPECT_NE(decoded.find(std::string(">") + caption + "</text></svg>"), std::string::npos) << decoded;
+  }
+  EXPECT_NE(BuyItemPicture(), VisitShopPicture());
 }
 
 TEST(FormatStoreTest, RoundTripKeepsBothListsWithTheirLineBreaks) {
@@ -124,15 +170,63 @@ TEST(FormatStoreTest, RoundTripKeepsBothListsWithTheirLineBreaks) {
 
   // Every value is one line; the exact keys are used.
   EXPECT_NE(fileText.find("[SetSave]\r\nlist1_size=6\r\nsize1=7\r\n"), std::string::npos);
-  EXPECT_NE(fileText.find("list1_format_3=" + Gbk("第一行 $(商品标题)") + "http://www.quellix.org/crlf" +
-                          Gbk("第二行 $(商品价格)") + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      fileText.find("list1_format_3=" + Gbk("第一行 $(商品标题)") + "#CRLF#" + Gbk("第二行 $(商品价格)") + "\r\n"),
+      std::string::npos);
+  EXPECT_EQ(fileText.find("quellix.org"), std::string::npos);
   EXPECT_NE(fileText.find("list2_format_3=<p>#13#10$(x)#13#10</p>#13#10\r\n"), std::string::npos);
   EXPECT_NE(fileText.find("list2_size=5\r\n"), std::string::npos);
   EXPECT_NE(fileText.find("list2_name_0=" + Gbk("默认代码1") + "\r\n"), std::string::npos);
   // The built-ins are never written.
   EXPECT_EQ(fileText.find("list1_name_0"), std::string::npos);
   EXPECT_EQ(fileText.find("list1_name_2"), std::string::npos);
+}
+
+// config.ini of version 2.0 wrote a web address for each line break of an
+// ordinary template; such files load as before and are saved with the new marker.
+TEST(FormatStoreTest, FormerLineBreakMarkerStillReads) {
+  ProfileFile profile;
+  profile.Parse("[SetSave]\r\nlist1_size=5\r\nlist1_name_3=txt\r\nlist1_format_3=a" +
+                std::string(kFormerOrdinaryLineBreakMarker) + "b" + std::string(kFormerOrdinaryLineBreakMarker) +
+                "\r\nlist1_name_4=mixed\r\nlist1_format_4=x" + std::string(kFormerOrdinaryLineBreakMarker) +
+                "y#CRLF#z\r\n"
+                "list2_size=1\r\nlist2_name_0=c\r\nlist2_format_0=" +
+                std::string(kFormerOrdinaryLineBreakMarker) + "\r\n");
+  FormatStore store;
+  store.Load(profile);
+  ASSERT_EQ(store.OrdinaryFormats().size(), 5u);
+  EXPECT_EQ(store.OrdinaryFormats()[3].templateText, "a\r\nb\r\n");
+  EXPECT_EQ(store.OrdinaryFormats()[4].templateText, "x\r\ny\r\nz");
+  // Picture-text codes never used the address: theirs stays as written.
+  EXPECT_EQ(store.PictureTextCodes()[0].templateText, kFormerOrdinaryLineBreakMarker);
+
+  std::string fileText;
+  const FormatStore again = RoundTrip(store, &fileText);
+  EXPECT_EQ(again.OrdinaryFormats(), store.OrdinaryFormats());
+  EXPECT_NE(fileText.find("list1_format_3=a#CRLF#b#CRLF#\r\n"), std::string::npos);
+}
+
+// 2.0 stored its three default codes although nobody edited them; they
+// hot-link pictures from a site that is not the project's. Unedited ones give
+// way to the present defaults, edited and own codes stay as the user wrote them.
+TEST(FormatStoreTest, UneditedDefaultCodesOfVersion2AreRenewed) {
+  ProfileFile profile;
+  profile.Parse(testing::ReadAll(std::string(QUELLIX_TEST_DATA_DIR) + "/export/config-2.0-stored-defaults.ini"));
+  FormatStore store;
+  store.Load(profile);
+  const std::vector<ExportFormat>& codes = store.PictureTextCodes();
+  ASSERT_EQ(codes.size(), 4u);
+  EXPECT_EQ(codes[0], DefaultPictureTextCodes()[0]);
+  EXPECT_EQ(codes[2], DefaultPictureTextCodes()[2]);
+  EXPECT_EQ(profile.ReadString("SetSave", "list2_format_0", ""), FormerDefaultCodes()[0]);
+  EXPECT_EQ(profile.ReadString("SetSave", "list2_format_2", ""), FormerDefaultCodes()[2]);
+  // Edited: still the old address, with the user's width.
+  EXPECT_EQ(codes[1].templateText, profile.ReadString("SetSave", "list2_format_1", ""));
+  EXPECT_NE(codes[1].templateText.find("width:220px"), std::string::npos);
+  EXPECT_NE(codes[1].templateText.find("http://www.quellix.org"), std::string::npos);
+  EXPECT_EQ(codes[3].templateText, "<a href=\"http://www.quellix.org\">" + Gbk("$(商品标题)") +
+                                       "</a>\r\n<img src=\"http://www.quellix.org/images/buy_item.gif\" />");
+  EXPECT_EQ(store.OrdinaryFormats()[3].templateText, Gbk("$(商品标题)") + "\r\n" + Gbk("$(商品价格)"));
 }
 
 TEST(FormatStoreTest, LoneLineBreaksComeBackAsCrLf) {

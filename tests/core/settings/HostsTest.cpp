@@ -51,5 +51,32 @@ TEST(Hosts, SectionRoundTripAndDefaults) {
   }
 }
 
+// The program reaches no notice host of its own: the strip shows the bundled
+// page until the user names a host. The host that 2.0 wrote into every
+// config.ini as its default counts as unset.
+TEST(Hosts, NoticeHostIsOnlyTheUsersChoice) {
+  EXPECT_EQ(Hosts().Get(HostKind::Notice), "");
+  EXPECT_EQ(Hosts::DefaultFor(HostKind::Notice), "");
+  const struct {
+    const char* stored;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"www.quellix.org", ""},
+      {"notice.example", "notice.example"},
+      {"127.0.0.1:8765", "127.0.0.1:8765"},
+      {"www.quellix.org:8080", "www.quellix.org:8080"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ProfileFile profile;
+    profile.Parse(std::string("[Hosts]\r\nnotice=") + c.stored + "\r\nimage=www.quellix.org\r\n");
+    Hosts hosts;
+    hosts.Load(profile);
+    EXPECT_EQ(hosts.Get(HostKind::Notice), c.expected);
+    EXPECT_EQ(hosts.Get(HostKind::Image), "www.quellix.org");  // only the notice host had that default
+  }
+}
+
 }  // namespace
 }  // namespace quellix
