@@ -21,6 +21,7 @@ constexpr HostKindInfo kKinds[kHostKindCount] = {
     {HostKind::Image, "image", "img.alimama.cn"},
     {HostKind::ApiTool, "apitool", "api.taobao.com"},
     {HostKind::Notice, "notice", "www.quellix.org"},
+    {HostKind::Gateway, "gateway", "https://eco.taobao.com/router/rest"},
 };
 
 }  // namespace
@@ -42,6 +43,7 @@ Hosts::Hosts() {
 
 void Hosts::SetAll(const std::string& value) {
   for (std::string& v : values_) v = value;
+  Set(HostKind::Gateway, "http://" + value + "/router/rest");
 }
 
 void Hosts::Load(const ProfileFile& profile) {
@@ -101,7 +103,7 @@ bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string
     if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
       if (error) {
         *error = "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
-                 "asset, image, apitool, notice; got \"" + pair + "\"";
+                 "asset, image, apitool, notice, gateway; got \"" + pair + "\"";
       }
       return false;
     }
