@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ApiSource.h"
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
@@ -198,6 +199,8 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
   store.Load(profile);
   int fileCount = store.FileCount();
   std::vector<ExportRequest> exports;
+  api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
+  std::string secretFile;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string value;
@@ -220,6 +223,13 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
         return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
       }
       fileCount = static_cast<int>(*number);
+    } else if (auto source = takeValue("--source")) {
+      const auto chosen = *source ? api::RowSourceFromName(value) : std::nullopt;
+      if (!chosen) return UsageError("--source wants api or pages");
+      platform.source = *chosen;
+    } else if (auto file = takeValue("--app-secret-file")) {
+      if (!*file || value.empty()) return UsageError("--app-secret-file needs a file name");
+      secretFile = value;
     } else if (auto exportArgument = takeValue("--export")) {
       if (!*exportArgument) return UsageError("--export needs TYPE:FILE");
       ExportRequest request;
@@ -239,6 +249,13 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
   if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
 
   std::vector<ItemRow> rows;
+  api::ApiRunResult apiResult;
+  const bool fromApi = platform.source == api::RowSource::Api;
+  api::ApiSearchSetup apiSetup;
+  if (fromApi) {
+    if (!MakeApiSetup(context, platform, conditions, columns, secretFile, &apiSetup, &error)) return UsageError(error);
+    if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
+  }
   {
     StopFlags flags;
     RunControl control(flags);
@@ -247,12 +264,19 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
-    RunCollection(setup, fetcher, sink, control);
+    if (fromApi) {
+      apiResult = api::RunApiCollection(
+          apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, sink, control,
+          [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
+    } else {
+      RunCollection(setup, fetcher, sink, control);
+    }
   }
+  if (fromApi) ReportApiRun(apiResult);
 
   if (rows.empty()) {
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
-    return kExitNoData;
+    return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
   std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/", Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
 
@@ -261,7 +285,8 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
-  return allWritten ? kExitOk : kExitFileError;
+  if (!allWritten) return kExitFileError;
+  return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 
 }  // namespace quellix::cli

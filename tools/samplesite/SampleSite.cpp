@@ -186,7 +186,9 @@ std::string SanitisedHost(const std::string& host, const std::string& fallback) 
 class SampleSite::Impl {
  public:
   explicit Impl(SampleSiteOptions options)
-      : options_(std::move(options)), catalogue_(options_.seed, options_.items), gateway_(catalogue_, options_.gateway) {
+      : options_(std::move(options)),
+        catalogue_(options_.seed, options_.items),
+        gateway_(catalogue_, options_.gateway) {
     cookieValue_ = "v" + std::to_string(options_.seed * 7919u + 17u);
   }
 

@@ -26,7 +26,9 @@ constexpr HostKindInfo kKinds[kHostKindCount] = {
 
 }  // namespace
 
-std::string_view HostKindKey(HostKind kind) { return kKinds[static_cast<std::size_t>(kind)].key; }
+std::string_view HostKindKey(HostKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].key;
+}
 
 std::optional<HostKind> HostKindFromKey(std::string_view key) {
   for (const HostKindInfo& info : kKinds) {
@@ -35,7 +37,9 @@ std::optional<HostKind> HostKindFromKey(std::string_view key) {
   return std::nullopt;
 }
 
-std::string_view Hosts::DefaultFor(HostKind kind) { return kKinds[static_cast<std::size_t>(kind)].defaultValue; }
+std::string_view Hosts::DefaultFor(HostKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].defaultValue;
+}
 
 Hosts::Hosts() {
   for (const HostKindInfo& info : kKinds) Set(info.kind, std::string(info.defaultValue));
@@ -102,8 +106,10 @@ bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string
     const auto kind = HostKindFromKey(key);
     if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
       if (error) {
-        *error = "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
-                 "asset, image, apitool, notice, gateway; got \"" + pair + "\"";
+        *error =
+            "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
+            "asset, image, apitool, notice, gateway; got \"" +
+            pair + "\"";
       }
       return false;
     }
