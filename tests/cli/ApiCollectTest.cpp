@@ -35,6 +35,8 @@ class ApiCollectTest : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     site_ = std::make_unique<SampleSite>(options);
     ASSERT_TRUE(site_->Start(0));
+    // A program folder with templates keeps its config.ini beside itself.
+    fs::create_directory_symlink(std::string(QUELLIX_BIN_DIR) + "/template", dir_ / "template");
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }
@@ -42,6 +44,13 @@ class ApiCollectTest : public ::testing::Test {
   CliOutcome Collect(std::vector<std::string> args) {
     args.insert(args.begin(), {"--all-hosts", site_->HostPort(), "collect", "--set", "m_pid=mm_1_2_3"});
     return RunCli(dir_.Path(), args);
+  }
+
+  bool AskedTheGateway() const {
+    for (const std::string& target : site_->RequestLog()) {
+      if (target.rfind("/router/rest?", 0) == 0) return true;
+    }
+    return false;
   }
 
   // Nothing of the secret in what the program said or wrote.
@@ -85,12 +94,13 @@ TEST_F(ApiCollectTest, SourceAndSecretFromConfigAndEnvironment) {
   ::unsetenv("QUELLIX_APP_SECRET");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(Lines(ReadFileBytes(dir_ / "env.csv")), 41);
+  EXPECT_TRUE(AskedTheGateway());
 
   // --source pages wins over the file: no gateway request.
   site_->ClearRequestLog();
   const CliOutcome pages = Collect({"--source", "pages", "--export", "csv:" + (dir_ / "pages.csv")});
   ASSERT_EQ(pages.status, 0) << pages.err;
-  for (const std::string& target : site_->RequestLog()) EXPECT_NE(target.rfind("/router/rest", 0), 0u) << target;
+  EXPECT_FALSE(AskedTheGateway());
 }
 
 TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
