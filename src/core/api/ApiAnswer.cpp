@@ -173,6 +173,7 @@ bool ReadOlderItem(const Json& row, ApiItem* item) {
   item->couponUrl = Address(Member(row, "coupon_share_url"));
   item->couponText = Trimmed(Text(Member(row, "coupon_info")));
   item->couponAmount = Trimmed(Text(Member(row, "coupon_amount")));
+  item->couponStartFee = Trimmed(Text(Member(row, "coupon_start_fee")));
   item->shopTitle = Text(Member(row, "shop_title"));
   item->nick = Text(Member(row, "nick"));
   item->sellerId = Trimmed(Text(Member(row, "seller_id")));
@@ -229,6 +230,16 @@ bool ReadError(const Json& root, PlatformError* error) {
 }
 
 }  // namespace
+
+std::string PriceAfterCoupon(const ApiItem& item) {
+  if (const auto final = Hundredths(item.finalPrice)) return TwoDecimals(*final);
+  const auto price = Hundredths(item.price);
+  if (!price) return {};
+  const auto amount = Hundredths(item.couponAmount);
+  const auto start = Hundredths(item.couponStartFee);
+  if (amount && *amount <= *price && (!start || *start <= *price)) return TwoDecimals(*price - *amount);
+  return TwoDecimals(*price);
+}
 
 std::string CompleteAddress(std::string address) {
   if (address.size() >= 2 && address[0] == '/' && address[1] == '/') address.insert(0, "https:");

@@ -42,14 +42,15 @@ struct ApiItem {
   std::string title;
   std::string pictureUrl;  // pict_url
   std::vector<std::string> smallImages;
-  std::string price;         // zk_final_price: the price the item sells at
-  std::string reservePrice;  // reserve_price
-  std::string ratePercent;   // commission rate in percent, e.g. "21.06"
-  std::string clickUrl;      // the promotion link (carries the ad zone)
-  std::string couponUrl;     // coupon_share_url
-  std::string couponText;    // coupon_info, or the coupon step of the promotion path
-  std::string couponAmount;  // coupon_amount (older method)
-  std::string finalPrice;    // final_promotion_price (price after coupon), when given
+  std::string price;           // zk_final_price: the price the item sells at
+  std::string reservePrice;    // reserve_price
+  std::string ratePercent;     // commission rate in percent, e.g. "21.06"
+  std::string clickUrl;        // the promotion link (carries the ad zone)
+  std::string couponUrl;       // coupon_share_url
+  std::string couponText;      // coupon_info, or the coupon step of the promotion path
+  std::string couponAmount;    // coupon_amount (older method)
+  std::string couponStartFee;  // coupon_start_fee: the spend from which the coupon applies (older method)
+  std::string finalPrice;      // final_promotion_price (price after coupon), when given
   std::string shopTitle;
   std::string nick;
   std::string sellerId;
@@ -83,6 +84,11 @@ ApiAnswer ReadSearchAnswer(std::string_view body);
 // Reads the answer of taobao.tbk.tpwd.create: the share password text (in
 // data.model), or an error. kind Items with *password set on success.
 ApiAnswer ReadPasswordAnswer(std::string_view body, std::string* password);
+
+// The price after the coupon: final_promotion_price when the answer gives
+// it; else the price less coupon_amount when the price reaches the coupon's
+// start fee; else the price. Two decimals; empty without a price.
+std::string PriceAfterCoupon(const ApiItem& item);
 
 // "//host/path" becomes "https://host/path"; other text stays as it is.
 std::string CompleteAddress(std::string address);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/api/ApiAnswer.h"
+
 namespace quellix::api {
 
 GatewayClient::GatewayClient(ApiCredentials credentials, ApiTransport transport, ApiClock clock)
@@ -33,6 +35,27 @@ GatewayReply GatewayClient::Call(const std::string& method, const ApiParams& bus
   reply.fetch = transport_(SignedUrl(method, business));
   reply.problem = TransportProblem(reply.fetch);
   return reply;
+}
+
+std::string CreateSharePassword(GatewayClient& client, const std::string& link, const std::string& text,
+                                std::string* error) {
+  const GatewayReply reply = client.Call("taobao.tbk.tpwd.create", {{"url", link}, {"text", text}});
+  if (!reply.Answered()) {
+    *error = reply.problem;
+    return {};
+  }
+  std::string password;
+  const ApiAnswer answer = ReadPasswordAnswer(reply.fetch.body, &password);
+  if (answer.kind == AnswerKind::Error) {
+    *error = "the platform made no share password: code " + answer.error.code + " " + answer.error.message + " (" +
+             answer.error.subCode + ": " + answer.error.subMessage + ")";
+    return {};
+  }
+  if (answer.kind == AnswerKind::Malformed) {
+    *error = answer.problem;
+    return {};
+  }
+  return password;
 }
 
 std::string TransportProblem(const FetchResult& result) {

@@ -58,6 +58,12 @@ class GatewayClient {
   ApiClock clock_;
 };
 
+// One call of taobao.tbk.tpwd.create: the share password for a promotion
+// link (UTF-8), or empty text with *error set to what went wrong, in plain
+// words with the platform's code when it refused.
+std::string CreateSharePassword(GatewayClient& client, const std::string& link, const std::string& text,
+                                std::string* error);
+
 // The reason of a failed fetch in plain words, for messages (UTF-8).
 std::string TransportProblem(const FetchResult& result);
 

@@ -188,3 +188,30 @@ TEST(ApiAnswer, SharePasswordAnswer) {
 
 }  // namespace
 }  // namespace quellix::api
+
+namespace quellix::api {
+namespace {
+
+TEST(ApiAnswer, PriceAfterCoupon) {
+  const ApiAnswer older = ReadSearchAnswer(ReadApiFixture("older_method_two_items.json"));
+  ASSERT_EQ(older.items.size(), 2u);
+  EXPECT_EQ(PriceAfterCoupon(older.items[0]), "118.00");  // 168 less 50 from 51
+  EXPECT_EQ(PriceAfterCoupon(older.items[1]), "39.90");   // 69.9 less 30 from 69.00
+  const ApiAnswer upgrade = ReadSearchAnswer(ReadApiFixture("upgrade_method_doc_sample.json"));
+  EXPECT_EQ(PriceAfterCoupon(upgrade.items.at(0)), "69.90");  // final_promotion_price
+
+  ApiItem item;
+  item.price = "20";
+  item.couponAmount = "5";
+  item.couponStartFee = "30";  // not reached
+  EXPECT_EQ(PriceAfterCoupon(item), "20.00");
+  item.couponStartFee.clear();
+  EXPECT_EQ(PriceAfterCoupon(item), "15.00");
+  item.couponAmount = "25";  // more than the price
+  EXPECT_EQ(PriceAfterCoupon(item), "20.00");
+  item.price.clear();
+  EXPECT_EQ(PriceAfterCoupon(item), "");
+}
+
+}  // namespace
+}  // namespace quellix::api

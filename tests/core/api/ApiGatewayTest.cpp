@@ -243,3 +243,31 @@ TEST(ApiGateway, AnswersPostAndChecksTheTimestamp) {
 
 }  // namespace
 }  // namespace quellix::api
+
+namespace quellix::api {
+namespace {
+
+TEST(ApiGateway, SharePasswordForAPromotionLink) {
+  samplesite::SampleSite site;
+  ASSERT_TRUE(site.Start());
+  StopFlags flags;
+  HttpFetcher fetcher(flags);
+  ApiCredentials credentials;
+  credentials.gateway = "http://" + site.HostPort() + "/router/rest";
+  credentials.appKey = samplesite::kDemoAppKey;
+  credentials.secret = samplesite::kDemoAppSecret;
+  credentials.signMethod = SignMethod::HmacSha256;
+  GatewayClient client(credentials, [&fetcher](const std::string& url) { return fetcher.Fetch(url); });
+  std::string error;
+  const std::string password =
+      CreateSharePassword(client, "http://" + site.HostPort() + "/click?e=520000000001&adzone=3", "包邮", &error);
+  EXPECT_EQ(password.rfind("￥", 0), 0u) << error;
+  EXPECT_TRUE(error.empty());
+
+  EXPECT_EQ(CreateSharePassword(client, "item.htm?id=1", "x", &error), "");
+  EXPECT_NE(error.find("code 15"), std::string::npos) << error;
+  EXPECT_NE(error.find("20000"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace quellix::api
