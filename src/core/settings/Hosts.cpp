@@ -61,6 +61,33 @@ void Hosts::Save(ProfileFile& profile) const {
   for (const HostKindInfo& info : kKinds) profile.WriteString(kHostsSection, info.key, Get(info.kind));
 }
 
+bool ApplyHostOptions(const std::optional<std::string>& allHosts, const std::vector<std::string>& kindValues,
+                      Hosts& hosts, std::string* error) {
+  if (allHosts) {
+    if (allHosts->empty()) {
+      if (error) *error = "--all-hosts needs a value";
+      return false;
+    }
+    hosts.SetAll(*allHosts);
+  }
+  for (const std::string& pair : kindValues) {
+    const std::size_t eq = pair.find('=');
+    const std::string key = pair.substr(0, eq);
+    const auto kind = HostKindFromKey(key);
+    if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
+      if (error) {
+        *error =
+            "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
+            "asset, image, apitool, notice, gateway; got \"" +
+            pair + "\"";
+      }
+      return false;
+    }
+    hosts.Set(*kind, pair.substr(eq + 1));
+  }
+  return true;
+}
+
 bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string* error) {
   std::vector<std::string> rest;
   std::optional<std::string> all;
@@ -93,28 +120,7 @@ bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string
       rest.push_back(arg);
     }
   }
-  if (all) {
-    if (all->empty()) {
-      if (error) *error = "--all-hosts needs a value";
-      return false;
-    }
-    hosts.SetAll(*all);
-  }
-  for (const std::string& pair : single) {
-    const std::size_t eq = pair.find('=');
-    const std::string key = pair.substr(0, eq);
-    const auto kind = HostKindFromKey(key);
-    if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
-      if (error) {
-        *error =
-            "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
-            "asset, image, apitool, notice, gateway; got \"" +
-            pair + "\"";
-      }
-      return false;
-    }
-    hosts.Set(*kind, pair.substr(eq + 1));
-  }
+  if (!ApplyHostOptions(all, single, hosts, error)) return false;
   args = std::move(rest);
   return true;
 }
