@@ -8,14 +8,19 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/api/ChinaTime.h"
+#include "core/api/RequestSigner.h"
 #include "samplesite/SampleData.h"
+#include "samplesite/SampleGateway.h"
 #include "samplesite/SamplePages.h"
 #include "samplesite/SampleText.h"
 
@@ -23,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quellix::samplesite;
+namespace api = quellix::api;
 
 constexpr const char* kHost = "127.0.0.1:8765";
 constexpr unsigned kSeed = 1;
@@ -141,6 +147,34 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     ok &= Write(out / "sort_key" / ("keys" + std::to_string(i)),
                 std::string(1, static_cast<char>(keys[i].first)) + GbkFromUtf8(keys[i].second));
+  }
+  // Open-platform answers: both search methods of the sample gateway, an
+  // error envelope, and the platform's own documented and real answers.
+  for (const bool upgrade : {true, false}) {
+    SampleGateway gateway(catalogue, GatewaySwitches{});
+    api::ApiParams params = {
+        {"method", upgrade ? "taobao.tbk.dg.material.optional.upgrade" : "taobao.tbk.dg.material.optional"},
+        {"app_key", kDemoAppKey},
+        {"timestamp", api::ChinaTimestamp(std::chrono::system_clock::now())},
+        {"v", "2.0"},
+        {"format", "json"},
+        {"sign_method", "md5"},
+        {"adzone_id", "3"},
+        {"page_size", "3"}};
+    params["sign"] = api::SignRequest(params, kDemoAppSecret, api::SignMethod::Md5);
+    const std::map<std::string, std::string> asked(params.begin(), params.end());
+    ok &= Write(out / "api_answer" / (upgrade ? "upgrade.json" : "older.json"), gateway.Answer(asked, kHost));
+    params["sign"] = "0";
+    ok &= Write(out / "api_answer" / "bad_sign.json",
+                gateway.Answer(std::map<std::string, std::string>(params.begin(), params.end()), kHost));
+  }
+  for (const char* name : {"older_method_two_items.json", "upgrade_method_doc_sample.json", "error_envelopes.json"}) {
+    const std::string text = ReadFile(templates / ".." / ".." / "tests" / "data" / "api" / name);
+    if (text.empty()) {
+      std::fprintf(stderr, "quellix_fuzz_seeds: no %s\n", name);
+      ok = false;
+    }
+    ok &= Write(out / "api_answer" / name, text);
   }
   return ok ? 0 : 1;
 }

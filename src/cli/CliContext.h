@@ -28,6 +28,7 @@ enum ExitStatus : int {
   kExitNoData = 1,     // no row collected, or an empty page
   kExitUsage = 2,      // unknown option, bad --set key, a bad value
   kExitFileError = 3,  // a file could not be written
+  kExitRefused = 4,    // the open platform refused the work (permission, signature, key, ban)
 };
 
 struct CliContext {

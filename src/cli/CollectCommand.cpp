@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ApiSource.h"
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
@@ -191,6 +192,8 @@ struct CollectOptions {
   std::vector<std::string> sets;
   std::optional<std::string> files;
   std::vector<std::string> exports;
+  std::optional<std::string> source;  // api or pages; default from section OpenPlatform
+  std::string secretFile;
 };
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
@@ -217,6 +220,12 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     exports.push_back(std::move(request));
   }
   if (exports.empty()) return UsageError("collect needs at least one --export TYPE:FILE");
+  api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
+  if (options.source) {
+    const auto chosen = api::RowSourceFromName(*options.source);
+    if (!chosen) return UsageError("--source wants api or pages");
+    platform.source = *chosen;
+  }
 
   Conditions conditions = LoadConditions(profile);
   const SearchQuery query = BuildSearchQuery(conditions);
@@ -226,6 +235,15 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
 
   std::vector<ItemRow> rows;
+  api::ApiRunResult apiResult;
+  const bool fromApi = platform.source == api::RowSource::Api;
+  api::ApiSearchSetup apiSetup;
+  if (fromApi) {
+    if (!MakeApiSetup(context, platform, conditions, columns, options.secretFile, &apiSetup, &error)) {
+      return UsageError(error);
+    }
+    if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
+  }
   {
     StopFlags flags;
     RunControl control(flags);
@@ -234,12 +252,19 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
-    RunCollection(setup, fetcher, sink, control);
+    if (fromApi) {
+      apiResult = api::RunApiCollection(
+          apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, sink, control,
+          [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
+    } else {
+      RunCollection(setup, fetcher, sink, control);
+    }
   }
+  if (fromApi) ReportApiRun(apiResult);
 
   if (rows.empty()) {
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
-    return kExitNoData;
+    return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
   std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
               Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
@@ -249,7 +274,8 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
-  return allWritten ? kExitOk : kExitFileError;
+  if (!allWritten) return kExitFileError;
+  return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 
 }  // namespace
@@ -266,6 +292,12 @@ CommandRunner AddCollectCommand(CLI::App& app) {
                    "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false);
+  command->add_option("--source", options->source, "where the rows come from: api or pages (default from config.ini)")
+      ->type_name("api|pages");
+  command
+      ->add_option("--app-secret-file", options->secretFile,
+                   "the app secret for --source api, on the first line of FILE (else QUELLIX_APP_SECRET)")
+      ->type_name("FILE");
   return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }
 

@@ -21,8 +21,11 @@ const char* const kUsage =
     "Commands:\n"
     "  query   [--set KEY=VALUE]...\n"
     "          print the search query that the conditions give\n"
-    "  collect [--set KEY=VALUE]... [--files K] --export TYPE:FILE [--export TYPE:FILE]...\n"
-    "          run the affiliate collection and export the rows\n"
+    "  collect [--set KEY=VALUE]... [--files K] [--source api|pages] [--app-secret-file FILE]\n"
+    "          --export TYPE:FILE [--export TYPE:FILE]...\n"
+    "          run the affiliate collection and export the rows; --source api collects from the\n"
+    "          open platform's API (section [OpenPlatform] of config.ini; the app secret comes from\n"
+    "          FILE or from the environment variable QUELLIX_APP_SECRET)\n"
     "  taobao  --out FILE.csv [--province TEXT] [--city TEXT] [ADDRESS_FILE | -]\n"
     "          write a Taobao Assistant file for a list of item addresses\n"
     "  fetch   URL [--out FILE]\n"
@@ -33,14 +36,17 @@ const char* const kUsage =
     "                      it is never written\n"
     "  --appdir DIR        look for config.ini and the templates in DIR\n"
     "  --host KIND=VALUE   use VALUE as the host of KIND for this run; KIND is one of affiliate,\n"
-    "                      search, rating, description, rankicon, asset, image, apitool, notice\n"
-    "  --all-hosts VALUE   use VALUE as every host (for example the sample site, 127.0.0.1:8765)\n"
+    "                      search, rating, description, rankicon, asset, image, apitool, notice,\n"
+    "                      gateway (the gateway takes a whole address: https://HOST/router/rest)\n"
+    "  --all-hosts VALUE   use VALUE as every host (for example the sample site, 127.0.0.1:8765);\n"
+    "                      the gateway becomes http://VALUE/router/rest\n"
     "  --quiet             no progress on standard error\n"
     "  --version           print the version and exit\n"
     "  --help              print this help and exit (COMMAND --help: the options of one command)\n"
     "\n"
     "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page);\n"
-    "2 usage error; 3 a file could not be written.\n";
+    "2 usage error; 3 a file could not be written; 4 the open platform refused (permission, signature,\n"
+    "key, ban: its code and message on standard error; rows collected before are still exported).\n";
 
 struct GlobalOptions {
   std::string configFile;

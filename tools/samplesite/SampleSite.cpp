@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -184,7 +185,10 @@ std::string SanitisedHost(const std::string& host, const std::string& fallback) 
 
 class SampleSite::Impl {
  public:
-  explicit Impl(SampleSiteOptions options) : options_(std::move(options)), catalogue_(options_.seed, options_.items) {
+  explicit Impl(SampleSiteOptions options)
+      : options_(std::move(options)),
+        catalogue_(options_.seed, options_.items),
+        gateway_(catalogue_, options_.gateway) {
     cookieValue_ = "v" + std::to_string(options_.seed * 7919u + 17u);
   }
 
@@ -211,6 +215,7 @@ class SampleSite::Impl {
   Answer RouteTest(const httplib::Request& request, const std::string& host);
   Answer SearchResults(const httplib::Request& request, const std::string& host);
   Answer ApiTool(const httplib::Request& request, const std::string& host);
+  Answer Gateway(const httplib::Request& request, const std::string& host);
   void Send(httplib::Response& response, Answer answer, bool faulty, bool dropThis);
 
   // Sleeps for the given time; false (at once) when the site is stopping.
@@ -227,6 +232,7 @@ class SampleSite::Impl {
 
   const SampleSiteOptions options_;
   const Catalogue catalogue_;
+  SampleGateway gateway_;
   std::string cookieValue_;
 
   std::unique_ptr<httplib::Server> server_;
@@ -259,6 +265,8 @@ bool SampleSite::Impl::Start(int port) {
   server->set_tcp_nodelay(true);
   server->Get(".*",
               [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
+  server->Post("/router/rest",
+               [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
   const int bound =
       port == 0 ? server->bind_to_any_port(kLoopback) : (server->bind_to_port(kLoopback, port) ? port : -1);
   if (bound <= 0) return false;
@@ -450,6 +458,7 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
     return Page(ShopPage(MakeShop(seed, *id), catalogue_, host));
   }
   if (path == "/apitools/getResult.htm") return ApiTool(request, host);
+  if (path == "/router/rest") return Gateway(request, host);
   if (path == "/soft/" || path == "/soft") {
     const std::string text = param("c");
     const std::string back = param("b");
@@ -515,6 +524,17 @@ Answer SampleSite::Impl::SearchResults(const httplib::Request& request, const st
   const std::size_t mark = request.target.find('?');
   const std::string rawQuery = mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
   return Page(SearchResultsPage(catalogue_, query, host, Utf8FromGbk(rawQuery)));
+}
+
+// GET with the parameters in the query, or POST with them in a form body.
+Answer SampleSite::Impl::Gateway(const httplib::Request& request, const std::string& host) {
+  httplib::Params all = request.params;
+  if (request.method == "POST" && !request.body.empty() && all.empty()) {
+    httplib::detail::parse_query_text(request.body, all);
+  }
+  std::map<std::string, std::string> params;
+  for (const auto& [name, value] : all) params.emplace(name, value);
+  return Raw(gateway_.Answer(params, host), "application/json;charset=UTF-8");
 }
 
 Answer SampleSite::Impl::ApiTool(const httplib::Request& request, const std::string& host) {

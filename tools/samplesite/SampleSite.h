@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "samplesite/SampleGateway.h"
+
 namespace quellix::samplesite {
 
 struct SampleSiteOptions {
@@ -35,6 +37,9 @@ struct SampleSiteOptions {
   bool garbage = false;         // a 5 MiB body of random bytes in place of the page
   bool compressedBomb = false;  // a gzip body that inflates to 80 MiB of zero bytes
   int dropEveryNth = 0;         // every Nth request (counted from 1) is dropped as by dropConnection
+
+  // Fault switches of the open-platform gateway at /router/rest (SampleGateway.h).
+  GatewaySwitches gateway;
 };
 
 class SampleSite {

@@ -51,6 +51,15 @@ const char* const kUsage =
     "  --compressed-bomb   send a gzip body that inflates to 80 MiB of zero bytes\n"
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
     "\n"
+    "Fault switches of the open-platform gateway at /router/rest (demo app key 12345678,\n"
+    "secret quellix-sample-secret):\n"
+    "  --gateway-limit N          after N search calls, ban the app (code 7) for --gateway-ban seconds\n"
+    "  --gateway-ban S            length of that ban in seconds (default 60)\n"
+    "  --gateway-isp-every N      every Nth search call fails with a passing isp.* fault\n"
+    "  --gateway-no-permission    refuse every search with code 11 (isv.permission-*)\n"
+    "  --gateway-numeric-refused  refuse the older method with 15/-4003 (new item ids required)\n"
+    "  --gateway-bad-json         cut every search answer short in the middle\n"
+    "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
     "/test/stats (the number of requests answered so far).\n";
@@ -129,6 +138,12 @@ int main(int argc, char** argv) {
   flag("--garbage", options.garbage);
   flag("--compressed-bomb", options.compressedBomb);
   number("--drop-every", options.dropEveryNth, 1, 1000000, "--drop-every needs a number");
+  number("--gateway-limit", options.gateway.limitAfter, 1, 1000000, "--gateway-limit needs a number");
+  number("--gateway-ban", options.gateway.banSeconds, 1, 86400 * 7, "--gateway-ban needs seconds");
+  number("--gateway-isp-every", options.gateway.ispEveryNth, 1, 1000000, "--gateway-isp-every needs a number");
+  flag("--gateway-no-permission", options.gateway.noPermission);
+  flag("--gateway-numeric-refused", options.gateway.numericIdRefused);
+  flag("--gateway-bad-json", options.gateway.badJson);
 
   try {
     app.parse(argc, argv);

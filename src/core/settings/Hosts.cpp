@@ -23,6 +23,7 @@ constexpr HostKindInfo kKinds[kHostKindCount] = {
     // No notice host unless the user sets one: the strip shows the page
     // that comes with the program.
     {HostKind::Notice, "notice", ""},
+    {HostKind::Gateway, "gateway", "https://eco.taobao.com/router/rest"},
 };
 
 // Versions up to 2.0 had a notice host of their own and wrote it into every
@@ -52,6 +53,7 @@ Hosts::Hosts() {
 
 void Hosts::SetAll(const std::string& value) {
   for (std::string& v : values_) v = value;
+  Set(HostKind::Gateway, "http://" + value + "/router/rest");
 }
 
 void Hosts::Load(const ProfileFile& profile) {
@@ -83,7 +85,7 @@ bool ApplyHostOptions(const std::optional<std::string>& allHosts, const std::vec
       if (error) {
         *error =
             "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
-            "asset, image, apitool, notice; got \"" +
+            "asset, image, apitool, notice, gateway; got \"" +
             pair + "\"";
       }
       return false;

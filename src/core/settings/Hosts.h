@@ -15,8 +15,10 @@ namespace quellix {
 
 class ProfileFile;
 
-enum class HostKind { Affiliate, Search, Rating, Description, RankIcon, Asset, Image, ApiTool, Notice };
-inline constexpr int kHostKindCount = 9;
+// Gateway is the open platform's gateway and, unlike the others, holds a whole
+// address ("https://eco.taobao.com/router/rest").
+enum class HostKind { Affiliate, Search, Rating, Description, RankIcon, Asset, Image, ApiTool, Notice, Gateway };
+inline constexpr int kHostKindCount = 10;
 
 // "affiliate", "search", ... the key in config.ini and on the command line.
 std::string_view HostKindKey(HostKind kind);
@@ -28,6 +30,7 @@ class Hosts {
 
   const std::string& Get(HostKind kind) const { return values_[static_cast<std::size_t>(kind)]; }
   void Set(HostKind kind, std::string value) { values_[static_cast<std::size_t>(kind)] = std::move(value); }
+  // Every host kind gets value; the gateway gets "http://" + value + "/router/rest".
   void SetAll(const std::string& value);
 
   static std::string_view DefaultFor(HostKind kind);

@@ -1,0 +1,36 @@
+#include "cli/ApiSource.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quellix::cli {
+
+bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& settings, const Conditions& conditions,
+                  const std::vector<ColumnHeader>& columns, const std::string& secretFile, api::ApiSearchSetup* setup,
+                  std::string* error) {
+  setup->conditions = conditions;
+  setup->columns = columns;
+  setup->credentials.gateway = context.hosts.Get(HostKind::Gateway);
+  setup->credentials.appKey = settings.appKey;
+  setup->credentials.signMethod = settings.signMethod;
+  setup->method = settings.method;
+  setup->materialId = settings.materialId;
+  if (!secretFile.empty()) return api::ReadSecretFile(secretFile, &setup->credentials.secret, error);
+  if (const char* secret = std::getenv(api::kAppSecretVariable)) setup->credentials.secret = secret;
+  return true;
+}
+
+void ReportApiRun(const api::ApiRunResult& result) {
+  if (result.message.empty()) return;
+  if (result.Refused()) {
+    const api::PlatformError& p = result.platform;
+    std::fprintf(stderr, "quellix-cli: the platform refused: code %s %s", p.code.c_str(), p.message.c_str());
+    if (!p.subCode.empty() || !p.subMessage.empty()) {
+      std::fprintf(stderr, " (%s: %s)", p.subCode.c_str(), p.subMessage.c_str());
+    }
+    std::fprintf(stderr, "\n");
+  }
+  std::fprintf(stderr, "quellix-cli: %s\n", result.message.c_str());
+}
+
+}  // namespace quellix::cli

@@ -1,0 +1,70 @@
+#pragma once
+
+// Signed calls to the open platform's gateway. A call carries the system
+// parameters (method, app_key, timestamp in China time, v=2.0, format=json,
+// sign_method, sign) beside its business parameters, all UTF-8 and
+// percent-encoded in the query of a GET request. The transport is the
+// program's fetcher (HttpFetcher::Fetch in the programs: https with
+// certificate verification, the run's stop and abort flags and time-outs);
+// tests may hand in their own.
+//
+// The secret is used to sign and for nothing else: it is never part of an
+// address, a message or a log line.
+
+#include <functional>
+#include <string>
+
+#include "core/api/ChinaTime.h"
+#include "core/api/RequestSigner.h"
+#include "core/fetch/HttpFetcher.h"
+
+namespace quellix::api {
+
+struct ApiCredentials {
+  std::string gateway = "https://eco.taobao.com/router/rest";  // whole address
+  std::string appKey;
+  std::string secret;
+  SignMethod signMethod = SignMethod::Md5;
+};
+
+using ApiTransport = std::function<FetchResult(const std::string& url)>;
+using ApiClock = std::function<SystemTime()>;
+
+// What a call brought back: the body, or why there is none.
+struct GatewayReply {
+  FetchResult fetch;
+  // Empty when an answer came with a status below 400; otherwise what went
+  // wrong, in plain words (UTF-8).
+  std::string problem;
+  bool Answered() const { return problem.empty(); }
+};
+
+class GatewayClient {
+ public:
+  GatewayClient(ApiCredentials credentials, ApiTransport transport, ApiClock clock = {});
+
+  // Every parameter of the call, "sign" included.
+  ApiParams SignedParams(const std::string& method, const ApiParams& business) const;
+  // The gateway address with the signed parameters as its query.
+  std::string SignedUrl(const std::string& method, const ApiParams& business) const;
+
+  GatewayReply Call(const std::string& method, const ApiParams& business);
+
+  const ApiCredentials& Credentials() const { return credentials_; }
+
+ private:
+  ApiCredentials credentials_;
+  ApiTransport transport_;
+  ApiClock clock_;
+};
+
+// One call of taobao.tbk.tpwd.create: the share password for a promotion
+// link (UTF-8), or empty text with *error set to what went wrong, in plain
+// words with the platform's code when it refused.
+std::string CreateSharePassword(GatewayClient& client, const std::string& link, const std::string& text,
+                                std::string* error);
+
+// The reason of a failed fetch in plain words, for messages (UTF-8).
+std::string TransportProblem(const FetchResult& result);
+
+}  // namespace quellix::api

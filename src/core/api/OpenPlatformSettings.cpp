@@ -1,0 +1,76 @@
+#include "core/api/OpenPlatformSettings.h"
+
+#include <fstream>
+
+#include "core/api/ApiSearch.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix::api {
+namespace {
+
+constexpr std::size_t kMaxSecretFileBytes = 4096;
+
+std::string Trimmed(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string_view RowSourceName(RowSource source) {
+  return source == RowSource::Api ? "api" : "pages";
+}
+
+std::optional<RowSource> RowSourceFromName(std::string_view name) {
+  if (name == "pages") return RowSource::Pages;
+  if (name == "api") return RowSource::Api;
+  return std::nullopt;
+}
+
+OpenPlatformSettings LoadOpenPlatformSettings(const ProfileFile& profile) {
+  OpenPlatformSettings settings;
+  const auto read = [&profile](std::string_view key) {
+    return Trimmed(profile.ReadString(kOpenPlatformSection, key, ""));
+  };
+  if (const auto source = RowSourceFromName(read("source"))) settings.source = *source;
+  if (const std::string method = read("method"); IsSearchMethod(method)) settings.method = method;
+  if (const auto sign = SignMethodFromName(read("sign_method"))) settings.signMethod = *sign;
+  settings.materialId = read("material_id");
+  settings.appKey = read("app_key");
+  return settings;
+}
+
+void SaveOpenPlatformSettings(ProfileFile& profile, const OpenPlatformSettings& settings) {
+  profile.WriteString(kOpenPlatformSection, "source", RowSourceName(settings.source));
+  profile.WriteString(kOpenPlatformSection, "method", settings.method);
+  profile.WriteString(kOpenPlatformSection, "sign_method", SignMethodName(settings.signMethod));
+  profile.WriteString(kOpenPlatformSection, "material_id", settings.materialId);
+  profile.WriteString(kOpenPlatformSection, "app_key", settings.appKey);
+}
+
+bool ReadSecretFile(const std::string& path, std::string* secret, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the secret file " + path;
+    return false;
+  }
+  std::string content(kMaxSecretFileBytes + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.size() > kMaxSecretFileBytes) {
+    *error = "the secret file " + path + " is too large to hold an app secret";
+    return false;
+  }
+  const std::size_t lineEnd = content.find_first_of("\r\n");
+  *secret = Trimmed(content.substr(0, lineEnd));
+  if (secret->empty()) {
+    *error = "the secret file " + path + " holds no secret on its first line";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quellix::api

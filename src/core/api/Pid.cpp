@@ -1,0 +1,45 @@
+#include "core/api/Pid.h"
+
+#include <vector>
+
+namespace quellix::api {
+namespace {
+
+constexpr std::size_t kMaxPartDigits = 20;
+
+bool AllDigits(std::string_view part) {
+  if (part.empty() || part.size() > kMaxPartDigits) return false;
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PidParts> ParsePid(std::string_view text, std::string* error) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  std::vector<std::string_view> parts;
+  if (text.substr(0, 3) == "mm_") {
+    std::string_view rest = text.substr(3);
+    for (;;) {
+      const std::size_t underscore = rest.find('_');
+      parts.push_back(rest.substr(0, underscore));
+      if (underscore == std::string_view::npos) break;
+      rest.remove_prefix(underscore + 1);
+    }
+  }
+  if (parts.size() == 3 && AllDigits(parts[0]) && AllDigits(parts[1]) && AllDigits(parts[2])) {
+    return PidParts{std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+  }
+  if (error) {
+    *error =
+        "the PID must look like mm_A_B_C, three whole numbers after \"mm_\" (A your account, B the site id, "
+        "C the ad-zone id), for example mm_12345678_2345678_34567890; copy it from the affiliate platform's "
+        "ad-zone list";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quellix::api

@@ -1,0 +1,50 @@
+#pragma once
+
+// Helpers shared by the tests of the API source.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/collect/CollectionRun.h"
+#include "core/text/Gbk.h"
+
+namespace quellix::api::test {
+
+inline std::string ReadApiFixture(const std::string& name) {
+  std::ifstream in(std::filesystem::path(QUELLIX_TEST_DATA_DIR) / "api" / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keeps what a run reports, in order.
+class RecordingSink final : public CollectionSink {
+ public:
+  void RunStarted(int progressMaximum) override {
+    events.push_back("started " + std::to_string(progressMaximum));
+    rows.clear();
+  }
+  int RowFinished(const ItemRow& row) override {
+    rows.push_back(row);
+    return static_cast<int>(rows.size());
+  }
+  void CounterChanged(int n) override { counter = n; }
+  void TrayHintChanged(const std::string& hint) override { trayHint = hint; }
+  void ProgressStepped() override { ++steps; }
+  void RunEnded(RunOutcome outcome) override {
+    events.push_back(outcome == RunOutcome::Finished ? "finished" : "no data");
+  }
+
+  std::vector<std::string> events;
+  std::vector<ItemRow> rows;
+  int counter = 0;
+  int steps = 0;
+  std::string trayHint;
+};
+
+inline std::string Cell(const ItemRow& row, int field) {
+  return Utf8FromGbk(row.cells[static_cast<std::size_t>(field)]);
+}
+
+}  // namespace quellix::api::test

@@ -1,0 +1,55 @@
+#pragma once
+
+// The sample site as an open-platform gateway at /router/rest: it checks the
+// system parameters and the signature (md5, hmac, hmac-sha256) of one demo
+// app, answers both search methods from the same catalogue as the affiliate
+// pages (so both sources give the same items), pages with page_no/page_size,
+// honours the filters it can, and has fault switches for the tests. Answers
+// are UTF-8 JSON as the real gateway sends them.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "samplesite/SampleData.h"
+
+namespace quellix::samplesite {
+
+// The demo app the gateway knows (tools/samplesite/README.md).
+inline constexpr const char* kDemoAppKey = "12345678";
+inline constexpr const char* kDemoAppSecret = "quellix-sample-secret";
+
+struct GatewaySwitches {
+  int limitAfter = 0;             // the (N+1)th search call starts a ban (code 7); 0: no limit
+  int banSeconds = 60;            // how long a ban lasts
+  int ispEveryNth = 0;            // every Nth search call fails with an isp.* fault; 0: never
+  bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
+  bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
+  bool badJson = false;           // search answers are cut short in the middle
+};
+
+class SampleGateway {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  SampleGateway(const Catalogue& catalogue, GatewaySwitches switches, Clock clock = {});
+
+  // The JSON answer to one call with these parameters (the first value of
+  // each name); host is the site's "host:port", for the addresses inside.
+  std::string Answer(const std::map<std::string, std::string>& params, const std::string& host);
+
+ private:
+  std::string Search(const std::map<std::string, std::string>& params, const std::string& host, bool upgrade);
+
+  const Catalogue& catalogue_;
+  const GatewaySwitches switches_;
+  Clock clock_;
+  std::mutex mutex_;
+  int searchCalls_ = 0;  // since the last ban
+  long long ispCalls_ = 0;
+  std::chrono::steady_clock::time_point banUntil_{};
+};
+
+}  // namespace quellix::samplesite
