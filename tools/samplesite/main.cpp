@@ -49,6 +49,8 @@ const char* const kUsage =
     "  --garbage           send 5 MiB of random bytes in place of every page\n"
     "  --compressed-bomb   send a gzip body that inflates to 80 MiB of zero bytes\n"
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
+    "  --delay-every N     answer every Nth request (counted from 1) only after --delay-ms\n"
+    "  --delay-ms N        the delay of --delay-every in milliseconds (default 500)\n"
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
@@ -151,6 +153,11 @@ int main(int argc, char** argv) {
       options.compressedBomb = true;
     } else if (arg == "--drop-every") {
       if (!intOption(1, 1000000, &options.dropEveryNth)) return Usage("--drop-every needs a number");
+    } else if (arg == "--delay-every") {
+      if (!intOption(1, 1000000, &options.delayEveryNth)) return Usage("--delay-every needs a number");
+      if (options.delayMs == 0) options.delayMs = 500;
+    } else if (arg == "--delay-ms") {
+      if (!intOption(1, 600000, &options.delayMs)) return Usage("--delay-ms needs a number of milliseconds");
     } else {
       return Usage("unknown argument " + arg);
     }
