@@ -18,6 +18,7 @@
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -243,7 +244,7 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
     StopFlags flags;
     RunControl control(flags);
     control.ResetForRun();
-    HttpFetcher fetcher(flags);
+    HttpFetcher fetcher(flags, LoadNetworkOptions(profile));
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
