@@ -4,9 +4,19 @@
 // rows, whole-row highlighting of several rows at once that stays visible
 // without the focus, a tick box in column 0. It reports the list's events to
 // the main window, which carries out the commands.
+//
+// While a run appends rows, bringing each new row into view would repaint the
+// whole list for every row: scrollTo calls that come quicker than 40 ms after
+// the last one are gathered and carried out together, so the list scrolls and
+// repaints at most about 25 times a second however fast rows arrive. Cells
+// paint their shortened ("…") text from a cache that lives until the rows,
+// the cells or the column widths change.
 
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTableView>
+#include <QTimer>
 
 #include <vector>
 
@@ -37,6 +47,12 @@ class ResultListView : public QTableView {
   // user dragged stay as they are.
   void ApplyColumnWidths();
 
+  // As QTableView's, at most every 40 ms (the last request wins); a request
+  // made sooner is carried out when the 40 ms have passed.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  // Carries out a gathered scrollTo now, if one waits.
+  void FlushScroll();
+
  Q_SIGNALS:
   void listClicked();        // after every click in the list
   void listDoubleClicked();  // after a double-click
@@ -55,6 +71,10 @@ class ResultListView : public QTableView {
   ResultListModel* model_ = nullptr;
   QPoint mousePos_{-1, -1};
   std::vector<int> appliedWidths_;
+  QElapsedTimer lastScroll_;
+  QTimer scrollTimer_;
+  QPersistentModelIndex pendingScroll_;
+  ScrollHint pendingHint_ = EnsureVisible;
 };
 
 }  // namespace quellix
