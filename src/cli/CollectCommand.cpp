@@ -258,7 +258,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
 CommandRunner AddCollectCommand(CLI::App& app) {
   auto options = std::make_shared<CollectOptions>();
   CLI::App* command = app.add_subcommand("collect", "run the affiliate collection and export the rows");
-  command->add_option("--set", options->sets, "override one key of section Condition or Collection")
+  command->add_option("--set", options->sets, "override one key of section Condition, Collection or Network")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -42,6 +43,7 @@ bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, St
   ProfileFile profile(paths.configFile);
   profile.Load();
   options->hosts.Load(profile);
+  options->network = LoadNetworkOptions(profile);
   return TakeHostArguments(args, options->hosts, error);
 }
 
@@ -50,10 +52,10 @@ void InitialiseNetwork() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::shared_ptr<FetchContext> MakeFetchContext() {
+std::shared_ptr<FetchContext> MakeFetchContext(const HttpFetcherOptions& options) {
   InitialiseNetwork();
   auto context = std::make_shared<FetchContext>();
-  context->fetcher = std::make_unique<HttpFetcher>(context->flags);
+  context->fetcher = std::make_unique<HttpFetcher>(context->flags, options);
   return context;
 }
 

@@ -51,7 +51,7 @@ QString CounterText(int ticked, int rows) {
 }  // namespace
 
 TForm1::TForm1(const StartupOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options), fetch_(MakeFetchContext()) {
+    : QWidget(parent), options_(options), fetch_(MakeFetchContext(options.network)) {
   // FormCreate
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(ProductLine());

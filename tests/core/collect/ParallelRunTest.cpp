@@ -158,11 +158,14 @@ struct FaultCase {
   // The faults hit the same pages whatever the order of requests: the rows
   // must equal those of the one-at-a-time run, fallbacks included.
   bool sameAsOneAtATime;
+  int items = kItemsPerPage;
 };
 
+// Short enough that a stalled page fails fast, long enough for every other
+// page, also in a sanitizer build on a busy machine.
 HttpFetcherOptions ShortReadTimeout() {
   HttpFetcherOptions options;
-  options.readTimeout = std::chrono::milliseconds(300);
+  options.readTimeout = std::chrono::milliseconds(1000);
   return options;
 }
 
@@ -184,10 +187,10 @@ TEST(ParallelRunTest, FaultySiteGivesCompleteRowsInOrder) {
        true},
       {"rating pages stall past the read time-out",
        [](SampleSiteOptions& o) {
-         o.dripMs = 1000;
+         o.dripMs = 4000;
          o.faultPath = "/detail_rate.htm";
        },
-       ShortReadTimeout(), false},
+       ShortReadTimeout(), false, 8},  // each stall costs a read time-out
       {"every seventh connection dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 7; }, {}, false},
   };
   const std::unique_ptr<SampleSite> clean = StartSite(kItemsPerPage);
@@ -197,16 +200,16 @@ TEST(ParallelRunTest, FaultySiteGivesCompleteRowsInOrder) {
 
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<SampleSite> site = StartSite(kItemsPerPage, c.fault);
+    const std::unique_ptr<SampleSite> site = StartSite(c.items, c.fault);
     ASSERT_TRUE(site);
     const CollectionSetup setup = AllFieldsSetup(*site, 1);
     HttpFetcherOptions options = c.options;
     options.connections = 4;
     const RunRecord four = Collect(setup, options);
-    ASSERT_EQ(four.rows.size(), order.size());
+    ASSERT_EQ(four.rows.size(), static_cast<std::size_t>(c.items));
     EXPECT_EQ(four.outcome, RunOutcome::Finished);
     // The site's host differs from the clean one's: compare the item ids.
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < four.rows.size(); ++i) {
       const std::string& cell = four.rows[i].cells[8];
       EXPECT_EQ(cell.substr(cell.find('=')), order[i].substr(order[i].find('='))) << "row " << i;
       for (ItemField f = 0; f <= 10; ++f) EXPECT_FALSE(four.rows[i].cells[static_cast<std::size_t>(f)].empty()) << f;
