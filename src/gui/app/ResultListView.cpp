@@ -16,8 +16,8 @@ namespace quellix {
 
 namespace {
 constexpr int kRowHeight = 21;
-// Least time between two scrolls that bring appended rows into view.
-constexpr int kScrollIntervalMs = 40;
+// Time between two layouts of the list while rows are being appended.
+constexpr int kAppendIntervalMs = 40;
 
 // Paints cells as the standard delegate does, with the shortened text of each
 // cell kept until the model's rows or cells change (the key holds the width
@@ -111,38 +111,70 @@ ResultListView::ResultListView(QWidget* parent) : QTableView(parent) {
   setPalette(colours);
 
   setItemDelegate(new ElidedTextDelegate(this));
-  scrollTimer_.setSingleShot(true);
-  connect(&scrollTimer_, &QTimer::timeout, this, &ResultListView::FlushScroll);
+  appendTimer_.setSingleShot(true);
+  connect(&appendTimer_, &QTimer::timeout, this, &ResultListView::FlushAppends);
 }
 
 void ResultListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  if (lastScroll_.isValid() && lastScroll_.elapsed() < kScrollIntervalMs) {
+  if (appending_) {
     pendingScroll_ = index;
     pendingHint_ = hint;
-    if (!scrollTimer_.isActive()) {
-      scrollTimer_.start(static_cast<int>(kScrollIntervalMs - lastScroll_.elapsed()));
-    }
     return;
   }
-  pendingScroll_ = QPersistentModelIndex();
-  scrollTimer_.stop();
-  lastScroll_.start();
   QTableView::scrollTo(index, hint);
 }
 
-void ResultListView::FlushScroll() {
-  scrollTimer_.stop();
-  if (!pendingScroll_.isValid()) return;
-  const QModelIndex index = pendingScroll_;
-  pendingScroll_ = QPersistentModelIndex();
-  lastScroll_.start();
-  QTableView::scrollTo(index, pendingHint_);
+void ResultListView::doItemsLayout() {
+  if (appending_) {
+    layoutPending_ = true;
+    return;
+  }
+  QTableView::doItemsLayout();
+}
+
+void ResultListView::RowsAppended() {
+  rowsSinceFlush_ = true;
+  if (!appending_) {
+    appending_ = true;
+    appendTimer_.start(kAppendIntervalMs);
+  }
+}
+
+void ResultListView::FlushAppends() {
+  appendTimer_.stop();
+  const bool more = rowsSinceFlush_;
+  rowsSinceFlush_ = false;
+  // Rows still arriving: gather again for the next 40 ms.
+  appending_ = false;
+  if (layoutPending_) {
+    layoutPending_ = false;
+    QTableView::doItemsLayout();
+  }
+  if (pendingScroll_.isValid()) {
+    const QModelIndex index = pendingScroll_;
+    pendingScroll_ = QPersistentModelIndex();
+    QTableView::scrollTo(index, pendingHint_);
+  }
+  if (more) {
+    appending_ = true;
+    appendTimer_.start(kAppendIntervalMs);
+  }
 }
 
 void ResultListView::SetListModel(ResultListModel* model) {
   model_ = model;
   setModel(model);
   if (auto* delegate = dynamic_cast<ElidedTextDelegate*>(itemDelegate())) delegate->Watch(model);
+  connect(model, &QAbstractItemModel::rowsInserted, this, [this, model](const QModelIndex&, int, int last) {
+    if (last + 1 == model->rowCount()) RowsAppended();
+  });
+  // Anything but an append is laid out at once, with what was gathered.
+  const auto flush = [this] {
+    if (appending_) FlushAppends();
+  };
+  connect(model, &QAbstractItemModel::modelReset, this, flush);
+  connect(model, &QAbstractItemModel::layoutChanged, this, flush);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, flush);
   connect(model, &ResultListModel::columnsChanged, this, &ResultListView::ApplyColumnWidths);
   ApplyColumnWidths();
 }

@@ -165,7 +165,7 @@ struct FaultCase {
 // page, also in a sanitizer build on a busy machine.
 HttpFetcherOptions ShortReadTimeout() {
   HttpFetcherOptions options;
-  options.readTimeout = std::chrono::milliseconds(1000);
+  options.readTimeout = std::chrono::milliseconds(3000);
   return options;
 }
 
@@ -187,7 +187,7 @@ TEST(ParallelRunTest, FaultySiteGivesCompleteRowsInOrder) {
        true},
       {"rating pages stall past the read time-out",
        [](SampleSiteOptions& o) {
-         o.dripMs = 4000;
+         o.dripMs = 10000;
          o.faultPath = "/detail_rate.htm";
        },
        ShortReadTimeout(), false, 8},  // each stall costs a read time-out
