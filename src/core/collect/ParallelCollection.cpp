@@ -26,6 +26,7 @@ enum class ItemState { Pending, Row, NoParse, Failed };
 struct ItemResult {
   ItemState state = ItemState::Pending;
   RowBuffer cells;
+  bool beforeStop = false;  // finished before a stop was asked for: whole
 };
 
 // The blocks of the page in progress and what became of them, shared by the
@@ -171,6 +172,7 @@ void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::st
     } catch (...) {
       result.state = ItemState::Failed;
     }
+    result.beforeStop = !control.StopRequested();
     board.Finish(page, item, std::move(result));
   }
 }
@@ -242,7 +244,10 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
         sink.CounterChanged(rows);
         sink.TrayHintChanged(TrayHintText(rows));
         sink.ProgressStepped();
-        if (control.StopRequested()) {
+        // After a stop, the items finished before it are handed over in
+        // order, then the one that was in progress (its fetches gave empty
+        // text), as the one-at-a-time run would have; then the run ends.
+        if (control.StopRequested() && !result.beforeStop) {
           ended = true;
           break;
         }

@@ -12,9 +12,10 @@
 // Blocks after one that does not parse may be worked on before the failure is
 // known; their rows are dropped, as the one-at-a-time run never makes them.
 // Pause: no worker starts a block or a request while paused. Stop: the
-// fetcher abandons the transfers in flight and makes no new ones; the item
-// next in order, when it was begun, is handed over as the one-at-a-time run
-// hands over the item in progress, and the run ends. Abort: the run ends
+// fetcher abandons the transfers in flight and makes no new ones; the items
+// finished before the stop are handed over in order, then the next one, when
+// it was begun, as the one-at-a-time run hands over the item in progress, and
+// the run ends. Abort: the run ends
 // without handing anything more over.
 
 #include "core/collect/CollectionRun.h"

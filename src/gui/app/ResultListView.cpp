@@ -18,6 +18,7 @@ namespace {
 constexpr int kRowHeight = 21;
 // Time between two layouts of the list while rows are being appended.
 constexpr int kAppendIntervalMs = 40;
+constexpr qsizetype kMaxCachedCells = 8192;
 
 // Paints cells as the standard delegate does, with the shortened text of each
 // cell kept until the model's rows or cells change (the key holds the width
@@ -54,6 +55,8 @@ class ElidedTextDelegate final : public QStyledItemDelegate {
         const int width = textRect.width() - 2 * margin;
         const quint64 key =
             (static_cast<quint64>(static_cast<quint32>(index.row())) << 32) | static_cast<quint32>(index.column());
+        // A few screens of cells; scrolled-away cells are shortened again.
+        if (cache_.size() > kMaxCachedCells && !cache_.contains(key)) cache_.clear();
         Entry& entry = cache_[key];
         if (entry.width != width) {
           entry.width = width;
