@@ -12,6 +12,9 @@
 #   (b) the same with --latency-ms 20: wall time / (requests x 20 ms), and
 #       wall time / (requests x the site's measured time per request, which
 #       adds the timer's overshoot of the 20 ms to them);
+#   (c) 3 pages with --latency-ms 20: wall time of the default settings (several
+#       requests in flight) against --set connections=1, and whether the CSV is identical;
+#   (d) stop (SIGINT) against a site whose item pages never answer: time to exit;
 #   memory: peak RSS of quellix-cli for 1, 10, 50 and 100 pages with the CSV size.
 # The request count is the site's own (/test/stats), so it includes every
 # detail page and second page the run asked for.
@@ -59,15 +62,17 @@ fields=(volume itemtype special desc itemattribute pay shopgrade evaluation good
 field_sets=()
 for f in "${fields[@]}"; do field_sets+=(--set "$f=1"); done
 
-# collect PAGES: one run; prints "items requests wall user sys maxrss_kb csv_bytes".
+# collect PAGES [ARG...]: one run (ARG... go to collect, e.g. --set connections=1);
+# prints "items requests wall user sys maxrss_kb csv_bytes".
 collect() {
   local pages=$1
+  shift
   local before after
   before=$(requests_so_far)
   rm -f "$work/out.csv"
   /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
     "$cli" --quiet --config "$work/none.ini" --all-hosts "$hostport" collect \
-    --set m_pid=mm_10101010_0_0 --set "m_pagesize=$((pages - 1))" "${field_sets[@]}" \
+    --set m_pid=mm_10101010_0_0 --set "m_pagesize=$((pages - 1))" "${field_sets[@]}" "$@" \
     --export "csv:$work/out.csv" > "$work/cli.out"
   after=$(requests_so_far)
   local items
@@ -78,11 +83,12 @@ collect() {
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-# measure PAGES: RUNS runs; prints the median of each column.
+# measure PAGES [ARG...]: RUNS runs; prints the median of each column.
 measure() {
   local pages=$1
+  shift
   : > "$work/runs.txt"
-  for _ in $(seq 1 "$runs"); do collect "$pages" >> "$work/runs.txt"; done
+  for _ in $(seq 1 "$runs"); do collect "$pages" "$@" >> "$work/runs.txt"; done
   local line=""
   for column in 1 2 3 4 5 6 7; do line+="$(awk -v c=$column '{print $c}' "$work/runs.txt" | median) "; done
   echo "$line"
@@ -111,6 +117,33 @@ awk -v i="$items" -v r="$requests" -v w="$wall" -v p="$per_request" 'BEGIN {
   printf "items %d  requests %d  wall %.2f s  injected %.2f s  ratio wall/injected %.3f\n", i, r, w, r * 0.020, w / (r * 0.020)
   printf "site time per request (curl, empty page) %.2f ms  ratio wall/(requests x that) %.3f\n", p * 1000, w / (r * p)
 }'
+stop_site
+
+echo "== (c) 3 pages, --latency-ms 20: default settings against --set connections=1 (median of $runs runs)"
+start_site --items 400 --latency-ms 20
+read -r items requests wall1 user sys rss csv <<< "$(measure 3 --set connections=1)"
+cp "$work/out.csv" "$work/one.csv"
+read -r items requests wall user sys rss csv <<< "$(measure 3)"
+same=$(cmp -s "$work/one.csv" "$work/out.csv" && echo yes || echo NO)
+awk -v i="$items" -v r="$requests" -v w="$wall" -v w1="$wall1" -v s="$same" 'BEGIN {
+  printf "items %d  requests %d  wall default %.2f s  wall connections=1 %.2f s  ratio %.3f  CSV identical: %s\n", i, r, w, w1, w / w1, s
+}'
+stop_site
+
+echo "== (d) stop against a site whose item pages never answer: Ctrl+C 1 s into the run, time to exit"
+start_site --items 400 --silent --fault-path /item.htm
+for setting in "" "connections=1"; do
+  extra=()
+  [[ -n $setting ]] && extra=(--set "$setting")
+  "$cli" --quiet --config "$work/none.ini" --all-hosts "$hostport" collect \
+    --set m_pid=mm_10101010_0_0 "${field_sets[@]}" "${extra[@]}" --export "csv:$work/stop.csv" > /dev/null 2>&1 &
+  cli_pid=$!
+  sleep 1
+  sent=$(date +%s.%N)
+  kill -INT "$cli_pid"
+  wait "$cli_pid" || true
+  awk -v s="$sent" -v e="$(date +%s.%N)" -v c="${setting:-default}" 'BEGIN { printf "%-14s run ended %.3f s after the stop\n", c, e - s }'
+done
 stop_site
 
 echo "== memory: peak RSS of quellix-cli by pages (one run each, no latency)"

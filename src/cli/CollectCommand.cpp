@@ -20,6 +20,7 @@
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -248,7 +249,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     StopFlags flags;
     RunControl control(flags);
     control.ResetForRun();
-    HttpFetcher fetcher(flags);
+    HttpFetcher fetcher(flags, LoadNetworkOptions(profile));
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
@@ -283,7 +284,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
 CommandRunner AddCollectCommand(CLI::App& app) {
   auto options = std::make_shared<CollectOptions>();
   CLI::App* command = app.add_subcommand("collect", "run the affiliate collection and export the rows");
-  command->add_option("--set", options->sets, "override one key of section Condition or Collection")
+  command->add_option("--set", options->sets, "override one key of section Condition, Collection or Network")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");

@@ -162,13 +162,15 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Wait until a few items have gone through, then interrupt.
+  // Wait until a few items have gone through, then interrupt. Up to four
+  // items are in progress at once (the default connections): when the
+  // seventh promotion code is asked for, the first three are done.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (CountOf([&] {
            std::string log;
            for (const auto& r : slow.RequestLog()) log += r + "\n";
            return log;
-         }(), "gen_auction_code") < 3 &&
+         }(), "gen_auction_code") < 3 + 4 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -338,6 +338,11 @@ void SampleSite::Impl::Handle(const httplib::Request& request, httplib::Response
   }
   const long long number = ++requests_;
   const bool dropThis = options_.dropEveryNth > 0 && number % options_.dropEveryNth == 0;
+  if (options_.delayEveryNth > 0 && number % options_.delayEveryNth == 0 && options_.delayMs > 0 &&
+      !Wait(std::chrono::milliseconds(options_.delayMs))) {
+    response.status = 503;
+    return;
+  }
   const bool faulty = FaultApplies(request.path);
   const std::string self = "http://" + host + request.target;
 

@@ -37,6 +37,8 @@ struct SampleSiteOptions {
   bool garbage = false;         // a 5 MiB body of random bytes in place of the page
   bool compressedBomb = false;  // a gzip body that inflates to 80 MiB of zero bytes
   int dropEveryNth = 0;         // every Nth request (counted from 1) is dropped as by dropConnection
+  int delayEveryNth = 0;        // every Nth request (counted from 1) is answered only after delayMs
+  int delayMs = 0;              // so later requests on other connections overtake it
 
   // Fault switches of the open-platform gateway at /router/rest (SampleGateway.h).
   GatewaySwitches gateway;

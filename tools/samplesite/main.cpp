@@ -50,6 +50,8 @@ const char* const kUsage =
     "  --garbage           send 5 MiB of random bytes in place of every page\n"
     "  --compressed-bomb   send a gzip body that inflates to 80 MiB of zero bytes\n"
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
+    "  --delay-every N     answer every Nth request (counted from 1) only after --delay-ms\n"
+    "  --delay-ms N        the delay of --delay-every in milliseconds (default 500)\n"
     "\n"
     "Fault switches of the open-platform gateway at /router/rest (demo app key 12345678,\n"
     "secret quellix-sample-secret):\n"
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
   flag("--gateway-no-permission", options.gateway.noPermission);
   flag("--gateway-numeric-refused", options.gateway.numericIdRefused);
   flag("--gateway-bad-json", options.gateway.badJson);
+  number("--delay-every", options.delayEveryNth, 1, 1000000, "--delay-every needs a number");
+  number("--delay-ms", options.delayMs, 1, 600000, "--delay-ms needs a number of milliseconds");
 
   try {
     app.parse(argc, argv);
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
   }
   if (!app.remaining().empty()) return Usage("unknown argument " + app.remaining().front());
   options.seed = seed;
+  if (options.delayEveryNth > 0 && options.delayMs == 0) options.delayMs = 500;
 
   if (describe >= 0) {
     Describe(options, describe);

@@ -8,9 +8,6 @@
 namespace quellix {
 namespace {
 
-// An item container up to the first "clearing" after it.
-constexpr std::string_view kBlockPattern = R"re(<div class="zck_list1">[\s\S]*?clearing)re";
-
 // The eight field patterns of an item block, in the order they are applied.
 const LinePattern kTitlePattern{R"re(blue_14.*href="(.*?)">(.*)</a>)re", {"blue_14", "href=\"", "\">", "</a>"}};
 constexpr std::string_view kPicturePattern = R"re(img src="(.*?)_sum.jpg)re";
@@ -191,7 +188,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
   try {
     sink.RunStarted(kItemsPerPage * pages);
     PrepareDetailDispatch();
-    pageMatcher_.SetPattern(kBlockPattern);
+    pageMatcher_.SetPattern(kItemBlockPattern);
     for (int page = 1; page <= pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;

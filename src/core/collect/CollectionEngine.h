@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/collect/CollectionRun.h"
@@ -19,6 +20,10 @@
 #include "core/text/Matcher.h"
 
 namespace quellix {
+
+// An item container up to the first "clearing" after it: the block pattern of
+// the result page.
+inline constexpr std::string_view kItemBlockPattern = R"re(<div class="zck_list1">[\s\S]*?clearing)re";
 
 // The 24 GBK cells of the item being collected, in field order.
 using RowBuffer = std::array<std::string, kFieldCount>;

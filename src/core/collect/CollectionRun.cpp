@@ -1,11 +1,14 @@
 #include "core/collect/CollectionRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/ParallelCollection.h"
 #include "core/collect/SearchQuery.h"
+#include "core/collect/ShopPageCache.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -99,9 +102,13 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 
 RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
                          RunControl& control) {
+  ShopPageCache shopPages(fetcher);
+  const int workers = std::clamp(fetcher.Concurrency(), 1, kItemsPerPage);
+  if (workers > 1) return RunParallelCollection(setup, shopPages, sink, control, workers);
+
   std::unique_ptr<CollectionEngine> engine;
   try {
-    engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, fetcher);
+    engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, shopPages);
   } catch (...) {
     try {
       sink.RunEnded(RunOutcome::NoData);

@@ -70,9 +70,10 @@ class RunControl {
   void Resume();
   bool IsPaused() const;
   // Window thread: a confirmed stop. Resumes a paused run, then sets the stop
-  // flag; the worker finishes the item in progress and ends.
+  // flag; the transfers in flight are abandoned, the worker finishes the item
+  // in progress (its fetches give empty text) and ends.
   void RequestStop();
-  // Closing the program: abandons a transfer in progress as well.
+  // Closing the program: the run ends without handing over more rows.
   void RequestAbort();
   bool StopRequested() const;
 
@@ -104,7 +105,12 @@ struct CollectionSetup {
 CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::string& query,
                                     std::vector<ColumnHeader> columns, const Hosts& hosts);
 
-// The whole run. For p = 1 .. pages: waits while paused, fetches
+// The whole run. With a fetcher that allows several calls at once
+// (PageFetcher::Concurrency), the items are worked on by that many engines at
+// once and handed to the sink in order (RunParallelCollection); the sink sees
+// what the one-at-a-time run gives. Shop pages fetched for one item serve the
+// later items of the same shop (ShopPageCache, for this run only).
+// For p = 1 .. pages: waits while paused, fetches
 // searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
 // Each item block (waiting while paused before each) becomes a row through
 // ParseItemBlock and RunDetailGroups; a block that does not parse ends the

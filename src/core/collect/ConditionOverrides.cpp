@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/collect/Conditions.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -45,10 +46,21 @@ bool ApplyConditionOverride(ProfileFile& profile, std::string_view keyValueUtf8,
   }
   const std::string_view key = keyValueUtf8.substr(0, equals);
   const std::string_view value = keyValueUtf8.substr(equals + 1);
+  for (const NetworkKey& network : NetworkKeys()) {
+    if (network.key != key) continue;
+    const std::optional<int> n = ParseWholeNumber(value);
+    if (!n || *n < network.low || *n > network.high) {
+      *error = "--set " + std::string(key) + ": \"" + std::string(value) + "\" is not a number from " +
+               std::to_string(network.low) + " to " + std::to_string(network.high);
+      return false;
+    }
+    profile.WriteString(kNetworkSection, key, std::to_string(*n));
+    return true;
+  }
   const bool inCondition = Contains(ConditionKeys(), key);
   const bool inCollection = Contains(FieldChoiceKeys(), key);
   if (!inCondition && !inCollection) {
-    *error = "--set: unknown key \"" + std::string(key) + "\" (a key of section Condition or Collection)";
+    *error = "--set: unknown key \"" + std::string(key) + "\" (a key of section Condition, Collection or Network)";
     return false;
   }
   for (const IndexKey& index : kIndexKeys) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Command-line overrides of the collection settings: "--set KEY=VALUE" names
-// one key of section "Condition" or "Collection" of config.ini and gives it a
-// value for this call only. The overrides go into the profile held in memory;
+// one key of section "Condition", "Collection" or "Network" of config.ini and
+// gives it a value for this call only. The overrides go into the profile held in memory;
 // the file itself is never written by them.
 
 #include <string>
@@ -20,7 +20,8 @@ bool IsConditionOrCollectionKey(std::string_view key);
 // in memory: the value is turned into GBK and written under its section.
 // Index keys (m_cid, m_sort, m_sc, m_ec, m_loc, m_pagesize) take a whole
 // number inside their list, truth keys (m_7days, the service flags and the
-// thirteen field boxes) a whole number. Returns false with *error (UTF-8) on an
+// thirteen field boxes) a whole number, network keys a whole number in their
+// range (NetworkSettings.h). Returns false with *error (UTF-8) on an
 // unknown key, a missing "=", or a value of the wrong kind.
 bool ApplyConditionOverride(ProfileFile& profile, std::string_view keyValueUtf8, std::string* error);
 

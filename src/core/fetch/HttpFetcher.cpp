@@ -3,8 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/fetch/GzipBody.h"
 
@@ -100,9 +105,117 @@ const char* FetchErrorText(FetchError error) {
   return "unknown";
 }
 
-class HttpFetcher::Impl {
+namespace {
+
+// The host of an address ("HOST[:PORT]" between "//" and the path), for the
+// per-host limits; the whole address when it has no "//".
+std::string HostOf(const std::string& url) {
+  const std::size_t slashes = url.find("//");
+  if (slashes == std::string::npos) return url;
+  const std::size_t from = slashes + 2;
+  const std::size_t to = url.find_first_of("/?#", from);
+  return url.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The cookie store and the name cache, shared by every handle of a fetcher.
+// Connections stay with each handle's own multi handle: curl cannot share a
+// connection cache between threads safely.
+class SharedState {
  public:
-  Impl(StopFlags& flags, HttpFetcherOptions options) : flags_(flags), options_(options) {
+  SharedState() {
+    share_ = curl_share_init();
+    if (!share_) return;
+    bool ok = curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedState::Lock) == CURLSHE_OK &&
+              curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedState::Unlock) == CURLSHE_OK &&
+              curl_share_setopt(share_, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+              curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK &&
+              curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+              curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!ok) {
+      curl_share_cleanup(share_);
+      share_ = nullptr;
+    }
+  }
+  ~SharedState() {
+    if (share_) curl_share_cleanup(share_);
+  }
+  SharedState(const SharedState&) = delete;
+  SharedState& operator=(const SharedState&) = delete;
+
+  CURLSH* Handle() const { return share_; }
+
+ private:
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<SharedState*>(self)->MutexFor(data).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<SharedState*>(self)->MutexFor(data).unlock();
+  }
+  std::mutex& MutexFor(curl_lock_data data) {
+    const auto index = static_cast<std::size_t>(data);
+    return mutexes_[index < mutexes_.size() ? index : 0];
+  }
+
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> mutexes_;
+};
+
+// Requests to one host: at most `limit` at once, starts at least `interval`
+// apart. Waits give up when the stop or abort flag is set.
+class HostGate {
+ public:
+  HostGate(int limit, std::chrono::milliseconds interval) : limit_(std::max(1, limit)), interval_(interval) {}
+
+  // False when a stop came first; the request is then not made.
+  bool Enter(const std::string& host, const StopFlags& flags) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (flags.stopRequested.load() || flags.abortRequested.load()) return false;
+      Host& entry = hosts_[host];
+      const Clock::time_point now = Clock::now();
+      if (entry.active < limit_) {
+        const Clock::time_point earliest = entry.started ? entry.lastStart + interval_ : now;
+        if (now >= earliest) {
+          ++entry.active;
+          entry.lastStart = now;
+          entry.started = true;
+          return true;
+        }
+        changed_.wait_for(lock,
+                          std::min<Clock::duration>(earliest - now, std::chrono::milliseconds(kPollMilliseconds)));
+      } else {
+        changed_.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds));
+      }
+    }
+  }
+
+  void Leave(const std::string& host) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --hosts_[host].active;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Host {
+    int active = 0;
+    bool started = false;
+    Clock::time_point lastStart;
+  };
+
+  const int limit_;
+  const std::chrono::milliseconds interval_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Host> hosts_;
+};
+
+// One easy handle with the multi handle that drives it and the state of its
+// transfer in progress. Used by one thread at a time.
+class TransferSlot {
+ public:
+  TransferSlot(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share) : flags_(flags), options_(options) {
     multi_.reset(curl_multi_init());
     easy_.reset(curl_easy_init());
     if (!multi_ || !easy_) return;
@@ -112,15 +225,13 @@ class HttpFetcher::Impl {
     if (headers && !curl_slist_append(headers.get(), kAcceptEncodingHeader)) headers.reset();
     if (!headers) return;
     headers_ = std::move(headers);
-    ready_ = Configure();
+    ready_ = Configure(share);
   }
-
-  ~Impl() = default;
 
   FetchResult Fetch(const std::string& url);
 
  private:
-  bool Configure();
+  bool Configure(CURLSH* share);
   // Whether the transfer in progress is to be given up, and why.
   bool ShouldAbandon();
 
@@ -129,21 +240,97 @@ class HttpFetcher::Impl {
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   StopFlags& flags_;
-  HttpFetcherOptions options_;
+  const HttpFetcherOptions& options_;
   HeaderList headers_;  // used by easy_; outlives it
   MultiHandle multi_;   // holds the open connections between requests
-  EasyHandle easy_;     // holds the cookie store; destroyed before multi_
+  EasyHandle easy_;     // destroyed before multi_
   bool ready_ = false;
 
   // State of the transfer in progress.
   std::string buffer_;
+  Clock::time_point started_;
   Clock::time_point lastActivity_;
+  Clock::time_point windowStart_;
+  std::size_t received_ = 0;        // bytes of heads and bodies so far
+  std::size_t windowReceived_ = 0;  // received_ when the rate window began
   bool tooLarge_ = false;
   FetchError abandonReason_ = FetchError::None;
+  std::string abandonDetail_;
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 
-bool HttpFetcher::Impl::Configure() {
+}  // namespace
+
+class HttpFetcher::Impl {
+ public:
+  Impl(StopFlags& flags, HttpFetcherOptions options)
+      : flags_(flags), options_(options), gate_(options.connectionsPerHost, options.minInterval) {}
+
+  ~Impl() {
+    // Every handle goes before the share it uses.
+    free_.clear();
+  }
+
+  FetchResult Fetch(const std::string& url);
+  int Concurrency() const { return std::max(1, options_.connections); }
+
+ private:
+  std::unique_ptr<TransferSlot> TakeSlot();
+  void GiveBack(std::unique_ptr<TransferSlot> slot);
+
+  StopFlags& flags_;
+  const HttpFetcherOptions options_;
+  SharedState shared_;
+  HostGate gate_;
+  std::mutex slotsMutex_;
+  std::vector<std::unique_ptr<TransferSlot>> free_;  // declared after shared_: destroyed first
+};
+
+std::unique_ptr<TransferSlot> HttpFetcher::Impl::TakeSlot() {
+  {
+    std::lock_guard<std::mutex> lock(slotsMutex_);
+    if (!free_.empty()) {
+      std::unique_ptr<TransferSlot> slot = std::move(free_.back());
+      free_.pop_back();
+      return slot;
+    }
+  }
+  return std::make_unique<TransferSlot>(flags_, options_, shared_.Handle());
+}
+
+void HttpFetcher::Impl::GiveBack(std::unique_ptr<TransferSlot> slot) {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  free_.push_back(std::move(slot));
+}
+
+FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
+  FetchResult result;
+  if (flags_.stopRequested.load()) {
+    result.error = FetchError::Stopped;
+    return result;
+  }
+  if (flags_.abortRequested.load()) {
+    result.error = FetchError::Aborted;
+    return result;
+  }
+  const std::string host = HostOf(url);
+  if (!gate_.Enter(host, flags_)) {
+    result.error = flags_.abortRequested.load() ? FetchError::Aborted : FetchError::Stopped;
+    return result;
+  }
+  struct Leave {
+    HostGate& gate;
+    const std::string& host;
+    ~Leave() { gate.Leave(host); }
+  } leave{gate_, host};
+
+  std::unique_ptr<TransferSlot> slot = TakeSlot();
+  result = slot->Fetch(url);
+  GiveBack(std::move(slot));
+  return result;
+}
+
+bool TransferSlot::Configure(CURLSH* share) {
   CURL* h = easy_.get();
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -159,69 +346,81 @@ bool HttpFetcher::Impl::Configure() {
   set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedSchemes));
   set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes));
   set(curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L));
-  // An empty file name starts the cookie engine with an empty store in memory.
+  // The cookie store of the share handle, started empty in memory (an empty
+  // file name starts the cookie engine without reading a file).
+  if (share) set(curl_easy_setopt(h, CURLOPT_SHARE, share));
   set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
   set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
   set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count())));
-  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnBody));
+  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TransferSlot::OnBody));
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
-  set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader));
+  set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TransferSlot::OnHeader));
   set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
-  set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress));
+  set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferSlot::OnProgress));
   set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this));
   set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
   set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_));
-  return ok;
+  return ok && share != nullptr;
 }
 
-bool HttpFetcher::Impl::ShouldAbandon() {
-  if (flags_.abortRequested.load()) {
+bool TransferSlot::ShouldAbandon() {
+  if (flags_.abortRequested.load() || flags_.stopRequested.load()) {
     abandonReason_ = FetchError::Aborted;
     return true;
   }
-  if (Clock::now() - lastActivity_ > options_.readTimeout) {
+  const Clock::time_point now = Clock::now();
+  if (now - lastActivity_ > options_.readTimeout) {
     abandonReason_ = FetchError::TimedOut;
     return true;
+  }
+  if (options_.pageTimeout.count() > 0 && now - started_ > options_.pageTimeout) {
+    abandonReason_ = FetchError::TimedOut;
+    abandonDetail_ = "the page took longer than " + std::to_string(options_.pageTimeout.count()) + " ms";
+    return true;
+  }
+  if (options_.minBytesPerSecond > 0 && options_.rateWindow.count() > 0 && now - windowStart_ >= options_.rateWindow) {
+    const auto windowMs = static_cast<std::size_t>(options_.rateWindow.count());
+    if ((received_ - windowReceived_) * 1000 < options_.minBytesPerSecond * windowMs) {
+      abandonReason_ = FetchError::TimedOut;
+      abandonDetail_ = "fewer than " + std::to_string(options_.minBytesPerSecond) + " bytes a second";
+      return true;
+    }
+    windowStart_ = now;
+    windowReceived_ = received_;
   }
   return false;
 }
 
-size_t HttpFetcher::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
-  auto* impl = static_cast<Impl*>(self);
+size_t TransferSlot::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* slot = static_cast<TransferSlot*>(self);
   const size_t n = size * count;
-  impl->lastActivity_ = Clock::now();
-  if (n > impl->options_.maxBodyBytes - std::min(impl->options_.maxBodyBytes, impl->buffer_.size())) {
-    impl->tooLarge_ = true;
+  slot->lastActivity_ = Clock::now();
+  slot->received_ += n;
+  if (n > slot->options_.maxBodyBytes - std::min(slot->options_.maxBodyBytes, slot->buffer_.size())) {
+    slot->tooLarge_ = true;
     return 0;  // curl ends the transfer with a write error
   }
-  impl->buffer_.append(data, n);
+  slot->buffer_.append(data, n);
   return n;
 }
 
-size_t HttpFetcher::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
-  auto* impl = static_cast<Impl*>(self);
+size_t TransferSlot::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* slot = static_cast<TransferSlot*>(self);
   const size_t n = size * count;
-  impl->lastActivity_ = Clock::now();
+  slot->lastActivity_ = Clock::now();
+  slot->received_ += n;
   // A status line starts the next answer of a redirect chain: only the body
   // of the final answer is kept.
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) impl->buffer_.clear();
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) slot->buffer_.clear();
   return n;
 }
 
-int HttpFetcher::Impl::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Impl*>(self)->ShouldAbandon() ? 1 : 0;
+int TransferSlot::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<TransferSlot*>(self)->ShouldAbandon() ? 1 : 0;
 }
 
-FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
+FetchResult TransferSlot::Fetch(const std::string& url) {
   FetchResult result;
-  if (flags_.stopRequested.load()) {
-    result.error = FetchError::Stopped;
-    return result;
-  }
-  if (flags_.abortRequested.load()) {
-    result.error = FetchError::Aborted;
-    return result;
-  }
   if (!ready_) {
     result.error = FetchError::Transfer;
     result.detail = "the HTTP client could not be set up";
@@ -231,8 +430,13 @@ FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
   buffer_.clear();
   tooLarge_ = false;
   abandonReason_ = FetchError::None;
+  abandonDetail_.clear();
   errorText_[0] = '\0';
-  lastActivity_ = Clock::now();
+  started_ = Clock::now();
+  lastActivity_ = started_;
+  windowStart_ = started_;
+  received_ = 0;
+  windowReceived_ = 0;
 
   CURL* easy = easy_.get();
   CURLM* multi = multi_.get();
@@ -274,7 +478,7 @@ FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
-  result.detail = errorText_;
+  result.detail = abandonDetail_.empty() ? std::string(errorText_) : abandonDetail_;
 
   if (multiFailed || (!finished && abandonReason_ == FetchError::None)) {
     result.error = FetchError::Transfer;
@@ -357,6 +561,10 @@ std::string HttpFetcher::FetchPage(const std::string& url) {
 
 FetchResult HttpFetcher::Fetch(const std::string& url) {
   return impl_->Fetch(url);
+}
+
+int HttpFetcher::Concurrency() const {
+  return impl_->Concurrency();
 }
 
 }  // namespace quellix

@@ -2,17 +2,25 @@
 
 // The program's HTTP client: FetchPage on libcurl.
 //
-// One fetcher owns one curl easy handle (and the multi handle that drives it),
-// reused for every request, so open connections are kept and all requests
-// share one in-memory cookie store for the life of the fetcher. Requests are
+// A fetcher keeps a small pool of curl easy handles, each with the multi handle
+// that drives it and keeps its open connections; a request takes a free handle
+// (or makes one), so calls made one after the other reuse one handle and its
+// kept-alive connection. All handles share one in-memory cookie store (and
+// the name cache) through a curl share handle for the life of the fetcher.
+// Requests to one host are limited in number at a time and, when asked, spaced
+// by a minimum interval. Requests are
 // GET over HTTP/1.1 with fixed headers; redirects are followed (at most 15 in
 // a row); only http and https addresses are requested or followed. curl does
 // not decode the body: a gzip body is recognised by its bytes and inflated
 // here. Any failure, and every answer with a status of 400 or more, gives
 // FetchPage an empty result.
 //
-// Thread safety: a fetcher is used by one thread at a time (the worker of the
-// run in progress). The StopFlags it reads may be set from any thread.
+// Stop and abort both abandon the transfers in progress at once (within a
+// poll interval) and make every later request fail before it is sent.
+//
+// Thread safety: up to options.connections threads may call FetchPage and
+// Fetch at once (Concurrency()). The StopFlags it reads may be set from any
+// thread.
 // curl_global_init must have been called once before the first fetcher is
 // made (main does it).
 
@@ -33,6 +41,18 @@ struct HttpFetcherOptions {
   long maxRedirects = 15;
   // Longest body accepted, as received and after inflation.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
+  // Limit on a whole page, redirects included, however the bytes trickle in.
+  std::chrono::milliseconds pageTimeout{120000};
+  // A transfer that receives fewer than minBytesPerSecond on average over a
+  // window of rateWindow fails as timed out (0: no floor).
+  std::size_t minBytesPerSecond = 100;
+  std::chrono::milliseconds rateWindow{30000};
+  // Requests a run may keep in flight at once (1: one after the other).
+  int connections = 4;
+  // Requests to one host at once, and the least time between the starts of two
+  // requests to one host.
+  int connectionsPerHost = 4;
+  std::chrono::milliseconds minInterval{0};
 };
 
 // Why a fetch gave no usable body. The server's own answer (any status) is
@@ -44,7 +64,7 @@ enum class FetchError {
   BadAddress,         // the address could not be parsed
   UnsupportedScheme,  // an address or redirect target other than http or https
   Connect,            // no connection: refused, unreachable, unknown host
-  TimedOut,           // the read or connect time-out passed
+  TimedOut,           // the read, connect or page time-out passed, or the rate fell below the floor
   TooManyRedirects,
   TooLarge,  // the body, as received or inflated, is over the limit
   Transfer,  // the connection broke or the answer was malformed
@@ -76,6 +96,9 @@ class HttpFetcher final : public PageFetcher {
 
   // The same request with the reason of a failure kept.
   FetchResult Fetch(const std::string& url);
+
+  // options.connections, at least 1.
+  int Concurrency() const override;
 
  private:
   class Impl;

@@ -3,8 +3,14 @@
 // A regular-expression matcher over byte strings (PCRE2, 8-bit code units).
 // Patterns compile with no options: case-sensitive, "." stops at a line feed,
 // and a match of length zero is never accepted. A matcher holds a pattern, a
-// subject and the state of its last match, and compiles again only when the
-// pattern text changes.
+// subject and the state of its last match.
+//
+// Each distinct pattern text is compiled and JIT-compiled once per process:
+// the compiled code is kept in a process-wide table (bounded; shared by all
+// threads, which only read it) and every matcher keeps its own match data for
+// the patterns it has used, so switching back and forth between patterns
+// costs a lookup, not a compile. A matcher itself is used by one thread at a
+// time.
 
 #include <cstddef>
 #include <memory>
@@ -60,7 +66,10 @@ class Matcher {
   bool MatchFrom(std::size_t offset);
 
   struct Compiled;
-  std::unique_ptr<Compiled> compiled_;
+  // The patterns this matcher has used, by text; compiled_ points into it.
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+  Compiled* compiled_ = nullptr;
   std::string pattern_;
   std::string error_;
   std::string subject_;

@@ -24,7 +24,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options)
 ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings settings)
     : settings_(std::move(settings)) {
   list_ = std::make_unique<ResultListModel>();
-  runs_ = std::make_unique<RunController>(options.hosts, list_.get());
+  runs_ = std::make_unique<RunController>(options.hosts, list_.get(), options.network);
   main_ = std::make_unique<MainWindow>(options, list_.get(), runs_.get());
   centre_ = std::make_unique<ControlCentre>(main_.get(), runs_.get());
   formats_ = std::make_unique<FormatManager>(main_.get());

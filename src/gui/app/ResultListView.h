@@ -4,9 +4,19 @@
 // rows, whole-row highlighting of several rows at once that stays visible
 // without the focus, a tick box in column 0. It reports the list's events to
 // the main window, which carries out the commands.
+//
+// While rows are being appended at the end (a run), laying the list out and
+// bringing the new row into view would repaint the whole list for every row:
+// from the first such row until 40 ms pass without one, the layout and the
+// scrollTo calls are gathered and carried out together every 40 ms, so the
+// list repaints at most about 25 times a second however fast rows arrive.
+// Cells paint their shortened ("…") text from a cache that lives until the
+// rows, the cells or the column widths change.
 
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTableView>
+#include <QTimer>
 
 #include <vector>
 
@@ -37,6 +47,13 @@ class ResultListView : public QTableView {
   // user dragged stay as they are.
   void ApplyColumnWidths();
 
+  // As QTableView's; while rows are being appended, gathered (the last
+  // request wins) and carried out with the next layout.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void doItemsLayout() override;
+  // Carries out a gathered layout and scrollTo now, if one waits.
+  void FlushAppends();
+
  Q_SIGNALS:
   void listClicked();        // after every click in the list
   void listDoubleClicked();  // after a double-click
@@ -55,6 +72,14 @@ class ResultListView : public QTableView {
   ResultListModel* model_ = nullptr;
   QPoint mousePos_{-1, -1};
   std::vector<int> appliedWidths_;
+  void RowsAppended();
+
+  QTimer appendTimer_;
+  bool appending_ = false;       // rows came at the end within the last 40 ms
+  bool rowsSinceFlush_ = false;  // rows came since the last gathered layout
+  bool layoutPending_ = false;
+  QPersistentModelIndex pendingScroll_;
+  ScrollHint pendingHint_ = EnsureVisible;
 };
 
 }  // namespace quellix

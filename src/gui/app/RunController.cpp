@@ -119,8 +119,9 @@ class RunController::TaobaoHandOver final : public TaobaoRunSink {
   bool ended_ = false;
 };
 
-RunController::RunController(Hosts hosts, const ResultListModel* list, QObject* parent)
-    : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext()) {
+RunController::RunController(Hosts hosts, const ResultListModel* list, const HttpFetcherOptions& network,
+                             QObject* parent)
+    : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext(network)) {
   setObjectName(QStringLiteral("RunController"));
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/collect/CollectionRun.h"
+#include "core/fetch/HttpFetcher.h"
 #include "core/fields/ItemFields.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/TaobaoRun.h"
@@ -36,7 +37,8 @@ class RunController : public QObject {
  public:
   // The list is read for the columns at the start of a run and the number of
   // rows after each hand-over; its owner (the main window) fills it.
-  RunController(Hosts hosts, const ResultListModel* list, QObject* parent = nullptr);
+  RunController(Hosts hosts, const ResultListModel* list, const HttpFetcherOptions& network = {},
+                QObject* parent = nullptr);
   ~RunController() override;
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -47,6 +48,7 @@ bool ReadStartupOptions(const AppPaths& paths, const ProfileFile& settings, std:
                         StartupOptions* options, std::string* error) {
   options->paths = paths;
   options->hosts.Load(settings);
+  options->network = LoadNetworkOptions(settings);
   return TakeHostArguments(args, options->hosts, error);
 }
 
@@ -55,10 +57,10 @@ void InitialiseNetwork() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::shared_ptr<FetchContext> MakeFetchContext() {
+std::shared_ptr<FetchContext> MakeFetchContext(const HttpFetcherOptions& options) {
   InitialiseNetwork();
   auto context = std::make_shared<FetchContext>();
-  context->fetcher = std::make_unique<HttpFetcher>(context->flags);
+  context->fetcher = std::make_unique<HttpFetcher>(context->flags, options);
   return context;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/collect/CollectionRun.h"
+#include "core/fetch/HttpFetcher.h"
 #include "core/fetch/PageFetcher.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
@@ -30,9 +31,10 @@ void ApplyProgramLook();
 struct StartupOptions {
   AppPaths paths;
   Hosts hosts;
+  HttpFetcherOptions network;  // config.ini section "Network"
 };
 
-// Reads the hosts from paths.configFile and applies the host arguments of
+// Reads the hosts and the network settings from paths.configFile and applies the host arguments of
 // args (the command line without the program name and without Qt's own
 // arguments). Arguments that are not host arguments are left alone (the
 // browser engine reads its own). False with *error (UTF-8) on a bad host
@@ -56,6 +58,6 @@ struct FetchContext {
 // (curl_global_init). MakeFetchContext calls it too.
 void InitialiseNetwork();
 
-std::shared_ptr<FetchContext> MakeFetchContext();
+std::shared_ptr<FetchContext> MakeFetchContext(const HttpFetcherOptions& options = {});
 
 }  // namespace quellix

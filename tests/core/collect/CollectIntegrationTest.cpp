@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "CollectTestSupport.h"
@@ -185,14 +186,23 @@ TEST_F(CollectIntegrationTest, DispatchFetchesOnlyTheNeededPages) {
     FieldChoices choices;
     for (ItemField f : c.on) choices.Set(f, true);
     EXPECT_EQ(Run(Pages(1), choices), RunOutcome::Finished);
-    const std::vector<std::string> log = sampleSite->RequestLog();
-    ASSERT_EQ(log.size(), 1 + 3 * (1 + c.perItem.size()));
-    for (std::size_t item = 0; item < 3; ++item) {
-      const std::size_t at = 1 + item * (1 + c.perItem.size());
-      EXPECT_EQ(log[at].rfind("/spreader/gen_auction_code.htm?auction_id=", 0), 0u) << log[at];
-      for (std::size_t k = 0; k < c.perItem.size(); ++k) {
-        EXPECT_EQ(log[at + 1 + k].rfind(c.perItem[k], 0), 0u) << log[at + 1 + k];
+    const std::vector<ItemRow> rows = sink.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    // The shop page is asked for once per shop in a run: a later item of the
+    // same shop reads it from memory.
+    std::vector<std::string> expected;
+    std::set<std::string> shopsSeen;
+    for (const ItemRow& row : rows) {
+      const bool newShop = shopsSeen.insert(row.cells[9]).second;
+      expected.push_back("/spreader/gen_auction_code.htm?auction_id=");
+      for (const std::string& prefix : c.perItem) {
+        if (newShop || prefix.rfind("/spreader/adShopHotList.htm", 0) != 0) expected.push_back(prefix);
       }
+    }
+    const std::vector<std::string> log = sampleSite->RequestLog();
+    ASSERT_EQ(log.size(), 1 + expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(log[1 + k].rfind(expected[k], 0), 0u) << log[1 + k] << " expected " << expected[k];
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "samplesite/SampleData.h"
 #include "samplesite/SamplePages.h"
@@ -144,6 +145,21 @@ HttpFetcherOptions ShortReadTimeout() {
   return options;
 }
 
+// Against a page dripped at 320 bytes a second (64 bytes every 200 ms), far
+// inside the read time-out: only the page limit or the rate floor ends it.
+HttpFetcherOptions OneSecondPageLimit() {
+  HttpFetcherOptions options;
+  options.pageTimeout = 1s;
+  return options;
+}
+
+HttpFetcherOptions RateFloorAboveTheDrip() {
+  HttpFetcherOptions options;
+  options.minBytesPerSecond = 1000;
+  options.rateWindow = 1s;
+  return options;
+}
+
 HttpFetcherOptions OneMebibyteCap() {
   HttpFetcherOptions options;
   options.maxBodyBytes = std::size_t{1} << 20;
@@ -204,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BodyOverTheCap", With([](SampleSiteOptions& o) { o.garbage = true; }), kItemPath, OneMebibyteCap(),
                     FetchError::TooLarge, 0},
         FailureCase{
-            "RedirectToFile", {}, "/test/redirect-to?url=file:///etc/hostname", {}, FetchError::UnsupportedScheme, 0}),
+            "RedirectToFile", {}, "/test/redirect-to?url=file:///etc/hostname", {}, FetchError::UnsupportedScheme, 0},
+        FailureCase{"DripPastThePageLimit", With([](SampleSiteOptions& o) { o.dripMs = 200; }), kItemPath,
+                    OneSecondPageLimit(), FetchError::TimedOut, 200},
+        FailureCase{"DripBelowTheRateFloor", With([](SampleSiteOptions& o) { o.dripMs = 200; }), kItemPath,
+                    RateFloorAboveTheDrip(), FetchError::TimedOut, 200}),
     [](const ::testing::TestParamInfo<FailureCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(HttpFetcherTest, ErrorStatusKeepsTheServersAnswerApart) {
@@ -266,6 +286,41 @@ TEST(HttpFetcherTest, CookieSetByOneAnswerIsSentWithTheNext) {
   // Another fetcher has a store of its own.
   HttpFetcher other(flags);
   EXPECT_EQ(EchoedHeader(other.FetchPage(Url(*site, "/test/headers")), "Cookie"), "");
+}
+
+// Several threads at once: one cookie store for all, and requests to one host
+// spaced by the minimum interval.
+TEST(HttpFetcherTest, ThreadsShareTheCookieStoreAndKeepTheInterval) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcherOptions options;
+  options.minInterval = 100ms;
+  HttpFetcher fetcher(flags, options);
+  EXPECT_EQ(fetcher.Concurrency(), 4);
+  ASSERT_FALSE(fetcher.FetchPage(Url(*site, "/test/set-cookie?name=qx_token&value=shared")).empty());
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::future<std::string>> echoes;
+  for (int k = 0; k < 4; ++k) {
+    echoes.push_back(std::async(std::launch::async, [&] { return fetcher.FetchPage(Url(*site, "/test/headers")); }));
+  }
+  for (auto& echo : echoes) EXPECT_EQ(EchoedHeader(echo.get(), "Cookie"), "qx_token=shared");
+  // The first of the four may start at once (100 ms after the cookie page at
+  // the latest), the others 100 ms apart each.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+// Stop abandons a transfer in progress (not only later requests).
+TEST(HttpFetcherTest, StopAbandonsTheTransferInProgress) {
+  SampleSiteOptions silent;
+  silent.silent = true;
+  auto site = StartSite(silent);
+  StopFlags flags;
+  HttpFetcher fetcher(flags);  // the 24 s read time-out
+  auto result = std::async(std::launch::async, [&] { return fetcher.Fetch(Url(*site, kItemPath)); });
+  while (site->RequestLog().empty()) std::this_thread::sleep_for(1ms);
+  flags.stopRequested = true;
+  ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(result.get().error, FetchError::Aborted);
 }
 
 TEST(HttpFetcherTest, SiteThatRequiresItsCookieIsRead) {

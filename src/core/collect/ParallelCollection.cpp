@@ -1,0 +1,269 @@
+#include "core/collect/ParallelCollection.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/collect/CollectionEngine.h"
+#include "core/text/Matcher.h"
+
+namespace quellix {
+namespace {
+
+// How often a waiting thread looks at the stop flags, which are set without a
+// notification.
+constexpr std::chrono::milliseconds kFlagPoll{50};
+
+enum class ItemState { Pending, Row, NoParse, Failed };
+
+struct ItemResult {
+  ItemState state = ItemState::Pending;
+  RowBuffer cells;
+  bool beforeStop = false;  // finished before a stop was asked for: whole
+};
+
+// The blocks of the page in progress and what became of them, shared by the
+// calling thread and the workers under one mutex.
+class ItemBoard {
+ public:
+  // A new page: its blocks, none begun.
+  void Post(std::vector<std::string> blocks) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++page_;
+      results_.assign(blocks.size(), ItemResult{});
+      begun_.assign(blocks.size(), false);
+      blocks_ = std::move(blocks);
+      next_ = 0;
+      limit_ = blocks_.size();
+    }
+    changed_.notify_all();
+  }
+
+  // No block at or after `item` of this page is begun any more.
+  void Cut(std::size_t item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (item < limit_) limit_ = item;
+  }
+
+  void Quit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Worker: the next block to work on; false when the run is over.
+  bool Take(const RunControl& control, std::size_t* page, std::size_t* item, std::string* block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (quit_) return false;
+      if (next_ < limit_ && !control.StopRequested()) break;
+      changed_.wait_for(lock, kFlagPoll);
+    }
+    *page = page_;
+    *item = next_++;
+    begun_[*item] = true;
+    *block = blocks_[*item];
+    return true;
+  }
+
+  // Worker: whether the block is still wanted (its requests are made).
+  bool Wanted(std::size_t page, std::size_t item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !quit_ && page == page_ && item < limit_;
+  }
+
+  void Finish(std::size_t page, std::size_t item, ItemResult result) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (page != page_ || item >= results_.size()) return;
+      results_[item] = std::move(result);
+    }
+    changed_.notify_all();
+  }
+
+  // Calling thread: waits for the result of `item`. Gives nothing (Pending)
+  // when the run is aborted, or stopped before the item was begun; a begun
+  // item is waited for after a stop too (its requests fail at once).
+  ItemResult Await(std::size_t item, const RunControl& control, const StopFlags& flags) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (results_[item].state != ItemState::Pending) return std::move(results_[item]);
+      if (flags.abortRequested.load()) return {};
+      if (control.StopRequested() && !begun_[item]) return {};
+      changed_.wait_for(lock, kFlagPoll);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t page_ = 0;
+  std::vector<std::string> blocks_;
+  std::vector<ItemResult> results_;
+  std::vector<bool> begun_;
+  std::size_t next_ = 0;
+  std::size_t limit_ = 0;
+  bool quit_ = false;
+};
+
+// What a worker's engine fetches through: no request starts while the run is
+// paused, and none for a block the run no longer wants.
+class WorkerFetcher final : public PageFetcher {
+ public:
+  WorkerFetcher(PageFetcher& inner, RunControl& control, ItemBoard& board)
+      : inner_(inner), control_(control), board_(board) {}
+
+  void SetItem(std::size_t page, std::size_t item) {
+    page_ = page;
+    item_ = item;
+  }
+
+  std::string FetchPage(const std::string& url) override {
+    control_.WaitWhilePaused();
+    if (!board_.Wanted(page_, item_)) return std::string();
+    return inner_.FetchPage(url);
+  }
+
+ private:
+  PageFetcher& inner_;
+  RunControl& control_;
+  ItemBoard& board_;
+  std::size_t page_ = 0;
+  std::size_t item_ = 0;
+};
+
+struct Worker {
+  std::unique_ptr<WorkerFetcher> fetcher;
+  std::unique_ptr<CollectionEngine> engine;
+};
+
+void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::string& pid) {
+  std::size_t page = 0;
+  std::size_t item = 0;
+  std::string block;
+  for (;;) {
+    try {
+      if (!board.Take(control, &page, &item, &block)) return;
+    } catch (...) {
+      return;
+    }
+    worker.fetcher->SetItem(page, item);
+    ItemResult result;
+    try {
+      CollectionEngine& engine = *worker.engine;
+      engine.ClearRowBuffer();
+      if (!engine.ParseItemBlock(block, pid)) {
+        result.state = ItemState::NoParse;
+      } else {
+        engine.RunDetailGroups();
+        result.cells = engine.Cells();
+        result.state = ItemState::Row;
+      }
+    } catch (...) {
+      result.state = ItemState::Failed;
+    }
+    result.beforeStop = !control.StopRequested();
+    board.Finish(page, item, std::move(result));
+  }
+}
+
+// The worker threads; ends the board and joins them when it goes.
+class WorkerThreads {
+ public:
+  explicit WorkerThreads(ItemBoard& board) : board_(board) {}
+  ~WorkerThreads() {
+    board_.Quit();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+  void Start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+
+ private:
+  ItemBoard& board_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
+                                 RunControl& control, int workers) {
+  int rows = 0;
+  try {
+    sink.RunStarted(kItemsPerPage * setup.pages);
+    ItemBoard board;
+    std::vector<Worker> team(static_cast<std::size_t>(workers));
+    for (Worker& worker : team) {
+      worker.fetcher = std::make_unique<WorkerFetcher>(fetcher, control, board);
+      worker.engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, *worker.fetcher);
+    }
+    WorkerThreads threads(board);
+    for (Worker& worker : team) {
+      threads.Start([&board, &worker, &control, &setup] { WorkOn(board, worker, control, setup.pid); });
+    }
+
+    Matcher pageMatcher(kItemBlockPattern);
+    for (int page = 1; page <= setup.pages; ++page) {
+      control.WaitWhilePaused();
+      if (control.StopRequested()) break;
+      pageMatcher.SetSubject(
+          fetcher.FetchPage(setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
+      if (pageMatcher.Subject().empty()) break;
+      std::vector<std::string> blocks;
+      while (pageMatcher.MatchNext()) blocks.push_back(pageMatcher.Group(0));
+      const std::size_t count = blocks.size();
+      board.Post(std::move(blocks));
+
+      int added = 0;
+      bool ended = false;
+      for (std::size_t item = 0; item < count; ++item) {
+        control.WaitWhilePaused();
+        ItemResult result = board.Await(item, control, control.Flags());
+        if (result.state != ItemState::Row) {
+          // Not begun before a stop, aborted, not parsed (the rest of the
+          // page is skipped) or failed (the run ends quietly).
+          board.Cut(item);
+          ended = result.state != ItemState::NoParse;
+          break;
+        }
+        ItemRow row;
+        row.ticked = true;
+        row.cells = std::move(result.cells);
+        rows = sink.RowFinished(row);
+        sink.CounterChanged(rows);
+        sink.TrayHintChanged(TrayHintText(rows));
+        sink.ProgressStepped();
+        // After a stop, the items finished before it are handed over in
+        // order, then the one that was in progress (its fetches gave empty
+        // text), as the one-at-a-time run would have; then the run ends.
+        if (control.StopRequested() && !result.beforeStop) {
+          ended = true;
+          break;
+        }
+        ++added;
+      }
+      if (ended || added < kItemsPerPage) break;
+    }
+  } catch (...) {
+    // Any failure ends the run quietly; the rows already added stay.
+  }
+  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
+  try {
+    sink.RunEnded(outcome);
+  } catch (...) {
+  }
+  return outcome;
+}
+
+}  // namespace quellix

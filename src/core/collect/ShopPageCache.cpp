@@ -1,0 +1,70 @@
+#include "core/collect/ShopPageCache.h"
+
+#include <string_view>
+
+namespace quellix {
+namespace {
+
+constexpr std::string_view kShopPagePaths[] = {
+    "/spreader/adShopHotList.htm?",
+    "/spreader/gen_shop_prom_code.htm?",
+};
+
+}  // namespace
+
+bool ShopPageCache::IsShopPage(const std::string& url) {
+  const std::size_t slashes = url.find("//");
+  if (slashes == std::string::npos) return false;
+  const std::size_t path = url.find('/', slashes + 2);
+  if (path == std::string::npos) return false;
+  const std::string_view rest = std::string_view(url).substr(path);
+  for (std::string_view prefix : kShopPagePaths) {
+    if (rest.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+std::string ShopPageCache::FetchPage(const std::string& url) {
+  if (!IsShopPage(url)) return inner_.FetchPage(url);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    fetched_.wait(lock, [&] { return inFlight_.count(url) == 0; });
+    if (const auto found = pages_.find(url); found != pages_.end()) return found->second;
+    inFlight_.insert(url);
+  }
+  std::string body;
+  try {
+    body = inner_.FetchPage(url);
+  } catch (...) {
+    // FetchPage never throws; should it all the same, the waiters go on.
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inFlight_.erase(url);
+    try {
+      if (!body.empty()) Keep(url, body);
+    } catch (...) {
+      // Out of memory: the page is simply not kept.
+    }
+  }
+  fetched_.notify_all();
+  return body;
+}
+
+void ShopPageCache::Keep(const std::string& url, const std::string& body) {
+  if (body.size() > kMaxBytes) return;
+  while (!order_.empty() && (order_.size() >= kMaxEntries || bytes_ + body.size() > kMaxBytes)) {
+    const auto oldest = pages_.find(order_.front());
+    if (oldest != pages_.end()) {
+      bytes_ -= oldest->second.size();
+      pages_.erase(oldest);
+    }
+    order_.pop_front();
+  }
+  if (pages_.emplace(url, body).second) {
+    order_.push_back(url);
+    bytes_ += body.size();
+  }
+}
+
+}  // namespace quellix
