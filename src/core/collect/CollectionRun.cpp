@@ -98,7 +98,7 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 }
 
 RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
-                         RunControl& control) {
+                         RunControl& control, RunLog* log) {
   std::unique_ptr<CollectionEngine> engine;
   try {
     engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, fetcher);
@@ -109,6 +109,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     }
     return RunOutcome::NoData;
   }
+  engine->SetRunLog(log);
   return engine->Run(setup.searchBaseUrl, setup.pages, sink, control);
 }
 
