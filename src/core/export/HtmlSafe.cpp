@@ -12,6 +12,41 @@
 namespace quellix {
 namespace {
 
+constexpr std::size_t kMaxNestingDepth = 1000;
+
+// The deepest nesting of elements in html, counted over start and end tags
+// (elements without content and "<.../>" not counted). A rough upper bound:
+// end tags that the markup leaves out count as open.
+std::size_t NestingDepth(std::string_view html) {
+  static constexpr std::string_view kEmpty[] = {"br",   "img",  "hr",  "input", "meta",   "link",  "col",
+                                                "area", "base", "wbr", "param", "source", "track", "embed"};
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (at + 1 >= html.size()) break;
+    if (html[at + 1] == '/') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < html.size() && ((html[end] >= 'a' && html[end] <= 'z') || (html[end] >= 'A' && html[end] <= 'Z') ||
+                                 (html[end] >= '0' && html[end] <= '9'))) {
+      ++end;
+    }
+    if (end == at + 1) continue;
+    std::string name(html.substr(at + 1, end - at - 1));
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    bool empty = false;
+    for (std::string_view e : kEmpty) empty = empty || name == e;
+    const std::size_t close = html.find('>', end);
+    if (close != std::string_view::npos && close > 0 && html[close - 1] == '/') empty = true;
+    if (!empty) deepest = std::max(deepest, ++depth);
+  }
+  return deepest;
+}
+
 bool IsAsciiAlpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -98,33 +133,35 @@ bool IsWebAddress(std::string_view address) {
 
 // Elements kept with their allowed attributes.
 constexpr std::array kKeptTags = {
-    GUMBO_TAG_A,      GUMBO_TAG_ABBR,    GUMBO_TAG_B,      GUMBO_TAG_BIG,     GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BR,
-    GUMBO_TAG_CAPTION, GUMBO_TAG_CENTER, GUMBO_TAG_CITE,   GUMBO_TAG_CODE,    GUMBO_TAG_COL,        GUMBO_TAG_COLGROUP,
-    GUMBO_TAG_DD,     GUMBO_TAG_DEL,     GUMBO_TAG_DIV,    GUMBO_TAG_DL,      GUMBO_TAG_DT,         GUMBO_TAG_EM,
-    GUMBO_TAG_FONT,   GUMBO_TAG_H1,      GUMBO_TAG_H2,     GUMBO_TAG_H3,      GUMBO_TAG_H4,         GUMBO_TAG_H5,
-    GUMBO_TAG_H6,     GUMBO_TAG_HR,      GUMBO_TAG_I,      GUMBO_TAG_IMG,     GUMBO_TAG_INS,        GUMBO_TAG_LI,
-    GUMBO_TAG_OL,     GUMBO_TAG_P,       GUMBO_TAG_PRE,    GUMBO_TAG_Q,       GUMBO_TAG_S,          GUMBO_TAG_SMALL,
-    GUMBO_TAG_SPAN,   GUMBO_TAG_STRIKE,  GUMBO_TAG_STRONG, GUMBO_TAG_SUB,     GUMBO_TAG_SUP,        GUMBO_TAG_TABLE,
-    GUMBO_TAG_TBODY,  GUMBO_TAG_TD,      GUMBO_TAG_TFOOT,  GUMBO_TAG_TH,      GUMBO_TAG_THEAD,      GUMBO_TAG_TR,
-    GUMBO_TAG_TT,     GUMBO_TAG_U,       GUMBO_TAG_UL,
+    GUMBO_TAG_A,       GUMBO_TAG_ABBR,   GUMBO_TAG_B,      GUMBO_TAG_BIG,  GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BR,
+    GUMBO_TAG_CAPTION, GUMBO_TAG_CENTER, GUMBO_TAG_CITE,   GUMBO_TAG_CODE, GUMBO_TAG_COL,        GUMBO_TAG_COLGROUP,
+    GUMBO_TAG_DD,      GUMBO_TAG_DEL,    GUMBO_TAG_DIV,    GUMBO_TAG_DL,   GUMBO_TAG_DT,         GUMBO_TAG_EM,
+    GUMBO_TAG_FONT,    GUMBO_TAG_H1,     GUMBO_TAG_H2,     GUMBO_TAG_H3,   GUMBO_TAG_H4,         GUMBO_TAG_H5,
+    GUMBO_TAG_H6,      GUMBO_TAG_HR,     GUMBO_TAG_I,      GUMBO_TAG_IMG,  GUMBO_TAG_INS,        GUMBO_TAG_LI,
+    GUMBO_TAG_OL,      GUMBO_TAG_P,      GUMBO_TAG_PRE,    GUMBO_TAG_Q,    GUMBO_TAG_S,          GUMBO_TAG_SMALL,
+    GUMBO_TAG_SPAN,    GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG, GUMBO_TAG_SUB,  GUMBO_TAG_SUP,        GUMBO_TAG_TABLE,
+    GUMBO_TAG_TBODY,   GUMBO_TAG_TD,     GUMBO_TAG_TFOOT,  GUMBO_TAG_TH,   GUMBO_TAG_THEAD,      GUMBO_TAG_TR,
+    GUMBO_TAG_TT,      GUMBO_TAG_U,      GUMBO_TAG_UL,
 };
 
 // Elements left out together with everything inside them.
 constexpr std::array kDroppedTags = {
-    GUMBO_TAG_SCRIPT,   GUMBO_TAG_STYLE,  GUMBO_TAG_IFRAME,   GUMBO_TAG_FRAME,  GUMBO_TAG_FRAMESET, GUMBO_TAG_OBJECT,
-    GUMBO_TAG_EMBED,    GUMBO_TAG_APPLET, GUMBO_TAG_NOSCRIPT, GUMBO_TAG_NOEMBED, GUMBO_TAG_NOFRAMES, GUMBO_TAG_TEMPLATE,
-    GUMBO_TAG_TEXTAREA, GUMBO_TAG_SELECT, GUMBO_TAG_TITLE,    GUMBO_TAG_HEAD,   GUMBO_TAG_FORM,     GUMBO_TAG_BUTTON,
-    GUMBO_TAG_INPUT,    GUMBO_TAG_BASE,   GUMBO_TAG_LINK,     GUMBO_TAG_META,   GUMBO_TAG_SVG,      GUMBO_TAG_MATH,
-    GUMBO_TAG_XMP,      GUMBO_TAG_PLAINTEXT, GUMBO_TAG_VIDEO, GUMBO_TAG_AUDIO,  GUMBO_TAG_SOURCE,   GUMBO_TAG_TRACK,
-    GUMBO_TAG_CANVAS,   GUMBO_TAG_MAP,    GUMBO_TAG_AREA,     GUMBO_TAG_PARAM,  GUMBO_TAG_ISINDEX,  GUMBO_TAG_KEYGEN,
+    GUMBO_TAG_SCRIPT,    GUMBO_TAG_STYLE,    GUMBO_TAG_IFRAME,   GUMBO_TAG_FRAME,    GUMBO_TAG_FRAMESET,
+    GUMBO_TAG_OBJECT,    GUMBO_TAG_EMBED,    GUMBO_TAG_APPLET,   GUMBO_TAG_NOSCRIPT, GUMBO_TAG_NOEMBED,
+    GUMBO_TAG_NOFRAMES,  GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_SELECT,   GUMBO_TAG_TITLE,
+    GUMBO_TAG_HEAD,      GUMBO_TAG_FORM,     GUMBO_TAG_BUTTON,   GUMBO_TAG_INPUT,    GUMBO_TAG_BASE,
+    GUMBO_TAG_LINK,      GUMBO_TAG_META,     GUMBO_TAG_SVG,      GUMBO_TAG_MATH,     GUMBO_TAG_XMP,
+    GUMBO_TAG_PLAINTEXT, GUMBO_TAG_VIDEO,    GUMBO_TAG_AUDIO,    GUMBO_TAG_SOURCE,   GUMBO_TAG_TRACK,
+    GUMBO_TAG_CANVAS,    GUMBO_TAG_MAP,      GUMBO_TAG_AREA,     GUMBO_TAG_PARAM,    GUMBO_TAG_ISINDEX,
+    GUMBO_TAG_KEYGEN,
 };
 
 constexpr std::array kVoidTags = {GUMBO_TAG_BR, GUMBO_TAG_COL, GUMBO_TAG_HR, GUMBO_TAG_IMG};
 
 // Attributes kept on any kept element (names as gumbo gives them, lower case).
 constexpr std::array<std::string_view, 18> kKeptAttributes = {
-    "alt",   "title",  "width",  "height",      "align",       "valign",  "border",  "cellpadding", "cellspacing",
-    "colspan", "rowspan", "class", "target", "color", "size", "face", "bgcolor", "nowrap",
+    "alt",     "title",   "width", "height", "align", "valign", "border", "cellpadding", "cellspacing",
+    "colspan", "rowspan", "class", "target", "color", "size",   "face",   "bgcolor",     "nowrap",
 };
 // Address attributes, kept only with a web address.
 constexpr std::array<std::string_view, 2> kAddressAttributes = {"href", "src"};
@@ -277,6 +314,9 @@ std::string SafeHtmlAddress(std::string_view address) {
 
 std::string SanitiseHtml(std::string_view html) {
   if (html.empty()) return {};
+  // The parser slows down with the square of the nesting depth; text nested
+  // deeper than any real description is shown as text instead.
+  if (NestingDepth(html) > kMaxNestingDepth) return EscapeHtmlText(html);
   const std::string utf8 = Utf8FromGbk(html);
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;

@@ -28,7 +28,8 @@ std::string SafeHtmlAddress(std::string_view address);
 // frames, forms, embedded objects, comments and foreign (SVG, MathML) content
 // go with what they hold; other unknown elements go and their text stays.
 // Kept elements keep only allowed attributes, and an address attribute only
-// with an http or https address.
+// with an http or https address. Text nested more than 1000 elements deep is
+// escaped as text (EscapeHtmlText) instead.
 std::string SanitiseHtml(std::string_view html);
 
 }  // namespace quellix
