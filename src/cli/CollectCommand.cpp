@@ -191,6 +191,7 @@ struct CollectOptions {
   std::vector<std::string> sets;
   std::optional<std::string> files;
   std::vector<std::string> exports;
+  std::string logFile;
 };
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
@@ -226,6 +227,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
 
   std::vector<ItemRow> rows;
+  RunLog log;
   {
     StopFlags flags;
     RunControl control(flags);
@@ -234,8 +236,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
-    RunCollection(setup, fetcher, sink, control);
+    RunCollection(setup, fetcher, sink, control, &log);
   }
+  const bool logWritten = FinishRunLog(log, options.logFile);
 
   if (rows.empty()) {
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
@@ -249,7 +252,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
-  return allWritten ? kExitOk : kExitFileError;
+  return allWritten && logWritten ? kExitOk : kExitFileError;
 }
 
 }  // namespace
@@ -266,6 +269,8 @@ CommandRunner AddCollectCommand(CLI::App& app) {
                    "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false);
+  command->add_option("--log", options->logFile, "write what failed for which item, and the fallbacks used, to FILE")
+      ->type_name("FILE");
   return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }
 

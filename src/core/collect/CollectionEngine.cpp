@@ -198,9 +198,8 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   }
   if (Cell(10).empty()) {
     Cell(10) = Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(0)) + "&" + pid);
-    LogFailure(RunStep::PromotionCode, codeAddress,
-               codePage.body.empty() ? codePage.failure : RunFailure::NotParsed, codePage.status,
-               RunFallback::SearchLink);
+    LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
+               codePage.status, RunFallback::SearchLink);
   }
   return true;
 }

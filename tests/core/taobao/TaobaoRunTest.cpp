@@ -165,7 +165,8 @@ TEST_F(TaobaoRunTest, AnUnknownItemGivesNoRowAndIsLogged) {
   // The row of item 3 has no picture address that answers.
   EXPECT_EQ(log[2].item, 3);
   EXPECT_EQ(log[2].step, RunStep::Picture);
-  EXPECT_EQ(result.log.Summary(), "3 items, 1 item answer unknown item, 1 address without an item id, 1 picture failed");
+  EXPECT_EQ(result.log.Summary(),
+            "3 items, 1 item answer unknown item, 1 address without an item id, 1 picture failed");
 }
 
 TEST_F(TaobaoRunTest, HtmlEntitiesAndUtf8InTitlesComeThrough) {
