@@ -89,7 +89,9 @@ TEST_P(TemplateFolderTest, SamplePageAndStyleFolderAreComplete) {
   // different templates can share a folder.
   const std::string own = "style/" + std::to_string(n) + "/";
   for (const std::string& ref : refs) {
-    if (ref.rfind("style/", 0) == 0) EXPECT_EQ(ref.rfind(own, 0), 0u) << ref;
+    if (ref.rfind("style/", 0) == 0) {
+      EXPECT_EQ(ref.rfind(own, 0), 0u) << ref;
+    }
   }
   for (const auto& entry : fs::directory_iterator(folder + "style")) {
     EXPECT_EQ(entry.path().filename().string(), std::to_string(n));

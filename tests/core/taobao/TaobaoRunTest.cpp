@@ -223,13 +223,14 @@ TEST_F(TaobaoRunTest, TheFullItemWithAProvinceAndAnEmptyCity) {
   for (const AssistantRow& row : result.rows) {
     EXPECT_EQ(row.Cell(kColProvince), Gbk("\"浙江\""));
     EXPECT_EQ(row.Cell(kColCity), "\"\"");
-    EXPECT_EQ(Utf8FromGbk(row.Cell(kColTitle)), "\"测试\"宝贝\"😀\"");
+    // The quotes inside the title doubled, as the importer reads a quoted field.
+    EXPECT_EQ(Utf8FromGbk(row.Cell(kColTitle)), "\"测试\"\"宝贝\"\"😀\"");
     EXPECT_EQ(Utf8FromGbk(row.Cell(kColDescription)), "\"<p>第一行</p>\n第二行 & more\"");
   }
   // The title keeps its character outside GBK in the file, and the description spans two physical lines.
   const std::string text = FileTextUtf8(result.csvPath);
   const std::string header = Utf8FromGbk(AssistantCsvHeader());
-  EXPECT_TRUE(text.starts_with(header + "\"测试\"宝贝\"😀\"\t50010850\t\t1\t\"浙江\"\t\"\"\t\"b\"\t128.00\t"));
+  EXPECT_TRUE(text.starts_with(header + "\"测试\"\"宝贝\"\"😀\"\t50010850\t\t1\t\"浙江\"\t\"\"\t\"b\"\t128.00\t"));
   EXPECT_NE(text.find("\t\"<p>第一行</p>\n第二行 & more\"\t"), std::string::npos);
   EXPECT_EQ(SplitCrLf(FileTextUtf8(result.csvPath)).size(), 3u);  // CR LF only ends whole lines
 }
