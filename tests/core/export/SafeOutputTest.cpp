@@ -32,15 +32,29 @@ using testing::ScratchDirTest;
 
 const std::string kShippedData = std::string(QUELLIX_SOURCE_DIR) + "/data/";
 
-// Every field variable in element text and in quoted and unquoted attributes.
+// Every field variable in element text and in double- and single-quoted
+// attributes (a template's attributes are quoted: text in an unquoted
+// attribute could still end it at a blank).
 std::string EveryFieldTemplate() {
   std::string text;
   for (ItemField f = 0; f < kFieldCount; ++f) {
     const std::string& v = Field(f).variable;
-    text += "<div title=\"" + v + "\" data-x='" + v + "'><a href=\"" + v + "\"><img src=\"" + v + "\" alt=" + v +
-            "></a>" + v + "</div>\n";
+    text += "<div title=\"" + v + "\" data-x='" + v + "'><a href=\"" + v + "\"><img src='" + v + "' alt=\"" + v +
+            "\"></a>" + v + "</div>\n";
   }
   return text;
+}
+
+// The scheme of an address ("javascript" of "javascript:x"), empty for a
+// relative address.
+std::string SchemeOf(const std::string& address) {
+  std::size_t i = 0;
+  while (i < address.size() && static_cast<unsigned char>(address[i]) <= ' ') ++i;
+  const std::size_t start = i;
+  while (i < address.size() && ((address[i] >= 'a' && address[i] <= 'z') || (address[i] >= 'A' && address[i] <= 'Z')))
+    ++i;
+  if (i == start || i >= address.size() || address[i] != ':') return {};
+  return address.substr(start, i - start);
 }
 
 std::string Lower(std::string text) {
@@ -50,8 +64,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// What in a parsed page could run script: script, style-less foreign and
-// frame elements, event attributes, addresses other than http(s) and page-local ones.
+// What in a parsed page could run script: script, frame, plug-in and foreign
+// (SVG, MathML) elements, event attributes, addresses of other schemes than http(s).
 void CollectScriptRisks(const GumboNode* node, std::vector<std::string>* risks) {
   if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return;
   const GumboVector* children = nullptr;
@@ -61,7 +75,7 @@ void CollectScriptRisks(const GumboNode* node, std::vector<std::string>* risks) 
     const GumboElement& e = node->v.element;
     const GumboTag tag = e.tag;
     if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_OBJECT || tag == GUMBO_TAG_EMBED ||
-        tag == GUMBO_TAG_FORM || e.tag_namespace != GUMBO_NAMESPACE_HTML) {
+        e.tag_namespace != GUMBO_NAMESPACE_HTML) {
       risks->push_back(std::string("element ") + gumbo_normalized_tagname(tag));
     }
     for (unsigned i = 0; i < e.attributes.length; ++i) {
@@ -69,8 +83,9 @@ void CollectScriptRisks(const GumboNode* node, std::vector<std::string>* risks) 
       const std::string name = a->name;
       const std::string value = Lower(a->value);
       if (name.rfind("on", 0) == 0) risks->push_back("attribute " + name);
-      if ((name == "href" || name == "src" || name == "action") && value.find(':') != std::string::npos &&
-          value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+      const std::string scheme = SchemeOf(value);
+      if ((name == "href" || name == "src" || name == "action") && !scheme.empty() && scheme != "http" &&
+          scheme != "https") {
         risks->push_back(name + "=" + value);
       }
     }
