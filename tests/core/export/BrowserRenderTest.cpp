@@ -56,40 +56,53 @@ class BrowserRenderTest : public ScratchDirTest {
   int runs_ = 0;
 };
 
-TEST_F(BrowserRenderTest, NoScriptOfTheRowsRuns) {
-  ASSERT_EQ(std::system("command -v chromium > /dev/null"), 0) << "chromium is not installed (scripts/install-deps)";
+bool ChromiumInstalled() {
+  return std::system("command -v chromium > /dev/null") == 0;
+}
 
+TEST_F(BrowserRenderTest, ScriptOfAnOrdinaryPageRuns) {
   // The harness itself: a page whose script runs shows the marker.
+  ASSERT_TRUE(ChromiumInstalled()) << "chromium is not installed (scripts/install-deps)";
   testing::WriteAll(
       PathOf("control.html"),
       "<html><head><title>t</title></head><body><script>document.title='PW'+'NED'</script></body></html>");
-  ASSERT_NE(DumpDom(PathOf("control.html")).find(kMarker), std::string::npos) << "the browser ran no script at all";
+  EXPECT_NE(DumpDom(PathOf("control.html")).find(kMarker), std::string::npos) << "the browser ran no script at all";
+}
 
-  const std::vector<std::string> names = HostileRowNames();
-  ASSERT_FALSE(names.empty());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    const std::vector<ItemRow> rows = {HostileRow(names[i]), MakeRow(2)};
-    const std::string folder = PathOf(names[i]);
-    fs::create_directories(folder);
+class HostileRenderTest : public BrowserRenderTest, public ::testing::WithParamInterface<std::size_t> {};
 
-    const ExportOutcome snippet =
-        ExportSnippets(rows, DefaultPictureTextCodes().at(i % DefaultPictureTextCodes().size()).templateText,
-                       folder + "/codes", Hosts());
-    ASSERT_TRUE(snippet.Ok()) << snippet.fileError;
-    const int templateNumber = static_cast<int>(i % PageTemplates().size()) + 1;
-    const ExportOutcome page =
-        ExportSinglePage(kShippedData, templateNumber, rows, DefaultPageSettings(), folder + "/page", Hosts());
-    ASSERT_TRUE(page.Ok()) << page.fileError;
+TEST_P(HostileRenderTest, NoScriptOfTheRowRuns) {
+  ASSERT_TRUE(ChromiumInstalled()) << "chromium is not installed (scripts/install-deps)";
+  const std::size_t i = GetParam();
+  const std::string name = HostileRowNames().at(i);
+  SCOPED_TRACE(name);
+  const std::vector<ItemRow> rows = {HostileRow(name), MakeRow(2)};
 
-    for (const std::string& file : {snippet.files.at(0), page.files.at(0)}) {
-      const std::string dom = DumpDom(file);
-      ASSERT_FALSE(dom.empty()) << file;
-      EXPECT_EQ(dom.find(kMarker), std::string::npos) << file << "\n" << dom.substr(0, 2000);
-      EXPECT_EQ(dom.find("javascript:"), std::string::npos) << file;
-    }
+  const std::vector<ExportFormat>& codes = DefaultPictureTextCodes();
+  const ExportOutcome snippet = ExportSnippets(rows, codes.at(i % codes.size()).templateText, PathOf("codes"), Hosts());
+  ASSERT_TRUE(snippet.Ok()) << snippet.fileError;
+  const int templateNumber = static_cast<int>(i % PageTemplates().size()) + 1;
+  const ExportOutcome page =
+      ExportSinglePage(kShippedData, templateNumber, rows, DefaultPageSettings(), PathOf("page"), Hosts());
+  ASSERT_TRUE(page.Ok()) << page.fileError;
+
+  for (const std::string& file : {snippet.files.at(0), page.files.at(0)}) {
+    const std::string dom = DumpDom(file);
+    ASSERT_FALSE(dom.empty()) << file;
+    EXPECT_EQ(dom.find(kMarker), std::string::npos) << file << "\n" << dom.substr(0, 2000);
+    EXPECT_EQ(dom.find("javascript:"), std::string::npos) << file;
   }
 }
+
+// One test per fixture of tests/data/export/hostile, named after it.
+INSTANTIATE_TEST_SUITE_P(Fixtures, HostileRenderTest, ::testing::Range<std::size_t>(0, HostileRowNames().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = HostileRowNames().at(info.param);
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quellix
