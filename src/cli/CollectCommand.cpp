@@ -195,6 +195,7 @@ struct CollectOptions {
   std::vector<std::string> exports;
   std::optional<std::string> source;  // api or pages; default from section OpenPlatform
   std::string secretFile;
+  std::string logFile;
 };
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
@@ -245,6 +246,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     }
     if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
   }
+  RunLog log;
   {
     StopFlags flags;
     RunControl control(flags);
@@ -258,10 +260,12 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
           apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, sink, control,
           [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
     } else {
-      RunCollection(setup, fetcher, sink, control);
+      RunCollection(setup, fetcher, sink, control, &log);
     }
   }
   if (fromApi) ReportApiRun(apiResult);
+  // The API run reports its own end (ReportApiRun); its log holds no items.
+  const bool logWritten = fromApi && options.logFile.empty() ? true : FinishRunLog(log, options.logFile);
 
   if (rows.empty()) {
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
@@ -275,7 +279,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
-  if (!allWritten) return kExitFileError;
+  if (!allWritten || !logWritten) return kExitFileError;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 
@@ -298,6 +302,8 @@ CommandRunner AddCollectCommand(CLI::App& app) {
   command
       ->add_option("--app-secret-file", options->secretFile,
                    "the app secret for --source api, on the first line of FILE (else QUELLIX_APP_SECRET)")
+      ->type_name("FILE");
+  command->add_option("--log", options->logFile, "write what failed for which item, and the fallbacks used, to FILE")
       ->type_name("FILE");
   return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }

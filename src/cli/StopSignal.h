@@ -4,6 +4,9 @@
 // the stop button does (the item in progress is finished, the rows so far are
 // kept and exported); the second also abandons the transfer in progress.
 
+#include <string>
+
+#include "core/collect/RunLog.h"
 #include "core/fetch/PageFetcher.h"
 
 namespace quellix::cli {
@@ -15,5 +18,16 @@ class StopSignalScope {
   StopSignalScope(const StopSignalScope&) = delete;
   StopSignalScope& operator=(const StopSignalScope&) = delete;
 };
+
+// Outside a run, SIGINT and SIGTERM end the program at once: the temporary
+// file of a write in progress is removed, a message goes to standard error
+// and the exit status is 130 (SIGINT) or 3. SIGXFSZ (a file-size limit) is
+// ignored, so that the write fails as any other and is reported. Called once,
+// at the start.
+void InstallExitSignalHandlers();
+
+// Writes the run log to logFile (when not empty) and prints its summary line
+// on standard error. False when the log file could not be written (reported).
+bool FinishRunLog(const RunLog& log, const std::string& logFile);
 
 }  // namespace quellix::cli

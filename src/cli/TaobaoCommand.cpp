@@ -40,6 +40,7 @@ struct TaobaoOptions {
   std::string province;
   std::string city;
   std::optional<std::string> addressFile;
+  std::string logFile;
 };
 
 int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vector<std::string>& extras) {
@@ -79,6 +80,7 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
     result = RunTaobaoCollection(input, fetcher, context.hosts, flags, sink);
   }
 
+  const bool logWritten = FinishRunLog(result.log, options.logFile);
   std::printf("%s\n", result.AnyRowAdded() ? "淘宝商品采集完毕……" : "没有采集到商品，敬请原谅……");
   std::printf("%zu of %d addresses\n", result.rows.size(), result.taken);
   if (result.fileError) {
@@ -87,6 +89,7 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
     return kExitFileError;
   }
   std::printf("written: %s\n", result.csvPath.c_str());
+  if (!logWritten) return kExitFileError;
   return result.AnyRowAdded() ? kExitOk : kExitNoData;
 }
 
@@ -101,6 +104,7 @@ CommandRunner AddTaobaoCommand(CLI::App& app) {
   command->add_option("--city", options->city, "the city of the items' location")->type_name("TEXT");
   command->add_option("address-file", options->addressFile, "the addresses; - or none for standard input")
       ->type_name("ADDRESS_FILE");
+  command->add_option("--log", options->logFile, "write what failed for which address to FILE")->type_name("FILE");
   return [options, command](CliContext& context) { return RunTaobao(context, *options, command->remaining()); };
 }
 

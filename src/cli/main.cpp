@@ -5,11 +5,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/StopSignal.h"
 
 namespace quellix::cli {
 namespace {
@@ -45,8 +48,9 @@ const char* const kUsage =
     "  --help              print this help and exit (COMMAND --help: the options of one command)\n"
     "\n"
     "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page);\n"
-    "2 usage error; 3 a file could not be written; 4 the open platform refused (permission, signature,\n"
-    "key, ban: its code and message on standard error; rows collected before are still exported).\n";
+    "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
+    "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
+    "error; rows collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
 
 struct GlobalOptions {
   std::string configFile;
@@ -123,8 +127,27 @@ int Main(int argc, char** argv) {
   context.quiet = globals.quiet;
   // The profile's own Hosts section first, then the command line over it.
   context.paths = globals.appDir.empty() ? AppPaths::Detect() : AppPaths::ForAppDir(globals.appDir);
-  context.profile = ProfileFile(globals.configFile.empty() ? context.paths.configFile : globals.configFile);
-  context.profile.Load();
+  const std::string configFile = globals.configFile.empty() ? context.paths.configFile : globals.configFile;
+  context.profile = ProfileFile(configFile);
+  {
+    // A profile that was named but is missing, a folder or unreadable is
+    // reported; the run goes on with the defaults.
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(configFile, ec);
+    const char* problem = nullptr;
+    if (!exists && !globals.configFile.empty()) {
+      problem = "does not exist";
+    } else if (exists && std::filesystem::is_directory(configFile, ec)) {
+      problem = "is a folder";
+    } else if (exists && !std::ifstream(configFile)) {
+      problem = "cannot be read";
+    }
+    if (problem != nullptr) {
+      std::fprintf(stderr, "quellix-cli: the profile %s %s; using the defaults\n", configFile.c_str(), problem);
+    } else {
+      context.profile.Load();
+    }
+  }
   context.hosts.Load(context.profile);
   std::string error;
   if (!ApplyHostOptions(globals.allHosts, globals.hosts, context.hosts, &error)) return UsageError(error);
@@ -147,6 +170,7 @@ int UsageError(const std::string& messageUtf8) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
+  quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = quellix::cli::Main(argc, argv);
   curl_global_cleanup();

@@ -7,6 +7,8 @@
 #include <spawn.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
@@ -139,6 +141,48 @@ TEST_F(CliCommandTest, UnwritableExportExitsWithThreeAndNamesTheFile) {
   EXPECT_NE(outcome.err.find(bad), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
   EXPECT_TRUE(fs::exists(dir_ / "good.js"));  // the other exports are still written
+}
+
+TEST_F(CliCommandTest, LogSummaryAndNoWriteThroughALink) {
+  const std::string victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, dir_ / "linked.csv");
+  const std::string log = dir_ / "run.log";
+  const CliOutcome outcome = Collect({"--export", "csv:" + (dir_ / "linked.csv"), "--log", log});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "linked.csv"));
+  // The summary line on standard error, the same line at the head of the log.
+  const std::size_t at = outcome.err.find("quellix-cli: ");
+  ASSERT_NE(at, std::string::npos) << outcome.err;
+  const std::string summary = outcome.err.substr(at + 13, outcome.err.find('\n', at) - at - 13);
+  EXPECT_NE(summary.find(" items"), std::string::npos) << summary;
+  EXPECT_EQ(ReadFileBytes(log).rfind(summary + "\n", 0), 0u) << ReadFileBytes(log);
+}
+
+TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
+  fs::create_directories(dir_ / "a-folder");
+  for (const std::string& config : {dir_ / "no-such.ini", dir_ / "a-folder"}) {
+    const CliOutcome outcome = Run({"--config", config, "query"});
+    EXPECT_EQ(outcome.status, 0) << config;
+    EXPECT_NE(outcome.err.find("the profile " + config), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("q="), std::string::npos) << outcome.out;
+  }
+}
+
+TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
+  fs::create_directories(dir_ / "out");
+  const std::string csv = dir_ / "out/goods.csv";
+  const std::string err = dir_ / "limit.err";
+  const std::string command = "ulimit -f 4; " + testing::ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") +
+                              " --quiet --appdir " + testing::ShellQuoted(dir_.Path()) + " --all-hosts " +
+                              site_.HostPort() + " collect --set m_pid=mm_1_2_3 --set m_pagesize=2 --export " +
+                              testing::ShellQuoted("csv:" + csv) + " >/dev/null 2>" + testing::ShellQuoted(err);
+  const int raw = std::system(("bash -c " + testing::ShellQuoted(command)).c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 3);
+  EXPECT_NE(ReadFileBytes(err).find("File too large"), std::string::npos) << ReadFileBytes(err);
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
 TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {

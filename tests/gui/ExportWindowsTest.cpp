@@ -307,7 +307,7 @@ class ExportWindowsTest : public QObject {
     QVERIFY(page.contains(U("商品15号")));
     QVERIFY(!page.contains(U("商品16号")));
     QVERIFY(page.contains(QStringLiteral("mm_11_22_33")));
-    QVERIFY(QFileInfo(Out("style/style.css")).isFile());
+    QVERIFY(QFileInfo(Out("style/1/style.css")).isFile());
     QVERIFY(!QFile::exists(Out("page.htm")));
     // The wizard stays open after a page was written.
     QVERIFY(wizard->isVisible());

@@ -157,7 +157,7 @@ page=$(iconv -f GBK -t UTF-8 "$out/shop.html") || fail "shop.html is not GBK"
 [[ $page != *'tmp_sta'* && $page != *'$(商品标题)'* ]] || fail "shop.html holds unfilled template text"
 items=$(grep -o 'class="card Number' <<<"$page" | wc -l)
 [[ $items -eq 15 ]] || fail "shop.html has $items items, not 15"
-[[ -f $out/style/style.css ]] || fail "the style folder of template 2 was not copied"
+[[ -f $out/style/2/style.css ]] || fail "the style folder of template 2 was not copied"
 
 # config.ini belongs in the user's configuration folder, never beside /usr/bin.
 [[ -d $scratch/home/.config/quellix ]] || fail "no configuration folder in HOME"

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/collect/SearchQuery.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -46,6 +47,18 @@ std::string IdAfterEquals(const std::string& address) {
 
 }  // namespace
 
+// Whether the block holds a line longer than the line matcher searches.
+bool HasOverlongLine(std::string_view block) {
+  std::size_t start = 0;
+  while (start < block.size()) {
+    std::size_t end = block.find('\n', start);
+    if (end == std::string_view::npos) end = block.size();
+    if (end - start > kMaxLineSpan) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 CollectionEngine::CollectionEngine(const Hosts& hosts, std::string pid, std::vector<ColumnHeader> columns,
                                    PageFetcher& fetcher)
     : hosts_(hosts), pid_(std::move(pid)), columns_(std::move(columns)), fetcher_(fetcher) {
@@ -78,6 +91,19 @@ std::string CollectionEngine::ReplacePid(std::string text) {
   auxMatcher_.SetSubject(std::move(text));
   auxMatcher_.ReplaceAll(pid_);
   return auxMatcher_.Subject();
+}
+
+void CollectionEngine::LogFailure(RunStep step, const std::string& address, RunFailure failure, long status,
+                                  RunFallback fallback) {
+  if (log_ == nullptr || (control_ != nullptr && control_->StopRequested())) return;
+  log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback});
+}
+
+std::string CollectionEngine::FetchStep(const std::string& url, RunStep step) {
+  if (log_ == nullptr) return fetcher_.FetchPage(url);
+  LoggedFetch fetched = FetchForLog(fetcher_, url);
+  if (fetched.body.empty()) LogFailure(step, url, fetched.failure, fetched.status);
+  return std::move(fetched.body);
 }
 
 void CollectionEngine::PrepareDetailDispatch() {
@@ -145,10 +171,13 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   }
 
   // The promotion link: never makes the parse fail.
+  std::string codeAddress;
+  LoggedFetch codePage;
   try {
     const std::string auctionId = IdAfterEquals(Cell(8));
-    itemMatcher_.SetSubject(
-        fetcher_.FetchPage(Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId)));
+    codeAddress = Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId);
+    codePage = log_ != nullptr ? FetchForLog(fetcher_, codeAddress) : LoggedFetch{fetcher_.FetchPage(codeAddress)};
+    itemMatcher_.SetSubject(codePage.body);
     itemMatcher_.SetPattern(kCodePattern);
     if (itemMatcher_.Match()) {
       std::string code = itemMatcher_.Group(1);
@@ -162,7 +191,11 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   } catch (const std::exception&) {
     Cell(10).clear();
   }
-  if (Cell(10).empty()) Cell(10) = Url(HostKind::Search, "/search?q=" + Cell(0) + "&" + pid);
+  if (Cell(10).empty()) {
+    Cell(10) = Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(0)) + "&" + pid);
+    LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
+               codePage.status, RunFallback::SearchLink);
+  }
   return true;
 }
 
@@ -172,19 +205,22 @@ void CollectionEngine::RunDetailGroups() {
 }
 
 void CollectionEngine::RunItemPageGroup() {
-  SetGroupPage(fetcher_.FetchPage(Cell(8)));
+  SetGroupPage(FetchStep(Cell(8), RunStep::ItemPage));
   for (ItemField f = 11; f <= 21; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
 }
 
 void CollectionEngine::RunShopPageGroup() {
   const std::string shopId = IdAfterEquals(Cell(9));
-  SetGroupPage(fetcher_.FetchPage(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId)));
+  SetGroupPage(FetchStep(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId), RunStep::ShopPage));
   for (ItemField f = 20; f <= 23; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
 }
 
 RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink,
                                  RunControl& control) {
   int rows = 0;
+  int skipped = 0;
+  control_ = &control;
+  itemNumber_ = 0;
   try {
     sink.RunStarted(kItemsPerPage * pages);
     PrepareDetailDispatch();
@@ -192,8 +228,9 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
     for (int page = 1; page <= pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
-      pageMatcher_.SetSubject(
-          fetcher_.FetchPage(searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
+      const std::string pageUrl = searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
+      itemNumber_ = 0;
+      pageMatcher_.SetSubject(FetchStep(pageUrl, RunStep::ResultPage));
       if (pageMatcher_.Subject().empty()) break;
 
       int added = 0;
@@ -207,7 +244,19 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
         if (!pageMatcher_.MatchNext()) break;
         const std::string block = pageMatcher_.Group(0);
         ClearRowBuffer();
-        if (!ParseItemBlock(block, pid_)) break;
+        itemNumber_ = rows + skipped + 1;
+        if (log_ != nullptr) log_->CountItem();
+        if (HasOverlongLine(block)) {
+          // Too large to search: this item is left out, the others stay.
+          LogFailure(RunStep::ItemBlock, pageUrl, RunFailure::TooLarge);
+          ++skipped;
+          ++added;
+          continue;
+        }
+        if (!ParseItemBlock(block, pid_)) {
+          LogFailure(RunStep::ItemBlock, pageUrl, RunFailure::NotParsed);
+          break;
+        }
         RunDetailGroups();
 
         ItemRow row;
@@ -228,6 +277,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
   } catch (...) {
     // Any failure ends the run quietly; the rows already added stay.
   }
+  control_ = nullptr;
   const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
   try {
     sink.RunEnded(outcome);

@@ -14,6 +14,7 @@
 
 #include "core/collect/CollectionRun.h"
 #include "core/collect/LineMatch.h"
+#include "core/collect/RunLog.h"
 #include "core/fetch/PageFetcher.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
@@ -43,11 +44,22 @@ struct ExtractorTable {
   std::array<FieldExtractor, 13> fields;  // fields 11 to 23: the extractor or NoOp
 };
 
+// Whether the block holds a line longer than the line matcher searches: such
+// an item is left out of the run (and logged), the others stay.
+bool HasOverlongLine(std::string_view block);
+
 class CollectionEngine {
  public:
   // columns: the list column captions of the run (which optional fields are
   // on); pid: the PID text put into promotion links.
   CollectionEngine(const Hosts& hosts, std::string pid, std::vector<ColumnHeader> columns, PageFetcher& fetcher);
+
+  // Failures of the run go to log (see RunLog); none is kept while unset.
+  void SetRunLog(RunLog* log) { log_ = log; }
+  // For a run driven from outside Run (several engines at once): the control
+  // whose stop silences the log, and the number of the item in progress.
+  void SetRunControl(const RunControl* control) { control_ = control; }
+  void SetItemNumber(int number) { itemNumber_ = number; }
 
   // The whole run (see RunCollection).
   RunOutcome Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control);
@@ -99,6 +111,11 @@ class CollectionEngine {
   std::string HostPattern(HostKind kind, const std::string& rest) const;
   // Replaces every "mm_.*_\d_\d" in text by the PID, using auxMatcher_.
   std::string ReplacePid(std::string text);
+  // Fetches url; a failure (other than after a stop) goes to the run log as
+  // a failure of this step of the current item.
+  std::string FetchStep(const std::string& url, RunStep step);
+  void LogFailure(RunStep step, const std::string& address, RunFailure failure, long status = 0,
+                  RunFallback fallback = RunFallback::None);
 
   Hosts hosts_;
   std::string pid_;
@@ -111,6 +128,9 @@ class CollectionEngine {
   Matcher lineMatcher_;  // FirstLineMatch of the patterns that stay within a line
   RowBuffer rowBuffer_;
   ExtractorTable extractorTable_;
+  RunLog* log_ = nullptr;
+  const RunControl* control_ = nullptr;  // the control of the run in progress
+  int itemNumber_ = 0;                   // the item in progress, from 1
 };
 
 }  // namespace quellix

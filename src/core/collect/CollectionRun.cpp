@@ -101,10 +101,10 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 }
 
 RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
-                         RunControl& control) {
+                         RunControl& control, RunLog* log) {
   ShopPageCache shopPages(fetcher);
   const int workers = std::clamp(fetcher.Concurrency(), 1, kItemsPerPage);
-  if (workers > 1) return RunParallelCollection(setup, shopPages, sink, control, workers);
+  if (workers > 1) return RunParallelCollection(setup, shopPages, sink, control, workers, log);
 
   std::unique_ptr<CollectionEngine> engine;
   try {
@@ -116,6 +116,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     }
     return RunOutcome::NoData;
   }
+  engine->SetRunLog(log);
   return engine->Run(setup.searchBaseUrl, setup.pages, sink, control);
 }
 

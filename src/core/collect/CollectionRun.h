@@ -18,6 +18,7 @@
 namespace quellix {
 
 struct Conditions;
+class RunLog;
 
 inline constexpr int kItemsPerPage = 40;
 
@@ -114,9 +115,12 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 // searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
 // Each item block (waiting while paused before each) becomes a row through
 // ParseItemBlock and RunDetailGroups; a block that does not parse ends the
-// page. The run ends on a stop, on a page that gave fewer than 40 rows, or
+// page; an item block with a line over kMaxLineSpan is skipped and the page
+// goes on. The run ends on a stop, on a page that gave fewer than 40 items, or
 // when the pages are done. Any failure ends the run quietly with the rows kept.
-// RunEnded is always called; the outcome is returned as well.
-RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control);
+// RunEnded is always called; the outcome is returned as well. When log is
+// set, every item taken and every failure (and its fallback) goes into it.
+RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control,
+                         RunLog* log = nullptr);
 
 }  // namespace quellix

@@ -21,7 +21,7 @@ namespace {
 // notification.
 constexpr std::chrono::milliseconds kFlagPoll{50};
 
-enum class ItemState { Pending, Row, NoParse, Failed };
+enum class ItemState { Pending, Row, Skipped, NoParse, Failed };
 
 struct ItemResult {
   ItemState state = ItemState::Pending;
@@ -33,11 +33,14 @@ struct ItemResult {
 // calling thread and the workers under one mutex.
 class ItemBoard {
  public:
-  // A new page: its blocks, none begun.
-  void Post(std::vector<std::string> blocks) {
+  // A new page: its blocks, none begun; firstItem is the run's number of its
+  // first item, pageUrl its address (for the log).
+  void Post(std::vector<std::string> blocks, int firstItem, std::string pageUrl) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++page_;
+      firstItem_ = firstItem;
+      pageUrl_ = std::move(pageUrl);
       results_.assign(blocks.size(), ItemResult{});
       begun_.assign(blocks.size(), false);
       blocks_ = std::move(blocks);
@@ -62,7 +65,8 @@ class ItemBoard {
   }
 
   // Worker: the next block to work on; false when the run is over.
-  bool Take(const RunControl& control, std::size_t* page, std::size_t* item, std::string* block) {
+  bool Take(const RunControl& control, std::size_t* page, std::size_t* item, std::string* block, int* number,
+            std::string* pageUrl) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (quit_) return false;
@@ -73,6 +77,8 @@ class ItemBoard {
     *item = next_++;
     begun_[*item] = true;
     *block = blocks_[*item];
+    *number = firstItem_ + static_cast<int>(*item);
+    *pageUrl = pageUrl_;
     return true;
   }
 
@@ -108,6 +114,8 @@ class ItemBoard {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t page_ = 0;
+  int firstItem_ = 1;
+  std::string pageUrl_;
   std::vector<std::string> blocks_;
   std::vector<ItemResult> results_;
   std::vector<bool> begun_;
@@ -147,13 +155,15 @@ struct Worker {
   std::unique_ptr<CollectionEngine> engine;
 };
 
-void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::string& pid) {
+void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::string& pid, RunLog* log) {
   std::size_t page = 0;
   std::size_t item = 0;
   std::string block;
+  std::string pageUrl;
+  int number = 0;
   for (;;) {
     try {
-      if (!board.Take(control, &page, &item, &block)) return;
+      if (!board.Take(control, &page, &item, &block, &number, &pageUrl)) return;
     } catch (...) {
       return;
     }
@@ -162,7 +172,17 @@ void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::st
     try {
       CollectionEngine& engine = *worker.engine;
       engine.ClearRowBuffer();
-      if (!engine.ParseItemBlock(block, pid)) {
+      engine.SetItemNumber(number);
+      if (HasOverlongLine(block)) {
+        // Too large to search: this item is left out, the others stay.
+        if (log != nullptr && !control.StopRequested()) {
+          log->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl, RunFailure::TooLarge, 0, RunFallback::None});
+        }
+        result.state = ItemState::Skipped;
+      } else if (!engine.ParseItemBlock(block, pid)) {
+        if (log != nullptr && !control.StopRequested() && board.Wanted(page, item)) {
+          log->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl, RunFailure::NotParsed, 0, RunFallback::None});
+        }
         result.state = ItemState::NoParse;
       } else {
         engine.RunDetailGroups();
@@ -198,8 +218,9 @@ class WorkerThreads {
 }  // namespace
 
 RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
-                                 RunControl& control, int workers) {
+                                 RunControl& control, int workers, RunLog* log) {
   int rows = 0;
+  int skipped = 0;
   try {
     sink.RunStarted(kItemsPerPage * setup.pages);
     ItemBoard board;
@@ -207,29 +228,45 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
     for (Worker& worker : team) {
       worker.fetcher = std::make_unique<WorkerFetcher>(fetcher, control, board);
       worker.engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, *worker.fetcher);
+      worker.engine->SetRunLog(log);
+      worker.engine->SetRunControl(&control);
     }
     WorkerThreads threads(board);
     for (Worker& worker : team) {
-      threads.Start([&board, &worker, &control, &setup] { WorkOn(board, worker, control, setup.pid); });
+      threads.Start([&board, &worker, &control, &setup, log] { WorkOn(board, worker, control, setup.pid, log); });
     }
 
     Matcher pageMatcher(kItemBlockPattern);
     for (int page = 1; page <= setup.pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
-      pageMatcher.SetSubject(
-          fetcher.FetchPage(setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
+      const std::string pageUrl = setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
+      if (log == nullptr) {
+        pageMatcher.SetSubject(fetcher.FetchPage(pageUrl));
+      } else {
+        LoggedFetch fetched = FetchForLog(fetcher, pageUrl);
+        if (fetched.body.empty() && !control.StopRequested()) {
+          log->Add(RunLogEntry{0, RunStep::ResultPage, pageUrl, fetched.failure, fetched.status, RunFallback::None});
+        }
+        pageMatcher.SetSubject(std::move(fetched.body));
+      }
       if (pageMatcher.Subject().empty()) break;
       std::vector<std::string> blocks;
       while (pageMatcher.MatchNext()) blocks.push_back(pageMatcher.Group(0));
       const std::size_t count = blocks.size();
-      board.Post(std::move(blocks));
+      board.Post(std::move(blocks), rows + skipped + 1, pageUrl);
 
       int added = 0;
       bool ended = false;
       for (std::size_t item = 0; item < count; ++item) {
         control.WaitWhilePaused();
         ItemResult result = board.Await(item, control, control.Flags());
+        if (log != nullptr && result.state != ItemState::Pending) log->CountItem();
+        if (result.state == ItemState::Skipped) {
+          ++skipped;
+          ++added;
+          continue;
+        }
         if (result.state != ItemState::Row) {
           // Not begun before a stop, aborted, not parsed (the rest of the
           // page is skipped) or failed (the run ends quietly).

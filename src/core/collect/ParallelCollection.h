@@ -16,15 +16,17 @@
 // finished before the stop are handed over in order, then the next one, when
 // it was begun, as the one-at-a-time run hands over the item in progress, and
 // the run ends. Abort: the run ends
-// without handing anything more over.
+// without handing anything more over. The run log (when given) receives what
+// the one-at-a-time run logs, items numbered in the same way.
 
 #include "core/collect/CollectionRun.h"
+#include "core/collect/RunLog.h"
 
 namespace quellix {
 
 // The whole run with `workers` engines (at least 2); the fetcher must allow
 // that many calls at once. See RunCollection.
 RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
-                                 RunControl& control, int workers);
+                                 RunControl& control, int workers, RunLog* log = nullptr);
 
 }  // namespace quellix

@@ -89,6 +89,23 @@ int ValidIndex(int index, int count) {
 
 }  // namespace
 
+std::string EncodeQueryValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F || c == '&' || c == '#' || c == '%' || c == '+') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string ShortestDecimal(double value) {
   if (value == 0 || !std::isfinite(value)) return "0";
   // Fifteen significant digits, then trailing zeros dropped.
@@ -144,7 +161,7 @@ SearchQuery BuildSearchQuery(Conditions& c) {
   if (category == 0 && keyword.empty()) {
     q = freeShipping;
   } else {
-    q = "q=" + keyword;
+    q = "q=" + EncodeQueryValue(keyword);
   }
   q += "&cat=" + Categories()[static_cast<std::size_t>(category)].id;
   const int sort = ValidIndex(c.sortIndex, kSortOrderCount);

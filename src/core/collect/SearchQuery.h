@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/collect/Conditions.h"
 
@@ -29,13 +30,18 @@ struct QueryError {
 // steps before it have taken effect.
 std::optional<QueryError> NormaliseRanges(Conditions& conditions);
 
+// Text as a value in an address: a blank, "&", "#", "%", "+" and the control
+// characters percent-encoded ("%20", "%26", ...), every other byte (GBK
+// characters included) as it is.
+std::string EncodeQueryValue(std::string_view text);
+
 struct SearchQuery {
-  std::string query;                // GBK, no percent-encoding
+  std::string query;                // GBK; the keyword through EncodeQueryValue
   std::optional<QueryError> error;  // set when a range did not convert
   bool ok() const { return !error.has_value(); }
 };
 
-// NormaliseRanges, then the query parts in order: keyword ("q=包邮" for all
+// NormaliseRanges, then the query parts in order: keyword, encoded ("q=包邮" for all
 // categories without keyword), cat, sort, rs/re, conts/conte, hs/he, cs/ce,
 // loc, service flags.
 SearchQuery BuildSearchQuery(Conditions& conditions);

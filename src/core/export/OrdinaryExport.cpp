@@ -9,11 +9,39 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
+// A whole decimal number, signed or not: "-5", "+2.5", ".5", "1e3".
+bool IsNumber(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return i == text.size();
+}
+
+// Opens the cell: a text that a spreadsheet program would read as a formula
+// gets a "'" in front, so that it shows as the text it is.
+void OpenCsvCell(std::string& out, std::string_view cell) {
+  out += '"';
+  if (IsCsvFormulaText(cell)) out += '\'';
+}
+
 // A fixed field's CSV cell: every double quote doubled, as CSV readers expect.
 std::string CsvFixedCell(std::string_view cell) {
   std::string out;
   out.reserve(cell.size() + 2);
-  out += '"';
+  OpenCsvCell(out, cell);
   for (char c : cell) {
     if (c == '"') out += '"';
     out += c;
@@ -26,7 +54,7 @@ std::string CsvFixedCell(std::string_view cell) {
 std::string CsvOptionalCell(std::string_view cell) {
   std::string out;
   out.reserve(cell.size() + 2);
-  out += '"';
+  OpenCsvCell(out, cell);
   for (char c : cell) out += c == '"' ? '\'' : c;
   out += '"';
   return out;
@@ -46,6 +74,13 @@ bool IsGbkLeadByte(unsigned char c) {
 }
 
 }  // namespace
+
+bool IsCsvFormulaText(std::string_view cell) {
+  if (cell.empty()) return false;
+  const char c = cell.front();
+  if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return false;
+  return !IsNumber(cell);
+}
 
 OrdinaryKind KindOfFormat(std::size_t position) {
   switch (position) {

@@ -71,6 +71,10 @@ void WriteCustomFile(std::ostream& out, std::span<const ItemRow> rows, std::stri
                      const RowDone& rowDone);
 
 // Pieces of the CSV and JSON files.
+// Whether a CSV cell would open as a formula in a spreadsheet program: it
+// starts with "=", "+", "-", "@", a tab or a carriage return and is not a
+// number. Such a cell is written with a "'" in front of its text.
+bool IsCsvFormulaText(std::string_view cell);
 std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns);                   // with CR LF
 std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& columns);  // with CR LF
 // A JSON string body: "\" as "\\", "'" as "\'", CR as "\r", LF as "\n",

@@ -3,6 +3,8 @@
 // Export of up to 15 ticked rows as one static web page built from a template
 // folder: data folder + "template/N/" holds "template.temp" (GBK), the sample
 // page "shili.html" and the folder "style", which is copied beside the page.
+// The shipped templates keep their style files in "style/N/" so that pages of
+// different templates can share a folder.
 //
 // The template holds three blocks, each written tmp_sta{...}tmp_end: the page
 // head, the item block and the page tail. The head gets the page variables
@@ -72,7 +74,8 @@ std::string PageFileName(std::string_view chosenName);
 // The whole export for the first 15 of `rows` (the ticked rows in display
 // order; more rows: notice holds the limit message): reads the template file,
 // builds the lines, copies the template's "style" folder beside the page
-// (replacing files; a failed copy is not reported) and writes
+// (replacing files, never following a symbolic link found there; a failed
+// copy is not reported) and writes
 // PageFileName(chosenName). Failures: NothingToExport, TemplateMissing,
 // NoBlocks (nothing copied or written), FileError.
 ExportOutcome ExportSinglePage(std::string_view dataDir, int templateNumber, std::span<const ItemRow> rows,

@@ -1,5 +1,6 @@
 #include "core/export/SubstituteFields.h"
 
+#include "core/export/HtmlSafe.h"
 #include "core/export/TextReplace.h"
 #include "core/text/Gbk.h"
 
@@ -12,6 +13,13 @@ constexpr ItemField kShopCreditField = 20;
 constexpr ItemField kShopNameField = 22;
 constexpr ItemField kShopPromotionField = 23;
 constexpr ItemField kShopUrlField = 9;
+
+constexpr ItemField kDescField = 14;
+constexpr ItemField kEvaluationField = 18;
+
+// The fields that hold an address: picture, item page, shop page, promotion
+// link, credit icon, shop promotion link.
+constexpr ItemField kAddressFields[] = {1, 8, 9, 10, 20, 23};
 
 const Hosts& DefaultHosts() {
   static const Hosts hosts;
@@ -43,6 +51,14 @@ bool Fallback(ItemField f, const ItemRow& row, SubstitutionMode mode, const Host
 
 }  // namespace
 
+std::string CellForPage(ItemField f, std::string_view cell) {
+  if (f == kDescField || f == kEvaluationField) return SanitiseHtml(cell);
+  for (ItemField address : kAddressFields) {
+    if (f == address) return SafeHtmlAddress(cell);
+  }
+  return EscapeHtmlText(cell);
+}
+
 std::string CreditIconAddress(const Hosts& hosts) {
   return "http://" + hosts.Get(HostKind::Image) + "/tps/i4/T1U1BVXjtDXXXXXXXX-16-19.png";
 }
@@ -62,10 +78,11 @@ std::string SubstituteFields(std::string_view templateText, const ItemRow& row, 
   std::string fallback;
   for (ItemField f = 0; f < kFieldCount; ++f) {
     const std::string& cell = row.cells[static_cast<std::size_t>(f)];
-    if (cell.empty() && Fallback(f, row, mode, hosts, &fallback)) {
-      ReplaceEveryInPlace(result, Field(f).variable, fallback);
-    } else {
-      ReplaceEveryInPlace(result, Field(f).variable, cell);
+    const std::string& text = cell.empty() && Fallback(f, row, mode, hosts, &fallback) ? fallback : cell;
+    if (mode == SubstitutionMode::Plain) {
+      ReplaceEveryInPlace(result, Field(f).variable, text);
+    } else if (result.find(Field(f).variable) != std::string::npos) {
+      ReplaceEveryInPlace(result, Field(f).variable, CellForPage(f, text));
     }
   }
   return result;

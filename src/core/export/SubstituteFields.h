@@ -12,7 +12,9 @@
 //
 // Fields are replaced in field order 0 to 23, each over the whole current
 // text, so text inserted for an earlier field is subject to later fields but
-// never the reverse. Cells are inserted unchanged (no escaping).
+// never the reverse. In Plain mode cells are inserted unchanged: the file is
+// data. Snippet and Page mode fill web pages, so every cell (or its fallback)
+// goes in through CellForPage.
 
 #include <string>
 #include <string_view>
@@ -30,6 +32,12 @@ std::string SubstituteFields(std::string_view templateText, const ItemRow& row, 
                              const Hosts& hosts);
 // The same with the default hosts.
 std::string SubstituteFields(std::string_view templateText, const ItemRow& row, SubstitutionMode mode);
+
+// A cell as it goes into a web page: the description (14) and the review
+// details (18), HTML by nature, through SanitiseHtml; the address fields
+// (1, 8, 9, 10, 20, 23) through SafeHtmlAddress (only http and https
+// addresses); every other field through EscapeHtmlText.
+std::string CellForPage(ItemField f, std::string_view cell);
 
 // The credit-icon address used for an empty 掌柜信用 cell in Snippet mode and
 // the rank-icon address used in Page mode.

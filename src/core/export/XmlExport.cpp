@@ -28,9 +28,28 @@ int CloseStream(void*) {
   return 0;
 }
 
+// The UTF-8 text without the characters XML 1.0 cannot hold: the control
+// characters other than tab, line feed and carriage return (NUL included,
+// which would cut the value short), and U+FFFE and U+FFFF.
+std::string XmlCharactersOnly(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out += utf8[i];
+  }
+  return out;
+}
+
 // Adds <name>text</name> to parent; the text is GBK and escaped by libxml2.
 bool AddTextElement(xmlNode* parent, const std::string& name, std::string_view gbkText) {
-  const std::string utf8 = Utf8FromGbk(gbkText);
+  const std::string utf8 = XmlCharactersOnly(Utf8FromGbk(gbkText));
   return xmlNewTextChild(parent, nullptr, X(name.c_str()), X(utf8.c_str())) != nullptr;
 }
 

@@ -75,12 +75,26 @@ bool StoreItemPicture(AssistantRow& row, PageFetcher& fetcher, const std::string
   return true;
 }
 
+std::string QuotedAssistantValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+bool NeedsAssistantQuotes(std::string_view value) {
+  return value.find_first_of("\t\r\n\"") != std::string_view::npos;
+}
+
 void QuoteAssistantCells(AssistantRow& row) {
   for (const AssistantColumn& column : AssistantColumns()) {
-    if (column.quoted) {
-      std::string& cell = row.Cell(column.number);
-      cell = '"' + cell + '"';
-    }
+    std::string& cell = row.Cell(column.number);
+    if (column.quoted || NeedsAssistantQuotes(cell)) cell = QuotedAssistantValue(cell);
   }
 }
 

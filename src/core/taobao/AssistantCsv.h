@@ -42,8 +42,15 @@ inline constexpr std::string_view kPictureReference = ":0:0:|;";
 // column 36 as it was. Returns whether the picture was stored.
 bool StoreItemPicture(AssistantRow& row, PageFetcher& fetcher, const std::string& pictureFolder);
 
-// Puts the cells of the quoted columns (AssistantColumn::quoted) between
-// double quotes, without escaping.
+// A value as the importer reads a quoted field: between double quotes, every
+// double quote inside doubled.
+std::string QuotedAssistantValue(std::string_view value);
+// Whether a value must be quoted to stay one field: it holds a tab, a line
+// break or a double quote.
+bool NeedsAssistantQuotes(std::string_view value);
+
+// Quotes (QuotedAssistantValue) the cells of the quoted columns
+// (AssistantColumn::quoted) and every other cell that NeedsAssistantQuotes.
 void QuoteAssistantCells(AssistantRow& row);
 
 // The whole conversion of a row just filled: the table, the picture step and
@@ -51,7 +58,7 @@ void QuoteAssistantCells(AssistantRow& row);
 void ConvertRowForAssistant(AssistantRow& row, const AssistantPlace& place, PageFetcher& fetcher,
                             const std::string& pictureFolder);
 
-// The 45 cells separated by tabs, without a line end and without escaping.
+// The 45 cells (already quoted) separated by tabs, without a line end.
 std::string AssistantCsvLine(const AssistantRow& row);
 
 // Writes GBK text as UTF-16 little-endian code units, after FF FE when

@@ -1,14 +1,49 @@
 #include "core/taobao/ItemXml.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "core/text/Gbk.h"
 #include "core/text/LibXml.h"
 
 namespace quellix {
+
+std::string WithHtmlEntitiesAsReferences(std::string_view xml) {
+  static constexpr std::string_view kXmlEntities[] = {"amp", "lt", "gt", "quot", "apos"};
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t i = 0;
+  while (i < xml.size()) {
+    const std::size_t amp = xml.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(xml.substr(i, amp - i));
+    i = amp + 1;
+    std::size_t end = i;
+    while (end < xml.size() && end - i < 32 &&
+           ((xml[end] >= 'a' && xml[end] <= 'z') || (xml[end] >= 'A' && xml[end] <= 'Z') ||
+            (end > i && xml[end] >= '0' && xml[end] <= '9'))) {
+      ++end;
+    }
+    out += '&';
+    if (end == i || end >= xml.size() || xml[end] != ';') continue;
+    const std::string name(xml.substr(i, end - i));
+    bool predefined = false;
+    for (std::string_view known : kXmlEntities) predefined = predefined || name == known;
+    if (predefined) continue;
+    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+    if (entity == nullptr) continue;
+    out += '#';
+    out += std::to_string(entity->value);
+    out += ';';
+    i = end + 1;
+  }
+  out.append(xml.substr(std::min(i, xml.size())));
+  return out;
+}
 
 ItemXmlDocument::ItemXmlDocument() = default;
 ItemXmlDocument::~ItemXmlDocument() = default;
@@ -20,7 +55,7 @@ bool ItemXmlDocument::Load(std::string_view gbkXml) {
   // The text is GBK but its declaration may name another encoding (gb2312
   // cannot hold every character it carries), so it is parsed as UTF-8 with
   // the declaration ignored.
-  const std::string utf8 = Utf8FromGbk(gbkXml);
+  const std::string utf8 = WithHtmlEntitiesAsReferences(Utf8FromGbk(gbkXml));
   if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
   libxml::EnsureInitialised();
   doc_.reset(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",

@@ -22,6 +22,12 @@ typedef struct _xmlNode xmlNode;
 
 namespace quellix {
 
+// The text with every HTML named character reference that XML does not know
+// ("&le;", "&nbsp;", "&yen;") written as a numeric reference ("&#8804;"), so
+// that the XML parser reads the character; the five XML entities and unknown
+// names stay as they are.
+std::string WithHtmlEntitiesAsReferences(std::string_view xml);
+
 // One parsed item document. Parsing never reaches the network, expands no
 // external entities and keeps libxml2's default limits on depth and size, so
 // a deeply nested or huge document simply does not parse.
@@ -34,7 +40,8 @@ class ItemXmlDocument {
   ItemXmlDocument(const ItemXmlDocument&) = delete;
   ItemXmlDocument& operator=(const ItemXmlDocument&) = delete;
 
-  // Loads GBK XML text (its declaration is not consulted). Returns false and
+  // Loads GBK XML text (its declaration is not consulted; HTML named
+  // references are read as their characters). Returns false and
   // leaves the document empty when the text does not parse.
   bool Load(std::string_view gbkXml);
   bool Loaded() const { return doc_ != nullptr; }

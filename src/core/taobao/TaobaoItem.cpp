@@ -143,11 +143,17 @@ std::string HtmlFragmentToText(std::string_view fragment) {
 std::string NameGbkEncoding(std::string_view text) {
   static constexpr std::string_view kFrom = "utf-8";
   static constexpr std::string_view kTo = "gb2312";
-  std::string out;
-  out.reserve(text.size() + 16);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, kFrom.size(), kFrom) == 0) {
+  // Only the XML declaration names the encoding; the same letters in a title
+  // or a description are the item's own text.
+  std::size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+  if (text.compare(start, 5, "<?xml") != 0) return std::string(text);
+  const std::size_t close = text.find("?>", start);
+  if (close == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, start));
+  std::size_t i = start;
+  while (i < close) {
+    if (text.compare(i, kFrom.size(), kFrom) == 0 && i + kFrom.size() <= close) {
       out += kTo;
       i += kFrom.size();
       continue;
@@ -156,6 +162,7 @@ std::string NameGbkEncoding(std::string_view text) {
     out.append(text.substr(i, n));
     i += n;
   }
+  out.append(text.substr(i));
   return out;
 }
 

@@ -31,9 +31,10 @@ std::string AnswerFragment(std::string_view page);
 // both ends. Empty input gives empty output.
 std::string HtmlFragmentToText(std::string_view fragment);
 
-// Every "utf-8" in the GBK text replaced by "gb2312" (exact case). Only whole
-// characters match: the second byte of a double-byte character never starts
-// a match.
+// Every "utf-8" (exact case) in the XML declaration at the start of the GBK
+// text replaced by "gb2312"; the rest of the text, titles and descriptions
+// included, stays as it is. Only whole characters match: the second byte of a
+// double-byte character never starts a match.
 std::string NameGbkEncoding(std::string_view text);
 
 inline constexpr int kItemFetchTries = 4;

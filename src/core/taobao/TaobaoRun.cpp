@@ -33,13 +33,32 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
   sink.RunStarted(result.taken);
 
   for (int i = 0; i < result.taken; ++i) {
-    const std::string xml = FetchItemXml(input.addresses[static_cast<std::size_t>(i)], fetcher, hosts);
-    if (!xml.empty() && document.Load(xml)) {
+    const std::string& address = input.addresses[static_cast<std::size_t>(i)];
+    result.log.CountItem();
+    const auto logFailure = [&](RunStep step, const std::string& where, RunFailure failure) {
+      if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None});
+    };
+    const std::string xml = FetchItemXml(address, fetcher, hosts);
+    if (ItemIdFromAddress(address).empty()) {
+      logFailure(RunStep::ItemAddress, address, RunFailure::NoItemId);
+    } else if (xml.empty()) {
+      logFailure(RunStep::ItemAnswer, address, RunFailure::Failed);
+    } else if (!document.Load(xml)) {
+      logFailure(RunStep::ItemAnswer, address, RunFailure::NotParsed);
+    } else if (document.Item() == nullptr) {
+      document.Clear();
+      logFailure(RunStep::ItemAnswer, address, RunFailure::UnknownItem);
+    } else {
       const std::size_t index = result.rows.size();
       AssistantRow& row = AddItemRow(result.rows, document.Item());
       document.Clear();
       sink.RowAdded(index, row);
-      ConvertRowForAssistant(row, input.place, fetcher, input.basePath);
+      ConvertAssistantValues(row, input.place);
+      const std::string picture = row.Cell(kColPicture);
+      if (!StoreItemPicture(row, fetcher, input.basePath) && !picture.empty()) {
+        logFailure(RunStep::Picture, picture + std::string(kPictureRendition), RunFailure::Failed);
+      }
+      QuoteAssistantCells(row);
       sink.RowConverted(index, row);
       fileText += AssistantCsvLine(row);
       fileText += "\r\n";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/collect/RunLog.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/AssistantCsv.h"
 
@@ -41,6 +42,7 @@ struct TaobaoRunResult {
   std::vector<AssistantRow> rows;            // the list as the run left it (converted values)
   std::string csvPath;                       // basePath + ".csv"
   std::optional<TaobaoFileError> fileError;  // set when the file could not be written
+  RunLog log;  // each address taken; an address without an id, an unknown item, a failed picture
 
   bool AnyRowAdded() const { return !rows.empty(); }
 };
@@ -69,8 +71,10 @@ class TaobaoRunSink {
 // after the address in progress once stopRequested (or abortRequested) is
 // set. Creates the picture folder basePath (an existing folder or a failure
 // is not an error) and always writes basePath.csv: the header, then one line
-// per item, also when the run was stopped or collected nothing. Returns what
-// RunFinished got.
+// per item, also when the run was stopped or collected nothing. An address
+// without an item number, an answer that does not parse or holds no item
+// gives no row and no line; it goes into the result's log, like a picture
+// that could not be stored. Returns what RunFinished got.
 TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fetcher, const Hosts& hosts,
                                     StopFlags& control, TaobaoRunSink& sink);
 

@@ -144,8 +144,7 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   EXPECT_EQ(Run(Pages(2), choices), RunOutcome::Finished);
   ASSERT_EQ(sink.Rows().size(), 1u);
   const ItemRow row = sink.Rows()[0];
-  EXPECT_EQ(AsUtf8(row.cells[10]),
-            "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(row.cells[0]) + "&" + kPid);
+  EXPECT_EQ(AsUtf8(row.cells[10]), "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[0])) + "&" + kPid);
   EXPECT_EQ(AsUtf8(row.cells[11]), "0 件");
   EXPECT_EQ(AsUtf8(row.cells[12]), "全新");
   EXPECT_EQ(row.cells[18], ReviewTableHead(row.cells[0]) + "</table>");
@@ -247,7 +246,7 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
     EXPECT_EQ(cells[8], http + item.ItemPath());
     EXPECT_EQ(cells[9], http + item.ShopPath());
     if (item.codePlaceholder) {
-      EXPECT_EQ(cells[10], http + "/search?q=" + item.title + "&" + kPid);
+      EXPECT_EQ(cells[10], http + "/search?q=" + EncodeQueryValue(item.title) + "&" + kPid);
     } else {
       EXPECT_EQ(cells[10], http + "/click?e=" + std::to_string(id) + "&pid=" + kPid);
     }

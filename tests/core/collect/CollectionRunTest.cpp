@@ -7,6 +7,8 @@
 #include "RunTestSupport.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/LineMatch.h"
+#include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 
 namespace quellix {
@@ -42,14 +44,14 @@ class CollectionRunTest : public ::testing::Test {
  protected:
   CollectionRunTest() : fetcher(&flags), control(flags) {}
 
-  RunOutcome Run(int pages, const FieldChoices& choices = {}) {
+  RunOutcome Run(int pages, const FieldChoices& choices = {}, RunLog* log = nullptr) {
     CollectionSetup setup;
     setup.searchBaseUrl = kBase;
     setup.pages = pages;
     setup.pid = "mm_1_2_3";
     setup.columns = ColumnsForChoices(choices);
     setup.hosts = test::TestHosts();
-    return RunCollection(setup, fetcher, sink, control);
+    return RunCollection(setup, fetcher, sink, control, log);
   }
 
   std::vector<std::string> PageRequests() const {
@@ -126,6 +128,56 @@ TEST_F(CollectionRunTest, BlockThatDoesNotParseEndsThePageAndTheRun) {
   EXPECT_EQ(Run(2), RunOutcome::Finished);
   EXPECT_EQ(sink.Rows().size(), 5u);
   EXPECT_EQ(PageRequests().size(), 1u);
+}
+
+TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
+  std::vector<std::string> blocks;
+  for (int i = 1; i <= 3; ++i) {
+    BlockParts parts;
+    parts.itemUrl = "http://item.test/item.htm?id=" + std::to_string(i);
+    parts.title = i == 2 ? std::string(kMaxLineSpan + 10, 'x') : "a b&c#" + std::to_string(i);
+    blocks.push_back(MakeBlock(parts));
+  }
+  fetcher.Serve(PageUrl(1), MakeResultPage(blocks));
+  RunLog log;
+  EXPECT_EQ(Run(1, {}, &log), RunOutcome::Finished);
+  const std::vector<ItemRow> rows = sink.Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].cells[8], "http://item.test/item.htm?id=1");
+  EXPECT_EQ(rows[1].cells[8], "http://item.test/item.htm?id=3");
+  // No promotion code page answers: the search link stands in, its title encoded.
+  EXPECT_EQ(rows[0].cells[10], "http://search.test/search?q=a%20b%26c%231&mm_1_2_3");
+
+  const std::vector<RunLogEntry> entries = log.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].item, 1);
+  EXPECT_EQ(entries[0].step, RunStep::PromotionCode);
+  EXPECT_EQ(entries[0].fallback, RunFallback::SearchLink);
+  EXPECT_EQ(entries[0].address, "http://aff.test/spreader/gen_auction_code.htm?auction_id=1");
+  EXPECT_EQ(entries[1].item, 2);
+  EXPECT_EQ(entries[1].step, RunStep::ItemBlock);
+  EXPECT_EQ(entries[1].failure, RunFailure::TooLarge);
+  EXPECT_EQ(entries[1].address, PageUrl(1));
+  EXPECT_EQ(entries[2].item, 3);
+  EXPECT_EQ(log.Summary(), "3 items, 2 promotion codes fell back to search links, 1 item too large");
+  EXPECT_NE(log.Text().find("item 2: item " + PageUrl(1) + ": too large\n"), std::string::npos) << log.Text();
+}
+
+TEST_F(CollectionRunTest, FailedPagesAreLoggedButNotAfterAStop) {
+  fetcher.Serve(PageUrl(1), PageOf(40, 1));
+  RunLog log;
+  EXPECT_EQ(Run(2, {}, &log), RunOutcome::Finished);
+  const std::vector<RunLogEntry> entries = log.Entries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().step, RunStep::ResultPage);
+  EXPECT_EQ(entries.back().item, 0);
+  EXPECT_EQ(entries.back().address, PageUrl(2));
+  EXPECT_EQ(log.ItemCount(), 40);
+
+  RunLog stopped;
+  sink.onRow = [this](int) { control.RequestStop(); };
+  EXPECT_EQ(Run(2, {}, &stopped), RunOutcome::Finished);
+  for (const RunLogEntry& e : stopped.Entries()) EXPECT_NE(e.step, RunStep::ResultPage);
 }
 
 TEST_F(CollectionRunTest, SecondPageFailingKeepsTheFirstPagesRows) {

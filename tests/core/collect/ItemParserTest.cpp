@@ -3,6 +3,7 @@
 #include "CollectTestSupport.h"
 #include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/SearchQuery.h"
 
 namespace quellix {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(ItemParserTest, PromotionLinkTakesThePid) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), pages);
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     const std::string expected =
-        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + AsUtf8(engine.Cells()[0]) + "&" + kPid;
+        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + AsUtf8(EncodeQueryValue(engine.Cells()[0])) + "&" + kPid;
     EXPECT_EQ(AsUtf8(engine.Cells()[10]), expected);
   }
 }

@@ -31,6 +31,8 @@ TEST(BuildSearchQuery, Examples) {
       {"first start", [](Conditions&) {}, "q=包邮&cat=0&advsort=advtaobao&rs=5&re=20"},
       {"keyword trimmed", [](Conditions& c) { c.keyword = G("  连衣裙 "); },
        "q=连衣裙&cat=0&advsort=advtaobao&rs=5&re=20"},
+      {"keyword with address characters", [](Conditions& c) { c.keyword = G("T恤 100\x01%&纯棉#+"); },
+       "q=T恤%20100%01%25%26纯棉%23%2B&cat=0&advsort=advtaobao&rs=5&re=20"},
       {"blank keyword, all categories", [](Conditions& c) { c.keyword = "   "; },
        "q=包邮&cat=0&advsort=advtaobao&rs=5&re=20"},
       {"no keyword, other category", [](Conditions& c) { c.categoryIndex = 3; },

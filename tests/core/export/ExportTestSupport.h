@@ -99,4 +99,48 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
   }
 }
 
+// The hostile rows of tests/data/export/hostile: the file names (without
+// ".row") and the row each one describes, built on MakeRow(1).
+inline std::vector<std::string> HostileRowNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(std::string(QUELLIX_TEST_DATA_DIR) + "/export/hostile")) {
+    if (entry.path().extension() == ".row") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline ItemRow HostileRow(const std::string& name) {
+  ItemRow row = MakeRow(1);
+  std::istringstream lines(ReadAll(std::string(QUELLIX_TEST_DATA_DIR) + "/export/hostile/" + name + ".row"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const int field = std::stoi(line.substr(0, tab));
+    std::string value;
+    for (std::size_t i = tab + 1; i < line.size(); ++i) {
+      if (line[i] != '\\' || i + 1 >= line.size()) {
+        value += line[i];
+        continue;
+      }
+      const char code = line[++i];
+      if (code == 't') {
+        value += '\t';
+      } else if (code == 'r') {
+        value += '\r';
+      } else if (code == 'n') {
+        value += '\n';
+      } else if (code == 'x' && i + 2 < line.size()) {
+        value += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        value += code;
+      }
+    }
+    row.cells[static_cast<std::size_t>(field)] = Gbk(value);
+  }
+  return row;
+}
+
 }  // namespace quellix::testing

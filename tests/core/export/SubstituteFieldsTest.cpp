@@ -28,9 +28,12 @@ TEST(SubstituteFieldsTest, EveryFieldVariableTakesItsCell) {
   std::string templateText;
   std::string expected;
   for (ItemField f = 0; f < kFieldCount; ++f) {
-    row.cells[static_cast<std::size_t>(f)] = "cell" + std::to_string(f);
+    // The address fields hold addresses: pages take only web addresses.
+    const bool address = f == 1 || f == 8 || f == 9 || f == 10 || f == 20 || f == 23;
+    const std::string cell = (address ? "http://cell" : "cell") + std::to_string(f);
+    row.cells[static_cast<std::size_t>(f)] = cell;
     templateText += Field(f).variable + "|";
-    expected += "cell" + std::to_string(f) + "|";
+    expected += cell + "|";
   }
   for (SubstitutionMode mode : {SubstitutionMode::Plain, SubstitutionMode::Snippet, SubstitutionMode::Page}) {
     EXPECT_EQ(SubstituteFields(templateText, row, mode), expected);
@@ -137,10 +140,13 @@ TEST(SubstituteFieldsTest, VariablesMatchByteForByte) {
   EXPECT_EQ(SubstituteFields(Gbk("$(推广量)"), row, SubstitutionMode::Page), row.cells[6]);
 }
 
-TEST(SubstituteFieldsTest, CellsAreInsertedWithoutEscaping) {
+TEST(SubstituteFieldsTest, CellsAreInsertedUnchangedInPlainModeAndEscapedInPages) {
   ItemRow row = MakeRow(1);
   row.cells[0] = "<a href=\"x\">&'\r\n";
-  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Snippet), row.cells[0]);
+  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Plain), row.cells[0]);
+  for (SubstitutionMode mode : {SubstitutionMode::Snippet, SubstitutionMode::Page}) {
+    EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, mode), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;\r\n");
+  }
 }
 
 TEST(TextReplaceTest, ReplaceEveryIsLeftToRightWithoutRescanning) {

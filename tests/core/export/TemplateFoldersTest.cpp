@@ -85,11 +85,23 @@ TEST_P(TemplateFolderTest, SamplePageAndStyleFolderAreComplete) {
   refs.insert(refs.end(), sampleRefs.begin(), sampleRefs.end());
   for (const std::string& ref : refs) EXPECT_TRUE(fs::is_regular_file(folder + ref)) << ref;
 
+  // The style files have names of their own ("style/N/..."), so that pages of
+  // different templates can share a folder.
+  const std::string own = "style/" + std::to_string(n) + "/";
+  for (const std::string& ref : refs) {
+    if (ref.rfind("style/", 0) == 0) {
+      EXPECT_EQ(ref.rfind(own, 0), 0u) << ref;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(folder + "style")) {
+    EXPECT_EQ(entry.path().filename().string(), std::to_string(n));
+  }
+
   // Pictures that the style sheet refers to, relative to it.
   Matcher urls("url\\(([^)\"']+)\\)");
-  urls.SetSubject(ReadAll(folder + "style/style.css"));
+  urls.SetSubject(ReadAll(folder + own + "style.css"));
   for (bool found = urls.Match(); found; found = urls.MatchNext()) {
-    EXPECT_TRUE(fs::is_regular_file(folder + "style/" + urls.Group(1))) << urls.Group(1);
+    EXPECT_TRUE(fs::is_regular_file(folder + own + urls.Group(1))) << urls.Group(1);
   }
 }
 

@@ -96,16 +96,20 @@ TEST(ConvertAssistantValues, ProvinceAndCity) {
   }
 }
 
-TEST(QuoteAssistantCells, TextColumnsBetweenQuotesWithoutEscaping) {
-  AssistantRow row = RowFrom({{1, "a \"quoted\" title"}, {2, "123"}, {25, "line one\r\nline two\tend"}});
+TEST(QuoteAssistantCells, TextColumnsBetweenQuotesWithInnerQuotesDoubled) {
+  AssistantRow row = RowFrom({{1, "a \"quoted\" title"}, {2, "123"}, {25, "line one\r\nline two\tend"},
+                              {8, "1\t2"}, {10, "\"5\""}});
   QuoteAssistantCells(row);
-  EXPECT_EQ(row.Cell(1), "\"a \"quoted\" title\"");
+  EXPECT_EQ(row.Cell(1), "\"a \"\"quoted\"\" title\"");
   EXPECT_EQ(row.Cell(2), "123");
+  // An unquoted column is quoted when its value would not stay one field.
+  EXPECT_EQ(row.Cell(8), "\"1\t2\"");
+  EXPECT_EQ(row.Cell(10), "\"\"\"5\"\"\"");
   EXPECT_EQ(row.Cell(25), "\"line one\r\nline two\tend\"");
   for (int number : {5, 6, 7, 23, 27, 32, 36, 37, 38, 39, 40, 41, 42, 44}) {
     EXPECT_EQ(row.Cell(number), "\"\"") << "column " << number;
   }
-  for (int number : {3, 4, 8, 16, 30, 43, 45}) EXPECT_EQ(row.Cell(number), "") << "column " << number;
+  for (int number : {3, 4, 16, 30, 43, 45}) EXPECT_EQ(row.Cell(number), "") << "column " << number;
 }
 
 TEST(PictureName, WithoutSlashesColonsAndDots) {

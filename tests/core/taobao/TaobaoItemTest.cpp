@@ -104,16 +104,24 @@ TEST(HtmlFragmentToText, DeepMarkup) {
   EXPECT_EQ(HtmlFragmentToText(deep + "inside"), "");
 }
 
-TEST(NameGbkEncoding, ReplacesEveryExactUtf8) {
+TEST(NameGbkEncoding, ReplacesExactUtf8OnlyInTheDeclaration) {
   EXPECT_EQ(NameGbkEncoding("<?xml encoding=\"utf-8\"?>utf-8 UTF-8 utf-8"),
-            "<?xml encoding=\"gb2312\"?>gb2312 UTF-8 gb2312");
+            "<?xml encoding=\"gb2312\"?>utf-8 UTF-8 utf-8");
+  EXPECT_EQ(NameGbkEncoding(" \r\n<?xml version=\"1.0\" encoding=\"utf-8\" ?><t>utf-8</t>"),
+            " \r\n<?xml version=\"1.0\" encoding=\"gb2312\" ?><t>utf-8</t>");
+  // The item's own text keeps its words.
+  const std::string title = "<?xml version=\"1.0\" encoding=\"utf-8\"?><item><title>" + Gbk("支持utf-8的读卡器") +
+                            "</title></item>";
+  EXPECT_NE(NameGbkEncoding(title).find(Gbk("支持utf-8的读卡器")), std::string::npos);
+  EXPECT_EQ(NameGbkEncoding("<item>utf-8</item>"), "<item>utf-8</item>");
+  EXPECT_EQ(NameGbkEncoding("<?xml encoding=\"utf-8\""), "<?xml encoding=\"utf-8\"");
   EXPECT_EQ(NameGbkEncoding(""), "");
   // 0x81 0x75 is one character whose second byte is "u": "tf-8" after it is no match.
-  const std::string tricky = "\x81utf-8";
+  const std::string tricky = "<?xml \x81utf-8?>";
   ASSERT_TRUE(IsValidGbk("\x81u"));
   EXPECT_EQ(NameGbkEncoding(tricky), tricky);
-  // A four-byte character and a lone lead byte at the end pass through.
-  EXPECT_EQ(NameGbkEncoding("\x94\x39\xFC\x36utf-8\x81"), "\x94\x39\xFC\x36gb2312\x81");
+  // A four-byte character and a lone lead byte pass through.
+  EXPECT_EQ(NameGbkEncoding("<?xml \x94\x39\xFC\x36utf-8\x81?>"), "<?xml \x94\x39\xFC\x36gb2312\x81?>");
 }
 
 class FetchItemXmlTest : public ::testing::Test {

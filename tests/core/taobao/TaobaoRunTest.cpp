@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "TaobaoTestSupport.h"
 #include "core/settings/Hosts.h"
 #include "core/taobao/TaobaoItem.h"
@@ -141,18 +144,74 @@ TEST_F(TaobaoRunTest, AnAddressWithoutItemNumberGivesNoRow) {
                                                          UrlFor("303"), "_310x310.jpg"}));
 }
 
-TEST_F(TaobaoRunTest, AnUnknownItemGivesARowOfEmptySourceCells) {
+TEST_F(TaobaoRunTest, AnUnknownItemGivesNoRowAndIsLogged) {
   fetcher_.pages[UrlFor("404")] = ToolPage(Fixture("item-unknown.xml"));
-  input_.addresses = {"?id=404"};
+  Serve("5", Item("<title>five</title><pic_url>http://img.test/none.jpg</pic_url>"));
+  input_.addresses = {"?id=404", "no number here", "?id=5"};
   const TaobaoRunResult result = Run();
   ASSERT_EQ(result.rows.size(), 1u);
-  EXPECT_EQ(sink_.added[0], AssistantRow{});
   const std::vector<std::string> lines = SplitCrLf(FileTextUtf8(result.csvPath));
   ASSERT_EQ(lines.size(), 2u);
-  // Empty quoted cells give "", the four true/false columns give 0, the others stay empty.
-  EXPECT_EQ(lines[1],
-            "\"\"\t\t\t\t\"\"\t\"\"\t\"\"\t\t\t\t\t\t\t\t\t\t\t0\t0\t\t\t0\t\"\"\t\t\"\"\t\t\"\"\t\t\t\t0\t\"\""
-            "\t\t\t\t\"\"\t\"\"\t\"\"\t\"\"\t\"\"\t\"\"\t\"\"\t\t\"\"\t");
+  EXPECT_TRUE(lines[1].starts_with("\"five\"\t"));
+
+  const std::vector<RunLogEntry> log = result.log.Entries();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].item, 1);
+  EXPECT_EQ(log[0].step, RunStep::ItemAnswer);
+  EXPECT_EQ(log[0].failure, RunFailure::UnknownItem);
+  EXPECT_EQ(log[1].item, 2);
+  EXPECT_EQ(log[1].failure, RunFailure::NoItemId);
+  EXPECT_EQ(log[1].address, "no number here");
+  // The row of item 3 has no picture address that answers.
+  EXPECT_EQ(log[2].item, 3);
+  EXPECT_EQ(log[2].step, RunStep::Picture);
+  EXPECT_EQ(result.log.Summary(),
+            "3 items, 1 item answer unknown item, 1 address without an item id, 1 picture failed");
+}
+
+TEST_F(TaobaoRunTest, HtmlEntitiesAndUtf8InTitlesComeThrough) {
+  fetcher_.pages[UrlFor("8")] = ToolPage(Fixture("item-with-html-entities.xml"));
+  input_.addresses = {"?id=8"};
+  const TaobaoRunResult result = Run();
+  ASSERT_EQ(result.rows.size(), 1u);
+  ASSERT_EQ(sink_.added.size(), 1u);
+  EXPECT_EQ(Utf8FromGbk(sink_.added[0].Cell(1)), "支持utf-8的读卡器 & 线");
+  const std::string props = Utf8FromGbk(result.rows[0].Cell(27));
+  EXPECT_EQ(props, "\"尺寸≤10cm\u00A0价格¥5 <b> 中\"");
+  EXPECT_EQ(Utf8FromGbk(result.rows[0].Cell(25)), "\"utf-8 \"\"说明\"\"\"");
+}
+
+// The file as the importer reads it: Python's csv module, tab-separated.
+TEST_F(TaobaoRunTest, ValuesWithTabsQuotesAndLineBreaksStayInTheirColumns) {
+  fetcher_.pages[UrlFor("9")] = ToolPage(Fixture("item-with-tabs-quotes-and-line-breaks.xml"));
+  Serve("10", Item("<title>plain</title><num>2</num>"));
+  input_.addresses = {"?id=9", "?id=10"};
+  const TaobaoRunResult result = Run();
+  ASSERT_EQ(result.rows.size(), 2u);
+  // The values as the item answer gave them, before the file's quoting.
+  const std::string expected = PathOf("expected.txt");
+  {
+    std::ofstream out(expected, std::ios::binary);
+    for (int column : {1, 8, 25, 27}) out << column << " " << Utf8FromGbk(sink_.added[0].Cell(column)) << '\0';
+  }
+  ASSERT_NE(sink_.added[0].Cell(1).find('\t'), std::string::npos);
+  ASSERT_NE(sink_.added[0].Cell(25).find('\n'), std::string::npos);
+  ASSERT_NE(sink_.added[0].Cell(8).find('"'), std::string::npos);
+  const std::string check = PathOf("check.py");
+  {
+    std::ofstream script(check);
+    script << "import csv, sys\n"
+              "with open(sys.argv[1], encoding='utf-16', newline='') as f:\n"
+              "    rows = list(csv.reader(f, delimiter='\\t'))\n"
+              "assert len(rows) == 3, len(rows)\n"
+              "for r in rows: assert len(r) == 45, (len(r), r)\n"
+              "data = open(sys.argv[2], encoding='utf-8', newline='').read().split('\\0')[:-1]\n"
+              "for item in data:\n"
+              "    column, value = item.split(' ', 1)\n"
+              "    assert rows[1][int(column) - 1] == value, (column, rows[1][int(column) - 1], value)\n"
+              "assert rows[2][0] == 'plain' and rows[2][9] == '2', rows[2]\n";
+  }
+  EXPECT_EQ(std::system(("python3 '" + check + "' '" + result.csvPath + "' '" + expected + "'").c_str()), 0);
 }
 
 TEST_F(TaobaoRunTest, TheFullItemWithAProvinceAndAnEmptyCity) {
@@ -164,13 +223,14 @@ TEST_F(TaobaoRunTest, TheFullItemWithAProvinceAndAnEmptyCity) {
   for (const AssistantRow& row : result.rows) {
     EXPECT_EQ(row.Cell(kColProvince), Gbk("\"浙江\""));
     EXPECT_EQ(row.Cell(kColCity), "\"\"");
-    EXPECT_EQ(Utf8FromGbk(row.Cell(kColTitle)), "\"测试\"宝贝\"😀\"");
+    // The quotes inside the title doubled, as the importer reads a quoted field.
+    EXPECT_EQ(Utf8FromGbk(row.Cell(kColTitle)), "\"测试\"\"宝贝\"\"😀\"");
     EXPECT_EQ(Utf8FromGbk(row.Cell(kColDescription)), "\"<p>第一行</p>\n第二行 & more\"");
   }
   // The title keeps its character outside GBK in the file, and the description spans two physical lines.
   const std::string text = FileTextUtf8(result.csvPath);
   const std::string header = Utf8FromGbk(AssistantCsvHeader());
-  EXPECT_TRUE(text.starts_with(header + "\"测试\"宝贝\"😀\"\t50010850\t\t1\t\"浙江\"\t\"\"\t\"b\"\t128.00\t"));
+  EXPECT_TRUE(text.starts_with(header + "\"测试\"\"宝贝\"\"😀\"\t50010850\t\t1\t\"浙江\"\t\"\"\t\"b\"\t128.00\t"));
   EXPECT_NE(text.find("\t\"<p>第一行</p>\n第二行 & more\"\t"), std::string::npos);
   EXPECT_EQ(SplitCrLf(FileTextUtf8(result.csvPath)).size(), 3u);  // CR LF only ends whole lines
 }

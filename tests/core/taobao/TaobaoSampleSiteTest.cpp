@@ -97,7 +97,10 @@ TEST_F(TaobaoSampleSiteTest, ThreeAddressesOfWhichTheSecondHasNoItemNumber) {
   ASSERT_NE(firstTitle.find("한국"), std::string::npos);
   ASSERT_NE(secondTitle.find('"'), std::string::npos);
   EXPECT_EQ(Utf8FromGbk(result.rows[0].Cell(kColTitle)), "\"" + firstTitle + "\"");
-  EXPECT_EQ(Utf8FromGbk(result.rows[1].Cell(kColTitle)), "\"" + secondTitle + "\"");
+  // The quotes inside the title doubled, as the importer reads a quoted field.
+  std::string quoted;
+  for (char c : secondTitle) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  EXPECT_EQ(Utf8FromGbk(result.rows[1].Cell(kColTitle)), "\"" + quoted + "\"");
 
   const std::string data = ReadFile(result.csvPath);
   const std::string header = "\xFF\xFE" + Utf16LeFromGbk(AssistantCsvHeader());
@@ -110,18 +113,16 @@ TEST_F(TaobaoSampleSiteTest, ThreeAddressesOfWhichTheSecondHasNoItemNumber) {
   EXPECT_NE(Utf8FromGbk(result.rows[0].Cell(kColDescription)).find("\r\n"), std::string::npos);
 }
 
-TEST_F(TaobaoSampleSiteTest, AnUnknownItemGivesARowOfEmptySourceCells) {
+TEST_F(TaobaoSampleSiteTest, AnUnknownItemGivesNoRowAndIsLogged) {
   input_.addresses = {ItemAddress(samplesite::kItemIdWithoutApiItem)};
   const TaobaoRunResult result = RunTaobaoCollection(input_, fetcher_, hosts_, control_, sink_);
-  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_TRUE(result.rows.empty());
   EXPECT_EQ(ApiRequests().size(), 1u);
-  const AssistantRow& row = result.rows[0];
-  EXPECT_EQ(row.Cell(kColTitle), "\"\"");
-  EXPECT_EQ(row.Cell(kColPicture), "\"\"");
-  EXPECT_EQ(row.Cell(kColInvoice), "0");
-  EXPECT_EQ(row.Cell(2), "");
-  EXPECT_EQ(ReadFile(result.csvPath),
-            "\xFF\xFE" + Utf16LeFromGbk(AssistantCsvHeader() + AssistantCsvLine(row) + "\r\n"));
+  const std::vector<RunLogEntry> log = result.log.Entries();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].failure, RunFailure::UnknownItem);
+  EXPECT_EQ(log[0].address, ItemAddress(samplesite::kItemIdWithoutApiItem));
+  EXPECT_EQ(ReadFile(result.csvPath), "\xFF\xFE" + Utf16LeFromGbk(AssistantCsvHeader()));
 }
 
 TEST_F(TaobaoSampleSiteTest, StopDuringTheFirstAddressGivesTheHeaderOnly) {

@@ -1,0 +1,197 @@
+#include "core/collect/RunLog.h"
+
+#include <utility>
+
+#include "core/fetch/HttpFetcher.h"
+
+namespace quellix {
+namespace {
+
+struct StepName {
+  const char* one;
+  const char* many;
+};
+
+StepName NameOf(RunStep step) {
+  switch (step) {
+    case RunStep::ResultPage:
+      return {"result page", "result pages"};
+    case RunStep::ItemBlock:
+      return {"item", "items"};
+    case RunStep::PromotionCode:
+      return {"promotion code", "promotion codes"};
+    case RunStep::ItemPage:
+      return {"item page", "item pages"};
+    case RunStep::ShopPage:
+      return {"shop page", "shop pages"};
+    case RunStep::ItemAddress:
+      return {"address", "addresses"};
+    case RunStep::ItemAnswer:
+      return {"item answer", "item answers"};
+    case RunStep::Picture:
+      return {"picture", "pictures"};
+  }
+  return {"step", "steps"};
+}
+
+std::string FailureText(RunFailure failure, long status) {
+  switch (failure) {
+    case RunFailure::TimedOut:
+      return "timed out";
+    case RunFailure::Status:
+      return status > 0 ? "got status " + std::to_string(status) : std::string("got an error status");
+    case RunFailure::TooLarge:
+      return "too large";
+    case RunFailure::NotParsed:
+      return "not parsed";
+    case RunFailure::Failed:
+      return "failed";
+    case RunFailure::NoItemId:
+      return "without an item id";
+    case RunFailure::UnknownItem:
+      return "unknown item";
+    case RunFailure::NotWritten:
+      return "not written";
+  }
+  return "failed";
+}
+
+// The summary groups entries of the same step and outcome.
+struct Group {
+  RunStep step;
+  RunFailure failure;
+  long status;
+  RunFallback fallback;
+  int count;
+};
+
+bool SameGroup(const Group& g, const RunLogEntry& e) {
+  if (g.step != e.step || g.fallback != e.fallback) return false;
+  if (e.fallback != RunFallback::None) return true;  // grouped by the fallback alone
+  return g.failure == e.failure && (e.failure != RunFailure::Status || g.status == e.status);
+}
+
+}  // namespace
+
+RunLog::RunLog(const RunLog& other) {
+  std::lock_guard<std::mutex> lock(other.mutex_);
+  entries_ = other.entries_;
+  items_ = other.items_;
+}
+
+RunLog& RunLog::operator=(const RunLog& other) {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  entries_ = other.entries_;
+  items_ = other.items_;
+  return *this;
+}
+
+void RunLog::Add(RunLogEntry entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.push_back(std::move(entry));
+}
+
+void RunLog::CountItem() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++items_;
+}
+
+int RunLog::ItemCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return items_;
+}
+
+std::vector<RunLogEntry> RunLog::Entries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_;
+}
+
+bool RunLog::Empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.empty();
+}
+
+void RunLog::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.clear();
+  items_ = 0;
+}
+
+std::string RunLog::Summary() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Group> groups;
+  for (const RunLogEntry& e : entries_) {
+    bool found = false;
+    for (Group& g : groups) {
+      if (SameGroup(g, e)) {
+        ++g.count;
+        found = true;
+        break;
+      }
+    }
+    if (!found) groups.push_back({e.step, e.failure, e.status, e.fallback, 1});
+  }
+  std::string text = std::to_string(items_) + (items_ == 1 ? " item" : " items");
+  for (const Group& g : groups) {
+    const StepName name = NameOf(g.step);
+    text += ", " + std::to_string(g.count) + " " + (g.count == 1 ? name.one : name.many) + " ";
+    if (g.fallback == RunFallback::SearchLink) {
+      text += g.count == 1 ? "fell back to a search link" : "fell back to search links";
+    } else {
+      text += FailureText(g.failure, g.status);
+    }
+  }
+  return text;
+}
+
+std::string RunLog::Text() const {
+  std::string text = Summary() + "\n";
+  for (const RunLogEntry& e : Entries()) {
+    text += e.item > 0 ? "item " + std::to_string(e.item) + ": " : std::string();
+    text += NameOf(e.step).one;
+    if (!e.address.empty()) text += " " + e.address;
+    text += ": " + FailureText(e.failure, e.status);
+    if (e.fallback == RunFallback::SearchLink) text += "; used a search link";
+    text += "\n";
+  }
+  return text;
+}
+
+LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url) {
+  LoggedFetch fetched;
+  try {
+    auto* http = dynamic_cast<HttpFetcher*>(&fetcher);
+    if (http == nullptr) {
+      fetched.body = fetcher.FetchPage(url);
+      return fetched;
+    }
+    FetchResult result = http->Fetch(url);
+    fetched.status = result.status;
+    if (result.Ok()) {
+      fetched.body = std::move(result.body);
+      fetched.failure = RunFailure::NotParsed;
+      return fetched;
+    }
+    switch (result.error) {
+      case FetchError::TimedOut:
+        fetched.failure = RunFailure::TimedOut;
+        break;
+      case FetchError::TooLarge:
+        fetched.failure = RunFailure::TooLarge;
+        break;
+      case FetchError::None:
+        fetched.failure = RunFailure::Status;
+        break;
+      default:
+        fetched.failure = RunFailure::Failed;
+        break;
+    }
+  } catch (...) {
+    fetched.body.clear();
+    fetched.failure = RunFailure::Failed;
+  }
+  return fetched;
+}
+
+}  // namespace quellix

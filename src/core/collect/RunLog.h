@@ -1,0 +1,94 @@
+#pragma once
+
+// The log of a run: for each item, what failed (which page or step, its
+// address, why) and what was used instead. A run fills it as it goes; the
+// terminal writes it to a file and the window shows it, both with the
+// one-line summary ("120 items, 3 promotion codes fell back to search links,
+// 1 item page timed out"). Texts are ASCII apart from the addresses, which
+// are kept as the run used them.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quellix {
+
+class PageFetcher;
+
+// The page or step that failed.
+enum class RunStep {
+  ResultPage,     // a page of search results
+  ItemBlock,      // an item of a result page
+  PromotionCode,  // the promotion-code page of an item
+  ItemPage,       // the item's own page
+  ShopPage,       // the shop's promotion page
+  ItemAddress,    // Taobao tab: a typed item address
+  ItemAnswer,     // Taobao tab: the item answer of the API tool page
+  Picture,        // Taobao tab: the item picture
+};
+
+enum class RunFailure {
+  TimedOut,     // the page did not come within the time limit
+  Status,       // the server answered with an error status
+  TooLarge,     // the page (or a line of it) was over the size limit
+  NotParsed,    // the page came but held nothing the program could read
+  Failed,       // no answer: no connection, a broken transfer, a stop
+  NoItemId,     // the address holds no item number
+  UnknownItem,  // the answer holds no item
+  NotWritten,   // a file could not be written
+};
+
+// What was used in place of what failed.
+enum class RunFallback { None, SearchLink };
+
+struct RunLogEntry {
+  int item = 0;  // item number in the run, from 1; 0 when the failure is not one item's
+  RunStep step = RunStep::ResultPage;
+  std::string address;
+  RunFailure failure = RunFailure::Failed;
+  long status = 0;  // with RunFailure::Status
+  RunFallback fallback = RunFallback::None;
+};
+
+// Thread-safe: runs may report from several threads.
+class RunLog {
+ public:
+  RunLog() = default;
+  RunLog(const RunLog& other);
+  RunLog& operator=(const RunLog& other);
+  ~RunLog() = default;
+
+  void Add(RunLogEntry entry);
+  // Counts an item taken by the run (whether it gave a row or not).
+  void CountItem();
+  int ItemCount() const;
+  std::vector<RunLogEntry> Entries() const;
+  bool Empty() const;
+  void Clear();
+
+  // "N items" followed by one part per kind of failure, in the order first
+  // met: "3 promotion codes fell back to search links", "1 item page timed out".
+  std::string Summary() const;
+  // The summary line, then one line per entry:
+  // "item 7: promotion code http://...: timed out; used a search link".
+  std::string Text() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RunLogEntry> entries_;
+  int items_ = 0;
+};
+
+// A fetch for a run that logs: the body, and when it is empty why.
+struct LoggedFetch {
+  std::string body;
+  RunFailure failure = RunFailure::Failed;
+  long status = 0;  // the HTTP status, when one came
+};
+// Fetches url through fetcher. Through an HttpFetcher the reason of a failure
+// is kept (time-out, status, too large; an empty answer is NotParsed); other
+// fetchers only tell that it failed. Never throws.
+LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url);
+
+}  // namespace quellix
