@@ -187,14 +187,15 @@ void CollectionEngine::RunShopPageGroup() {
   for (ItemField f = 20; f <= 23; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
 }
 
-RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink,
-                                 RunControl& control) {
+RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
+                                 int firstPage) {
   int rows = 0;
   try {
-    sink.RunStarted(kItemsPerPage * pages);
+    firstPage = firstPage < 1 ? 1 : firstPage;
+    sink.RunStarted(kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
     PrepareDetailDispatch();
     m_perl.SetPattern(kBlockPattern);
-    for (int page = 1; page <= pages; ++page) {
+    for (int page = firstPage; page <= pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
       m_perl.SetSubject(fetcher_.FetchPage(searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));

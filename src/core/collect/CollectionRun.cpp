@@ -109,7 +109,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     }
     return RunOutcome::NoData;
   }
-  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control);
+  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control, setup.firstPage);
 }
 
 }  // namespace quellix
