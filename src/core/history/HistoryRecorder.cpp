@@ -22,24 +22,23 @@ void HistoryRecorder::RunStarted(int progressMaximum) {
 int HistoryRecorder::RowFinished(const ItemRow& row) {
   ++seen_;
   Observation seen = ObservationOf(row, options_.source);
-  ItemChange change;
   const bool repeated = !seen.itemId.empty() && !seenThisRun_.insert(seen.itemId).second;
-  if (store_.Available() && !seen.itemId.empty()) {
-    // Rows of this page are not in the file yet: an item seen earlier in the
-    // page counts as known as well.
-    change = ChangeOf(store_.Lookup({seen.itemId}).front(), seen, HistoryStore::NowSeconds());
-  } else {
-    change.firstSeen = HistoryStore::NowSeconds();
+  bool pass = true;
+  if (options_.onlyNew && store_.Available() && !seen.itemId.empty()) {
+    // The row is passed on now or never, so it is looked up now. Rows of
+    // this page are not in the file yet: an item seen earlier in the run
+    // counts as known as well. Without a history (also when the look-up
+    // fails) every row passes.
+    const bool known = repeated || store_.Lookup({seen.itemId}).front().known;
+    pass = !known || !store_.Available();
   }
-  if (repeated) change.isNew = false;
-  // Without a history nothing can be told apart: the run lists every row.
-  const bool pass = !options_.onlyNew || change.isNew || !store_.Available();
+  // Otherwise the changes come with the recording of the page, in one go.
   if (pass) pageRows_.push_back(row);
   pageSeen_.push_back(std::move(seen));
+  pagePassed_.push_back(pass);
   if (static_cast<int>(pageSeen_.size()) == kItemsPerPage) FlushPage(true);
 
   if (!pass) return passed_;
-  changes_.push_back(change);
   passed_ = inner_.RowFinished(row);
   return passed_;
 }
@@ -57,16 +56,28 @@ void HistoryRecorder::ProgressStepped() {
 void HistoryRecorder::FlushPage(bool pageComplete) {
   if (pageSeen_.empty()) return;
   const long long now = HistoryStore::NowSeconds();
+  std::vector<ItemChange> changes;
   if (pageComplete) {
     ++page_;
-    store_.PageFinished(options_.runId, options_.firstPage - 1 + page_, pageRows_, pageSeen_, now);
+    changes = store_.PageFinished(options_.runId, options_.firstPage - 1 + page_, pageRows_, pageSeen_, now);
   } else {
     // A page cut short: its items are recorded, but a continued run fetches
     // the whole page again, so its rows are not kept with the run.
-    store_.Record(pageSeen_, now);
+    changes = store_.Record(pageSeen_, now);
+  }
+  for (std::size_t i = 0; i < pagePassed_.size(); ++i) {
+    if (!pagePassed_[i]) continue;
+    ItemChange change;
+    if (i < changes.size()) {
+      change = changes[i];
+    } else {
+      change.firstSeen = now;  // no history: nothing known about the item
+    }
+    changes_.push_back(change);
   }
   pageRows_.clear();
   pageSeen_.clear();
+  pagePassed_.clear();
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome) {

@@ -42,7 +42,8 @@ class HistoryRecorder final : public CollectionSink {
   void ProgressStepped() override;
   void RunEnded(RunOutcome outcome) override;
 
-  // The change of each row passed on, in order (the values of "首次采集" and "变化").
+  // The change of each row passed on, in order (the values of "首次采集" and
+  // "变化"), known once the row's page is recorded.
   const std::vector<ItemChange>& Changes() const { return changes_; }
   // Rows the run gave, and rows passed on.
   int RowsSeen() const { return seen_; }
@@ -57,6 +58,7 @@ class HistoryRecorder final : public CollectionSink {
   RecorderOptions options_;
   std::vector<ItemRow> pageRows_;
   std::vector<Observation> pageSeen_;
+  std::vector<bool> pagePassed_;
   std::unordered_set<std::string> seenThisRun_;
   std::vector<ItemChange> changes_;
   int page_ = 0;  // pages finished so far in this run

@@ -485,7 +485,9 @@ std::vector<PastItem> HistoryStore::Lookup(const std::vector<std::string>& ids) 
   std::vector<PastItem> result(ids.size());
   if (!Available()) return result;
   Impl& s = *impl_;
-  int rc = s.Exec("BEGIN");
+  // One read transaction for a batch; a single look-up is one by itself.
+  const bool batch = ids.size() > 1;
+  int rc = batch ? s.Exec("BEGIN") : SQLITE_OK;
   if (rc != SQLITE_OK) {
     Fail(rc, "begin lookup");
     return result;
@@ -503,7 +505,7 @@ std::vector<PastItem> HistoryStore::Lookup(const std::vector<std::string>& ids) 
     }
   }
   s.findItem.Reset();
-  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) Fail(rc, "end lookup");
+  if (batch && (rc = s.Exec("COMMIT")) != SQLITE_OK) Fail(rc, "end lookup");
   return result;
 }
 
