@@ -1,8 +1,14 @@
 #pragma once
 
-// What every quellix-cli command receives: the global options already taken
-// out of the argument list, the profile file and the hosts.
+// What every quellix-cli command receives: the profile file and the hosts,
+// already read with the global options of the command line applied.
+//
+// Each command adds itself to the command line (a CLI11 subcommand) with
+// AddXxxCommand: one add_option/add_flag line per option, bound to a field of
+// the command's own options struct, and gets back the function that runs it
+// once the whole line is parsed. The command's --help comes from those lines.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,14 +16,18 @@
 #include "core/settings/Hosts.h"
 #include "core/text/ProfileFile.h"
 
+namespace CLI {
+class App;
+}
+
 namespace quellix::cli {
 
 // Exit statuses of quellix-cli.
 enum ExitStatus : int {
-  kExitOk = 0,          // rows collected (or the page fetched) and every file written
-  kExitNoData = 1,      // no row collected, or an empty page
-  kExitUsage = 2,       // unknown option, bad --set key, a bad value
-  kExitFileError = 3,   // a file could not be written
+  kExitOk = 0,         // rows collected (or the page fetched) and every file written
+  kExitNoData = 1,     // no row collected, or an empty page
+  kExitUsage = 2,      // unknown option, bad --set key, a bad value
+  kExitFileError = 3,  // a file could not be written
 };
 
 struct CliContext {
@@ -28,13 +38,17 @@ struct CliContext {
   bool stderrIsTerminal = false;
 };
 
-// One command: its arguments after the command word. Prints its own errors.
-using CommandFunction = int (*)(CliContext& context, std::vector<std::string>& args);
+// Runs a parsed command. Prints its own errors; returns the exit status.
+using CommandRunner = std::function<int(CliContext& context)>;
 
-int RunFetchCommand(CliContext& context, std::vector<std::string>& args);
-int RunQueryCommand(CliContext& context, std::vector<std::string>& args);
-int RunCollectCommand(CliContext& context, std::vector<std::string>& args);
-int RunTaobaoCommand(CliContext& context, std::vector<std::string>& args);
+CommandRunner AddQueryCommand(CLI::App& app);
+CommandRunner AddCollectCommand(CLI::App& app);
+CommandRunner AddTaobaoCommand(CLI::App& app);
+CommandRunner AddFetchCommand(CLI::App& app);
+
+// Applies every "--set KEY=VALUE" in order to profile (held in memory).
+// Prints the first bad one as a usage error; false then.
+bool ApplySetOptions(const std::vector<std::string>& keyValues, ProfileFile& profile);
 
 // Prints "quellix-cli: message" on standard error (UTF-8) and returns kExitUsage.
 int UsageError(const std::string& messageUtf8);

@@ -1,7 +1,9 @@
 // quellix-cli collect: the affiliate collection with the conditions of the
 // profile (and --set overrides), then every requested export of the rows.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "core/collect/CollectionRun.h"
-#include "core/collect/ConditionOverrides.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
 #include "core/export/FormatStore.h"
@@ -164,14 +165,14 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
       break;
     }
     case ExportRequest::Kind::Snippet:
-      outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
-                               context.hosts);
+      outcome =
+          ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file, context.hosts);
       break;
     case ExportRequest::Kind::Page: {
       PageSettings settings = DefaultPageSettings();
       settings.pid = pid;
-      outcome = ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file,
-                                 context.hosts);
+      outcome =
+          ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
       break;
     }
   }
@@ -186,48 +187,34 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   return false;
 }
 
-}  // namespace
+struct CollectOptions {
+  std::vector<std::string> sets;
+  std::optional<std::string> files;
+  std::vector<std::string> exports;
+};
 
-int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
+int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
   // The overrides go into a copy held in memory; the file is never written.
   ProfileFile profile = context.profile;
-  std::string error;
-  if (!TakeSetArguments(args, profile, &error)) return UsageError(error);
+  if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
+  if (!extras.empty()) return UsageError("collect: unexpected argument " + extras.front());
 
   FormatStore store;
   store.Load(profile);
   int fileCount = store.FileCount();
-  std::vector<ExportRequest> exports;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string value;
-    auto takeValue = [&](const char* option) -> std::optional<bool> {
-      const std::string name(option);
-      if (arg == name) {
-        if (i + 1 >= args.size()) return false;
-        value = args[++i];
-        return true;
-      }
-      if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-      }
-      return std::nullopt;
-    };
-    if (auto files = takeValue("--files")) {
-      const auto number = *files ? ParsePositiveIndex(value) : std::nullopt;
-      if (!number || *number > static_cast<std::size_t>(kMaxFileCount)) {
-        return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
-      }
-      fileCount = static_cast<int>(*number);
-    } else if (auto exportArgument = takeValue("--export")) {
-      if (!*exportArgument) return UsageError("--export needs TYPE:FILE");
-      ExportRequest request;
-      if (!ParseExport(value, store, &request, &error)) return UsageError(error);
-      exports.push_back(std::move(request));
-    } else {
-      return UsageError("collect: unexpected argument " + arg);
+  if (options.files) {
+    const auto number = ParsePositiveIndex(*options.files);
+    if (!number || *number > static_cast<std::size_t>(kMaxFileCount)) {
+      return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
     }
+    fileCount = static_cast<int>(*number);
+  }
+  std::vector<ExportRequest> exports;
+  std::string error;
+  for (const std::string& typed : options.exports) {
+    ExportRequest request;
+    if (!ParseExport(typed, store, &request, &error)) return UsageError(error);
+    exports.push_back(std::move(request));
   }
   if (exports.empty()) return UsageError("collect needs at least one --export TYPE:FILE");
 
@@ -254,7 +241,8 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
     return kExitNoData;
   }
-  std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/", Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
+  std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
+              Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {
@@ -262,6 +250,23 @@ int RunCollectCommand(CliContext& context, std::vector<std::string>& args) {
   }
   std::fflush(stdout);
   return allWritten ? kExitOk : kExitFileError;
+}
+
+}  // namespace
+
+CommandRunner AddCollectCommand(CLI::App& app) {
+  auto options = std::make_shared<CollectOptions>();
+  CLI::App* command = app.add_subcommand("collect", "run the affiliate collection and export the rows");
+  command->add_option("--set", options->sets, "override one key of section Condition or Collection")
+      ->type_name("KEY=VALUE")
+      ->allow_extra_args(false);
+  command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");
+  command
+      ->add_option("--export", options->exports,
+                   "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
+      ->type_name("TYPE:FILE")
+      ->allow_extra_args(false);
+  return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }
 
 }  // namespace quellix::cli

@@ -1,8 +1,10 @@
 // quellix-cli fetch URL [--out FILE]: one address fetched as the program
 // fetches it, the body bytes written to standard output or FILE.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,31 +22,19 @@ bool WriteAll(std::FILE* file, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
 
-}  // namespace
-
-int RunFetchCommand(CliContext& context, std::vector<std::string>& args) {
+struct FetchOptions {
   std::string url;
-  std::string outFile;
-  bool haveOut = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--out") {
-      if (i + 1 >= args.size()) return UsageError("--out needs a file name");
-      outFile = args[++i];
-      haveOut = true;
-    } else if (arg.rfind("--out=", 0) == 0) {
-      outFile = arg.substr(6);
-      haveOut = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      return UsageError("unknown option " + arg + " for fetch");
-    } else if (url.empty()) {
-      url = arg;
-    } else {
-      return UsageError("fetch takes one address");
-    }
+  std::optional<std::string> outFile;
+};
+
+int RunFetch(CliContext& context, const FetchOptions& options, const std::vector<std::string>& extras) {
+  for (const std::string& arg : extras) {
+    if (arg.rfind("--", 0) == 0) return UsageError("unknown option " + arg + " for fetch");
   }
-  if (url.empty()) return UsageError("fetch needs an address");
-  if (haveOut && outFile.empty()) return UsageError("--out needs a file name");
+  if (!extras.empty()) return UsageError("fetch takes one address");
+  if (options.url.empty()) return UsageError("fetch needs an address");
+  if (options.outFile && options.outFile->empty()) return UsageError("--out needs a file name");
+  const std::string& url = options.url;
 
   StopFlags flags;
   HttpFetcher fetcher(flags);
@@ -61,25 +51,36 @@ int RunFetchCommand(CliContext& context, std::vector<std::string>& args) {
     return kExitNoData;
   }
 
-  if (!haveOut) {
+  if (!options.outFile) {
     if (!WriteAll(stdout, result.body)) {
       std::fprintf(stderr, "quellix-cli: cannot write to standard output\n");
       return kExitFileError;
     }
     return kExitOk;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(outFile.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.outFile->c_str(), "wb"));
   if (!file) {
-    std::fprintf(stderr, "quellix-cli: cannot write %s\n", outFile.c_str());
+    std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
     return kExitFileError;
   }
   const bool written = WriteAll(file.get(), result.body);
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
-    std::fprintf(stderr, "quellix-cli: cannot write %s\n", outFile.c_str());
+    std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
     return kExitFileError;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner AddFetchCommand(CLI::App& app) {
+  auto options = std::make_shared<FetchOptions>();
+  CLI::App* command = app.add_subcommand("fetch", "fetch one address as the program does and write the body");
+  command->add_option("url", options->url, "the address to fetch")->type_name("URL");
+  command->add_option("--out", options->outFile, "write the body to FILE (default: standard output)")
+      ->type_name("FILE");
+  return [options, command](CliContext& context) { return RunFetch(context, *options, command->remaining()); };
 }
 
 }  // namespace quellix::cli

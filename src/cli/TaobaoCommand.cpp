@@ -1,10 +1,12 @@
 // quellix-cli taobao: the Taobao Assistant file (and its picture folder) for
 // a list of item addresses, one per line, read from a file or standard input.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -33,41 +35,21 @@ class TerminalTaobaoSink final : public TaobaoRunSink {
   TerminalProgress& progress_;
 };
 
-}  // namespace
-
-int RunTaobaoCommand(CliContext& context, std::vector<std::string>& args) {
+struct TaobaoOptions {
   std::string outFile;
   std::string province;
   std::string city;
   std::optional<std::string> addressFile;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto takeValue = [&](const char* option, std::string* value) -> std::optional<bool> {
-      const std::string name(option);
-      if (arg == name) {
-        if (i + 1 >= args.size()) return false;
-        *value = args[++i];
-        return true;
-      }
-      if (arg.rfind(name + "=", 0) == 0) {
-        *value = arg.substr(name.size() + 1);
-        return true;
-      }
-      return std::nullopt;
-    };
-    std::optional<bool> taken;
-    if ((taken = takeValue("--out", &outFile)) || (taken = takeValue("--province", &province)) ||
-        (taken = takeValue("--city", &city))) {
-      if (!*taken) return UsageError(arg + " needs a value");
-    } else if (arg != "-" && arg.rfind("--", 0) == 0) {
-      return UsageError("taobao: unknown option " + arg);
-    } else if (addressFile) {
-      return UsageError("taobao: only one address file");
-    } else {
-      addressFile = arg;
-    }
+};
+
+int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vector<std::string>& extras) {
+  for (const std::string& arg : extras) {
+    if (arg.rfind("--", 0) == 0) return UsageError("taobao: unknown option " + arg);
   }
-  if (outFile.empty()) return UsageError("taobao needs --out FILE.csv");
+  if (!extras.empty()) return UsageError("taobao: only one address file");
+  if (options.outFile.empty()) return UsageError("taobao needs --out FILE.csv");
+  const std::optional<std::string>& addressFile = options.addressFile;
+  const std::string& outFile = options.outFile;
 
   std::string text;
   if (!addressFile || *addressFile == "-") {
@@ -83,8 +65,8 @@ int RunTaobaoCommand(CliContext& context, std::vector<std::string>& args) {
   TaobaoRunInput input;
   input.addresses = SplitAddressLines(GbkFromUtf8(text));
   if (input.addresses.empty()) return UsageError("商品地址都没，怎么采集啊……二级蛋疼中");
-  input.place.province = GbkFromUtf8(province);
-  input.place.city = GbkFromUtf8(city);
+  input.place.province = GbkFromUtf8(options.province);
+  input.place.city = GbkFromUtf8(options.city);
   input.basePath = BasePathFromFileName(outFile);
 
   TaobaoRunResult result;
@@ -106,6 +88,20 @@ int RunTaobaoCommand(CliContext& context, std::vector<std::string>& args) {
   }
   std::printf("written: %s\n", result.csvPath.c_str());
   return result.AnyRowAdded() ? kExitOk : kExitNoData;
+}
+
+}  // namespace
+
+CommandRunner AddTaobaoCommand(CLI::App& app) {
+  auto options = std::make_shared<TaobaoOptions>();
+  CLI::App* command =
+      app.add_subcommand("taobao", "write a Taobao Assistant file for a list of item addresses, one per line");
+  command->add_option("--out", options->outFile, "the Taobao Assistant file to write")->type_name("FILE.csv");
+  command->add_option("--province", options->province, "the province of the items' location")->type_name("TEXT");
+  command->add_option("--city", options->city, "the city of the items' location")->type_name("TEXT");
+  command->add_option("address-file", options->addressFile, "the addresses; - or none for standard input")
+      ->type_name("ADDRESS_FILE");
+  return [options, command](CliContext& context) { return RunTaobao(context, *options, command->remaining()); };
 }
 
 }  // namespace quellix::cli

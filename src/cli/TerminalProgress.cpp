@@ -4,7 +4,9 @@
 
 namespace quellix::cli {
 
-void TerminalProgress::SetMaximum(std::size_t maximum) { maximum_ = maximum; }
+void TerminalProgress::SetMaximum(std::size_t maximum) {
+  maximum_ = maximum;
+}
 
 void TerminalProgress::Show(std::size_t done, const std::string& note) {
   if (!enabled_) return;

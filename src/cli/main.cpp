@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,105 +37,98 @@ const char* const kUsage =
     "  --all-hosts VALUE   use VALUE as every host (for example the sample site, 127.0.0.1:8765)\n"
     "  --quiet             no progress on standard error\n"
     "  --version           print the version and exit\n"
-    "  --help              print this help and exit\n"
+    "  --help              print this help and exit (COMMAND --help: the options of one command)\n"
     "\n"
     "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page);\n"
     "2 usage error; 3 a file could not be written.\n";
 
-struct Command {
-  const char* name;
-  CommandFunction run;
-};
-
-constexpr Command kCommands[] = {
-    {"query", RunQueryCommand},
-    {"collect", RunCollectCommand},
-    {"taobao", RunTaobaoCommand},
-    {"fetch", RunFetchCommand},
-};
-
-// Takes "--name VALUE" or "--name=VALUE" at position i of args. Returns true
-// when the option was found; *ok is false when its value is missing.
-bool TakeOption(std::vector<std::string>& args, std::size_t i, const char* name, std::string* value, bool* ok) {
-  const std::string& arg = args[i];
-  const std::size_t n = std::strlen(name);
-  if (arg == name) {
-    if (i + 1 >= args.size()) {
-      *ok = false;
-      return true;
-    }
-    *value = args[i + 1];
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    return true;
-  }
-  if (arg.size() > n && arg.compare(0, n, name) == 0 && arg[n] == '=') {
-    *value = arg.substr(n + 1);
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-    return true;
-  }
-  return false;
-}
-
-int Main(std::vector<std::string> args) {
-  CliContext context;
+struct GlobalOptions {
   std::string configFile;
   std::string appDir;
+  std::vector<std::string> hosts;
+  std::optional<std::string> allHosts;
+  bool quiet = false;
+  bool version = false;
+};
 
-  // Global options come before the command word.
-  std::vector<std::string> globals;
-  std::size_t commandAt = 0;
-  while (commandAt < args.size() && args[commandAt].rfind("--", 0) == 0) {
-    const std::string& arg = args[commandAt];
-    if (arg == "--version") {
-      std::printf("%s\n", ApplicationTitle());
-      return kExitOk;
+// The message of a CLI11 parse error, in this program's words where it has its own.
+std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // "--name: 1 required TYPE missing": an option without its value.
+    const std::string name = what.substr(0, what.find(':'));
+    const CLI::App* command = app.get_subcommands().empty() ? &app : app.get_subcommands().front();
+    if (const CLI::Option* option = command->get_option_no_throw(name)) {
+      return name + " needs " + option->get_type_name();
     }
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    globals.push_back(arg);
-    const bool takesValue = arg == "--config" || arg == "--appdir" || arg == "--host" || arg == "--all-hosts";
-    if (takesValue && commandAt + 1 < args.size()) globals.push_back(args[++commandAt]);
-    ++commandAt;
   }
-  if (commandAt >= args.size()) {
+  return what;
+}
+
+int Main(int argc, char** argv) {
+  CLI::App app("the collection jobs and exports of Quellix without windows", "quellix-cli");
+  // Every option given twice keeps its last value; --set, --host and --export collect theirs.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // One command at most; anything a command does not know is its own usage error.
+  app.require_subcommand(0, 1);
+  app.allow_extras();
+  const CommandRunner commands[] = {AddQueryCommand(app), AddCollectCommand(app), AddTaobaoCommand(app),
+                                    AddFetchCommand(app)};
+  for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
+
+  GlobalOptions globals;
+  app.add_option("--config", globals.configFile, "the profile file to read")->type_name("FILE");
+  app.add_option("--appdir", globals.appDir, "look for config.ini and the templates in DIR")->type_name("DIR");
+  app.add_option("--host", globals.hosts, "use VALUE as the host of KIND for this run")
+      ->type_name("KIND=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--all-hosts", globals.allHosts, "use VALUE as every host")->type_name("VALUE");
+  app.add_flag("--quiet", globals.quiet, "no progress on standard error");
+  app.add_flag("--version", globals.version, "print the version and exit");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // The program's own overview; each command's help comes from its options.
+    if (app.get_subcommands().empty()) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::fputs(app.help().c_str(), stdout);
+    }
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    return UsageError(ParseErrorMessage(app, error));
+  }
+  if (globals.version) {
+    std::printf("%s\n", ApplicationTitle());
+    return kExitOk;
+  }
+  for (const std::string& arg : app.remaining()) {
+    if (arg.rfind("-", 0) == 0) return UsageError("unknown option " + arg);
+    return UsageError("unknown command " + arg + " (try --help)");
+  }
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  if (chosen.empty()) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  const std::string commandName = args[commandAt];
-  std::vector<std::string> commandArgs(args.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1, args.end());
 
-  std::string error;
-  for (std::size_t i = 0; i < globals.size();) {
-    std::string value;
-    bool ok = true;
-    if (TakeOption(globals, i, "--config", &value, &ok)) {
-      if (!ok) return UsageError("--config needs a file name");
-      configFile = value;
-    } else if (TakeOption(globals, i, "--appdir", &value, &ok)) {
-      if (!ok) return UsageError("--appdir needs a folder");
-      appDir = value;
-    } else if (globals[i] == "--quiet") {
-      context.quiet = true;
-      globals.erase(globals.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  CliContext context;
+  context.quiet = globals.quiet;
   // The profile's own Hosts section first, then the command line over it.
-  context.paths = appDir.empty() ? AppPaths::Detect() : AppPaths::ForAppDir(appDir);
-  context.profile = ProfileFile(configFile.empty() ? context.paths.configFile : configFile);
+  context.paths = globals.appDir.empty() ? AppPaths::Detect() : AppPaths::ForAppDir(globals.appDir);
+  context.profile = ProfileFile(globals.configFile.empty() ? context.paths.configFile : globals.configFile);
   context.profile.Load();
   context.hosts.Load(context.profile);
-  if (!TakeHostArguments(globals, context.hosts, &error)) return UsageError(error);
-  if (!globals.empty()) return UsageError("unknown option " + globals.front());
+  std::string error;
+  if (!ApplyHostOptions(globals.allHosts, globals.hosts, context.hosts, &error)) return UsageError(error);
   context.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
 
-  for (const Command& command : kCommands) {
-    if (commandName == command.name) return command.run(context, commandArgs);
+  const std::vector<CLI::App*> all = app.get_subcommands({});
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == chosen.front()) return commands[i](context);
   }
-  return UsageError("unknown command " + commandName + " (try --help)");
+  return kExitUsage;
 }
 
 }  // namespace
@@ -148,7 +142,7 @@ int UsageError(const std::string& messageUtf8) {
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const int status = quellix::cli::Main(std::vector<std::string>(argv + 1, argv + argc));
+  const int status = quellix::cli::Main(argc, argv);
   curl_global_cleanup();
   return status;
 }

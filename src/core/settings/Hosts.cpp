@@ -12,20 +12,18 @@ struct HostKindInfo {
 };
 
 constexpr HostKindInfo kKinds[kHostKindCount] = {
-    {HostKind::Affiliate, "affiliate", "u.alimama.com"},
-    {HostKind::Search, "search", "s8.taobao.com"},
-    {HostKind::Rating, "rating", "rate.taobao.com"},
-    {HostKind::Description, "description", "dsc.taobaocdn.com"},
-    {HostKind::RankIcon, "rankicon", "pics.taobaocdn.com"},
-    {HostKind::Asset, "asset", "assets.taobaocdn.com"},
-    {HostKind::Image, "image", "img.alimama.cn"},
-    {HostKind::ApiTool, "apitool", "api.taobao.com"},
+    {HostKind::Affiliate, "affiliate", "u.alimama.com"},    {HostKind::Search, "search", "s8.taobao.com"},
+    {HostKind::Rating, "rating", "rate.taobao.com"},        {HostKind::Description, "description", "dsc.taobaocdn.com"},
+    {HostKind::RankIcon, "rankicon", "pics.taobaocdn.com"}, {HostKind::Asset, "asset", "assets.taobaocdn.com"},
+    {HostKind::Image, "image", "img.alimama.cn"},           {HostKind::ApiTool, "apitool", "api.taobao.com"},
     {HostKind::Notice, "notice", "www.quellix.org"},
 };
 
 }  // namespace
 
-std::string_view HostKindKey(HostKind kind) { return kKinds[static_cast<std::size_t>(kind)].key; }
+std::string_view HostKindKey(HostKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].key;
+}
 
 std::optional<HostKind> HostKindFromKey(std::string_view key) {
   for (const HostKindInfo& info : kKinds) {
@@ -34,7 +32,9 @@ std::optional<HostKind> HostKindFromKey(std::string_view key) {
   return std::nullopt;
 }
 
-std::string_view Hosts::DefaultFor(HostKind kind) { return kKinds[static_cast<std::size_t>(kind)].defaultValue; }
+std::string_view Hosts::DefaultFor(HostKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].defaultValue;
+}
 
 Hosts::Hosts() {
   for (const HostKindInfo& info : kKinds) Set(info.kind, std::string(info.defaultValue));
@@ -53,6 +53,33 @@ void Hosts::Load(const ProfileFile& profile) {
 
 void Hosts::Save(ProfileFile& profile) const {
   for (const HostKindInfo& info : kKinds) profile.WriteString(kHostsSection, info.key, Get(info.kind));
+}
+
+bool ApplyHostOptions(const std::optional<std::string>& allHosts, const std::vector<std::string>& kindValues,
+                      Hosts& hosts, std::string* error) {
+  if (allHosts) {
+    if (allHosts->empty()) {
+      if (error) *error = "--all-hosts needs a value";
+      return false;
+    }
+    hosts.SetAll(*allHosts);
+  }
+  for (const std::string& pair : kindValues) {
+    const std::size_t eq = pair.find('=');
+    const std::string key = pair.substr(0, eq);
+    const auto kind = HostKindFromKey(key);
+    if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
+      if (error) {
+        *error =
+            "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
+            "asset, image, apitool, notice; got \"" +
+            pair + "\"";
+      }
+      return false;
+    }
+    hosts.Set(*kind, pair.substr(eq + 1));
+  }
+  return true;
 }
 
 bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string* error) {
@@ -87,26 +114,7 @@ bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string
       rest.push_back(arg);
     }
   }
-  if (all) {
-    if (all->empty()) {
-      if (error) *error = "--all-hosts needs a value";
-      return false;
-    }
-    hosts.SetAll(*all);
-  }
-  for (const std::string& pair : single) {
-    const std::size_t eq = pair.find('=');
-    const std::string key = pair.substr(0, eq);
-    const auto kind = HostKindFromKey(key);
-    if (eq == std::string::npos || !kind || eq + 1 == pair.size()) {
-      if (error) {
-        *error = "--host wants KIND=VALUE with KIND one of affiliate, search, rating, description, rankicon, "
-                 "asset, image, apitool, notice; got \"" + pair + "\"";
-      }
-      return false;
-    }
-    hosts.Set(*kind, pair.substr(eq + 1));
-  }
+  if (!ApplyHostOptions(all, single, hosts, error)) return false;
   args = std::move(rest);
   return true;
 }

@@ -43,10 +43,18 @@ class Hosts {
 
 inline constexpr std::string_view kHostsSection = "Hosts";
 
+// Applies the host overrides of a command line: allHosts (the value of
+// "--all-hosts", when given) to every kind first, then each "KIND=VALUE" of
+// "--host" in order. Returns false with *error set on an empty --all-hosts
+// value, an unknown kind or a missing value.
+bool ApplyHostOptions(const std::optional<std::string>& allHosts, const std::vector<std::string>& kindValues,
+                      Hosts& hosts, std::string* error);
+
 // Takes "--host KIND=VALUE", "--host=KIND=VALUE", "--all-hosts VALUE" and
 // "--all-hosts=VALUE" out of args (in order: --all-hosts first, then each
 // --host) and applies them to hosts. The other arguments stay in args in their
-// order. Returns false with *error set on an unknown kind or a missing value.
+// order, and applies them with ApplyHostOptions. Returns false with *error
+// set on an unknown kind or a missing value.
 bool TakeHostArguments(std::vector<std::string>& args, Hosts& hosts, std::string* error);
 
 }  // namespace quellix
