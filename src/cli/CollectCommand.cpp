@@ -19,6 +19,8 @@
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -191,6 +193,9 @@ struct CollectOptions {
   std::vector<std::string> sets;
   std::optional<std::string> files;
   std::vector<std::string> exports;
+  bool onlyNew = false;
+  bool resume = false;
+  bool noHistory = false;
 };
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
@@ -198,6 +203,28 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   ProfileFile profile = context.profile;
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
   if (!extras.empty()) return UsageError("collect: unexpected argument " + extras.front());
+  if (options.resume && !options.sets.empty())
+    return UsageError("--resume goes on with the conditions of the last run: no --set");
+  if (options.noHistory && (options.resume || options.onlyNew))
+    return UsageError("--no-history goes with neither --resume nor --only-new");
+
+  // The item history; a fault is reported once and the run goes on without it.
+  std::optional<HistoryStore> history;
+  std::optional<UnfinishedRun> unfinished;
+  if (!options.noHistory) {
+    history.emplace(HistoryFilePath(context.paths));
+    const bool reported = ReportHistoryFault(*history);
+    if (options.resume) {
+      unfinished = history->LastUnfinishedRun();
+      if (!unfinished) {
+        if (!reported && !ReportHistoryFault(*history)) {
+          std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");
+        }
+        return kExitNoData;
+      }
+      ApplyRunConditions(profile, unfinished->conditions);
+    }
+  }
 
   FormatStore store;
   store.Load(profile);
@@ -222,8 +249,18 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   const SearchQuery query = BuildSearchQuery(conditions);
   if (!query.ok()) return UsageError(query.error->control + ": " + Utf8FromGbk(query.error->message));
   const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
-  const CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
+  CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
   if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
+  RecorderOptions recording;
+  recording.onlyNew = options.onlyNew;
+  if (unfinished) {
+    setup.firstPage = unfinished->lastPage + 1;
+    recording.firstPage = setup.firstPage;
+    recording.runId = unfinished->id;
+    recording.carriedRows = std::move(unfinished->rows);
+  } else if (history) {
+    recording.runId = history->BeginRun(RunConditionsOf(profile), setup.pages, HistoryStore::NowSeconds());
+  }
 
   std::vector<ItemRow> rows;
   {
@@ -234,7 +271,14 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
-    RunCollection(setup, fetcher, sink, control);
+    if (history) {
+      const bool faultBefore = history->Fault() != HistoryFault::None;
+      HistoryRecorder recorder(sink, *history, control, std::move(recording));
+      RunCollection(setup, fetcher, recorder, control);
+      if (!faultBefore) ReportHistoryFault(*history);
+    } else {
+      RunCollection(setup, fetcher, sink, control);
+    }
   }
 
   if (rows.empty()) {
@@ -261,6 +305,11 @@ CommandRunner AddCollectCommand(CLI::App& app) {
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");
+  command->add_flag("--only-new", options->onlyNew,
+                    "list and export only items the history has not seen (all are recorded)");
+  command->add_flag("--resume", options->resume,
+                    "go on with the last run that did not finish, from the page after its last one");
+  command->add_flag("--no-history", options->noHistory, "neither read nor write the item history");
   command
       ->add_option("--export", options->exports,
                    "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")

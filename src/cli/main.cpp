@@ -21,12 +21,16 @@ const char* const kUsage =
     "Commands:\n"
     "  query   [--set KEY=VALUE]...\n"
     "          print the search query that the conditions give\n"
-    "  collect [--set KEY=VALUE]... [--files K] --export TYPE:FILE [--export TYPE:FILE]...\n"
-    "          run the affiliate collection and export the rows\n"
+    "  collect [--set KEY=VALUE]... [--files K] [--only-new] [--no-history] --export TYPE:FILE...\n"
+    "  collect --resume [--only-new] [--files K] --export TYPE:FILE...\n"
+    "          run the affiliate collection and export the rows; --only-new lists only items the\n"
+    "          history has not seen, --resume goes on with the last run that did not finish\n"
     "  taobao  --out FILE.csv [--province TEXT] [--city TEXT] [ADDRESS_FILE | -]\n"
     "          write a Taobao Assistant file for a list of item addresses\n"
     "  fetch   URL [--out FILE]\n"
     "          fetch one address as the program does and write the body\n"
+    "  history --stats | --export FILE.csv [--item ID] | --forget-before YYYY-MM-DD\n"
+    "          what the history of collected items holds, its observations, or trim it\n"
     "\n"
     "Options:\n"
     "  --config FILE       the profile file to read (default: the desktop program's config.ini);\n"
@@ -39,7 +43,8 @@ const char* const kUsage =
     "  --version           print the version and exit\n"
     "  --help              print this help and exit (COMMAND --help: the options of one command)\n"
     "\n"
-    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page);\n"
+    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
+    "or nothing new with --only-new);\n"
     "2 usage error; 3 a file could not be written.\n";
 
 struct GlobalOptions {
@@ -73,7 +78,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.allow_extras();
   const CommandRunner commands[] = {AddQueryCommand(app), AddCollectCommand(app), AddTaobaoCommand(app),
-                                    AddFetchCommand(app)};
+                                    AddFetchCommand(app), AddHistoryCommand(app)};
   for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
 
   GlobalOptions globals;

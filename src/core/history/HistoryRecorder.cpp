@@ -1,5 +1,8 @@
 #include "core/history/HistoryRecorder.h"
 
+#include <iterator>
+#include <utility>
+
 #include "core/collect/ConditionOverrides.h"
 #include "core/collect/Conditions.h"
 #include "core/text/ProfileFile.h"
@@ -8,7 +11,11 @@ namespace quellix {
 
 HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, const RunControl& control,
                                  RecorderOptions options)
-    : inner_(inner), store_(store), control_(control), options_(options) {}
+    : inner_(inner),
+      store_(store),
+      control_(control),
+      options_(std::move(options)),
+      lastWrite_(std::chrono::steady_clock::now()) {}
 
 void HistoryRecorder::RunStarted(int progressMaximum) {
   inner_.RunStarted(progressMaximum);
@@ -25,18 +32,19 @@ int HistoryRecorder::RowFinished(const ItemRow& row) {
   const bool repeated = !seen.itemId.empty() && !seenThisRun_.insert(seen.itemId).second;
   bool pass = true;
   if (options_.onlyNew && store_.Available() && !seen.itemId.empty()) {
-    // The row is passed on now or never, so it is looked up now. Rows of
-    // this page are not in the file yet: an item seen earlier in the run
-    // counts as known as well. Without a history (also when the look-up
-    // fails) every row passes.
+    // The row is passed on now or never, so it is looked up now. Rows not
+    // yet written count as known through seenThisRun_. Without a history
+    // (also when the look-up fails) every row passes.
     const bool known = repeated || store_.Lookup({seen.itemId}).front().known;
     pass = !known || !store_.Available();
   }
-  // Otherwise the changes come with the recording of the page, in one go.
-  if (pass) pageRows_.push_back(row);
-  pageSeen_.push_back(std::move(seen));
-  pagePassed_.push_back(pass);
-  if (static_cast<int>(pageSeen_.size()) == kItemsPerPage) FlushPage(true);
+  // Otherwise the changes come with the writing of the pages, in one go.
+  current_.Add(row, std::move(seen), pass);
+  if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
+    done_.Take(current_);
+    ++pagesDone_;
+    if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
+  }
 
   if (!pass) return passed_;
   passed_ = inner_.RowFinished(row);
@@ -53,20 +61,22 @@ void HistoryRecorder::ProgressStepped() {
   inner_.ProgressStepped();
 }
 
-void HistoryRecorder::FlushPage(bool pageComplete) {
-  if (pageSeen_.empty()) return;
-  const long long now = HistoryStore::NowSeconds();
-  std::vector<ItemChange> changes;
-  if (pageComplete) {
-    ++page_;
-    changes = store_.PageFinished(options_.runId, options_.firstPage - 1 + page_, pageRows_, pageSeen_, now);
-  } else {
-    // A page cut short: its items are recorded, but a continued run fetches
-    // the whole page again, so its rows are not kept with the run.
-    changes = store_.Record(pageSeen_, now);
-  }
-  for (std::size_t i = 0; i < pagePassed_.size(); ++i) {
-    if (!pagePassed_[i]) continue;
+void HistoryRecorder::Batch::Add(const ItemRow& row, Observation seenRow, bool pass) {
+  if (pass) rows.push_back(row);
+  seen.push_back(std::move(seenRow));
+  passed.push_back(pass);
+}
+
+void HistoryRecorder::Batch::Take(Batch& other) {
+  rows.insert(rows.end(), std::make_move_iterator(other.rows.begin()), std::make_move_iterator(other.rows.end()));
+  seen.insert(seen.end(), std::make_move_iterator(other.seen.begin()), std::make_move_iterator(other.seen.end()));
+  passed.insert(passed.end(), other.passed.begin(), other.passed.end());
+  other = Batch();
+}
+
+void HistoryRecorder::KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now) {
+  for (std::size_t i = 0; i < batch.passed.size(); ++i) {
+    if (!batch.passed[i]) continue;
     ItemChange change;
     if (i < changes.size()) {
       change = changes[i];
@@ -75,14 +85,28 @@ void HistoryRecorder::FlushPage(bool pageComplete) {
     }
     changes_.push_back(change);
   }
-  pageRows_.clear();
-  pageSeen_.clear();
-  pagePassed_.clear();
+}
+
+void HistoryRecorder::WritePages() {
+  lastWrite_ = std::chrono::steady_clock::now();
+  if (done_.seen.empty()) return;
+  const long long now = HistoryStore::NowSeconds();
+  const auto changes =
+      store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now);
+  KeepChanges(done_, changes, now);
+  done_ = Batch();
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome) {
   const bool stopped = control_.StopRequested();
-  FlushPage(false);
+  WritePages();
+  if (!current_.seen.empty()) {
+    // A page cut short: its items are recorded, but a continued run fetches
+    // the whole page again, so its rows are not kept with the run.
+    const long long now = HistoryStore::NowSeconds();
+    KeepChanges(current_, store_.Record(current_.seen, now), now);
+    current_ = Batch();
+  }
   if (!stopped) store_.FinishRun(options_.runId);
   inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // The history's place in a collection run: a sink that sits between the run
-// and the list (or the terminal). Every row is recorded in the history, a
-// page at a time in one transaction, together with the page number of the
-// run and the rows passed on, so that a run cut off can be continued. The rows are passed on to the
+// and the list (or the terminal). Every row is recorded in the history, whole
+// pages in one transaction, together with the number of the last page
+// finished and the rows passed on, so that a run cut off can be continued. The rows are passed on to the
 // inner sink: all of them, or with onlyNew only those the history did not
 // know before this run. A history that fails mid-run is simply no longer
 // used; the rows keep flowing.
 
+#include <chrono>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,10 @@ struct RecorderOptions {
   int firstPage = 1;    // the run's first page (continuing: the page after the last one finished)
   // Continuing: the rows the run had listed, passed on again right after RunStarted.
   std::vector<ItemRow> carriedRows;
+  // Finished pages are written together at most this often (and at the end
+  // of the run), so that a fast run does not pay for a transaction per page;
+  // a run cut off by a crash goes on from the last page written.
+  std::chrono::milliseconds writeInterval{1000};
 };
 
 class HistoryRecorder final : public CollectionSink {
@@ -50,18 +55,27 @@ class HistoryRecorder final : public CollectionSink {
   int RowsPassed() const { return passed_; }
 
  private:
-  void FlushPage(bool pageComplete);
+  // Rows with their observations and whether each was passed on.
+  struct Batch {
+    std::vector<ItemRow> rows;  // the rows passed on
+    std::vector<Observation> seen;
+    std::vector<bool> passed;
+    void Add(const ItemRow& row, Observation seenRow, bool pass);
+    void Take(Batch& other);
+  };
+  void WritePages();
+  void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
 
   CollectionSink& inner_;
   HistoryStore& store_;
   const RunControl& control_;
   RecorderOptions options_;
-  std::vector<ItemRow> pageRows_;
-  std::vector<Observation> pageSeen_;
-  std::vector<bool> pagePassed_;
+  Batch current_;  // the page in progress
+  Batch done_;     // finished pages not yet written
   std::unordered_set<std::string> seenThisRun_;
   std::vector<ItemChange> changes_;
-  int page_ = 0;  // pages finished so far in this run
+  std::chrono::steady_clock::time_point lastWrite_;
+  int pagesDone_ = 0;  // pages finished so far in this run
   int seen_ = 0;
   int passed_ = 0;
 };
