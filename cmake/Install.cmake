@@ -14,6 +14,8 @@ endforeach()
 
 install(DIRECTORY data/template data/help DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix
         PATTERN ".keep" EXCLUDE)
+# Examples of a daily collection with a systemd user timer (see the manual).
+install(DIRECTORY data/systemd DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix)
 # The menu entry and its icon belong to the desktop program.
 if(TARGET quellix)
   install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
