@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test check-hardening package clean format
+.PHONY: all deps configure build run test check-hardening package clean format check-format tidy
 
 all: build
 
@@ -33,7 +33,15 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
-	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Fails when a file differs from .clang-format (what `make format` would change).
+check-format:
+	scripts/check-format
+
+# clang-tidy with the checks of .clang-tidy over every source of the build.
+tidy: configure
+	scripts/tidy $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -145,7 +145,7 @@ void BM_ListRepaintVisibleRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ListRepaintVisibleRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One click on a column header: Sort as listshowColumnClick calls it, timed
+// One click on a column header: Sort as HeaderClicked calls it, timed
 // alone; the repaint that follows is a second figure.
 void BM_ListSort4000(benchmark::State& state, int column) {
   ListWindow window;

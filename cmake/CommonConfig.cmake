@@ -2,7 +2,12 @@
 add_library(quellix_settings INTERFACE)
 target_compile_features(quellix_settings INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(quellix_settings INTERFACE -Wall -Wextra)
+target_compile_options(quellix_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor)
+# -Wconversion for everything but the Qt targets (AUTOMOC on): Qt's int and
+# qsizetype APIs would need a cast at nearly every call.
+target_compile_options(quellix_settings INTERFACE
+  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:AUTOMOC>>>:-Wconversion>)
 # GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
 # where they are not; the warning stays on for clang.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

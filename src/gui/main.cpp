@@ -8,9 +8,11 @@
 
 #include "core/settings/AppPaths.h"
 #include "gui/app/AppIcon.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/ProgramSettings.h"
 #include "gui/app/ProgramWindows.h"
+#include "gui/app/QuitSignals.h"
 #include "gui/app/Startup.h"
-#include "gui/app/TForm1.h"
 
 int main(int argc, char** argv) {
   quellix::PrepareBrowserEnvironment();
@@ -25,17 +27,25 @@ int main(int argc, char** argv) {
   // main window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  const quellix::AppPaths paths = quellix::AppPaths::Detect();
+  quellix::ProgramSettings settings = quellix::ProgramSettings::Read(paths.configFile);
   std::vector<std::string> args(argv + 1, argv + argc);
   quellix::StartupOptions options;
   std::string error;
-  if (!quellix::ReadStartupOptions(quellix::AppPaths::Detect(), std::move(args), &options, &error)) {
+  if (!quellix::ReadStartupOptions(paths, settings.Profile(), std::move(args), &options, &error)) {
     std::fprintf(stderr, "quellix: %s\n", error.c_str());
     return 2;
   }
 
-  quellix::ProgramWindows windows(options);
-  quellix::TForm1* form1 = windows.Form1();
-  QObject::connect(form1, &quellix::TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-  form1->show();
+  quellix::ProgramWindows windows(options, std::move(settings));
+  quellix::MainWindow* main = windows.Main();
+  // Closing the main window saves the settings (ProgramWindows), then the program ends.
+  QObject::connect(main, &quellix::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  // SIGINT, SIGTERM and the end of the desktop session close it the same way, without questions.
+  quellix::QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &quellix::QuitSignals::quitRequested, main,
+                   [&windows] { windows.CloseForShutdown(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, main, [&windows] { windows.SaveSettings(); });
+  main->show();
   return app.exec();
 }

@@ -17,9 +17,9 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
 
 using namespace quellix;
@@ -67,15 +67,15 @@ class CollectionRunTest : public QObject {
     options.latencyMs = 25;
     StartSite(options);
     Start(2);  // " 3 页"
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     auto* counter = Find<QLabel>(form, "showmsg");
     auto* progress = Find<QProgressBar>(form, "m_progress");
     auto* pause = Find<QPushButton>(centre, "Time_out");
     auto* stop = Find<QPushButton>(centre, "Stop");
 
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-    QVERIFY(centre->RunInProgress());
+    QVERIFY(program_->runs()->CollectionInProgress());
     QCOMPARE(form->windowTitle(), kRunningCaption);
     QVERIFY(!Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(pause->isEnabled() && stop->isEnabled());
@@ -84,7 +84,7 @@ class CollectionRunTest : public QObject {
     QVERIFY(!Find<QLineEdit>(centre, "m_pid")->isEnabled());
     QVERIFY(!Find<QCheckBox>(centre, "volume")->isEnabled());
     QVERIFY(Find<QCheckBox>(centre, "toTray")->isEnabled());
-    QVERIFY(!form->Tab2()->isEnabled());
+    QVERIFY(!form->TaobaoPage()->isEnabled());
     for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
     for (const char* name : kExportButtons) QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
     QTRY_COMPARE(progress->maximum(), 120);
@@ -101,7 +101,7 @@ class CollectionRunTest : public QObject {
     const int pausedRows = form->Model()->RowCount();
     QTest::qWait(400);
     QCOMPARE(form->Model()->RowCount(), pausedRows);
-    QVERIFY(centre->RunInProgress());
+    QVERIFY(program_->runs()->CollectionInProgress());
 
     // Resume: the list grows again and the counter shows the count.
     QTest::mouseClick(pause, Qt::LeftButton);
@@ -120,14 +120,14 @@ class CollectionRunTest : public QObject {
     QCOMPARE(form->windowTitle(), kRunningCaption);
     messages_->AnswerNext(true);
     QTest::mouseClick(stop, Qt::LeftButton);
-    if (centre->RunInProgress()) {
+    if (program_->runs()->CollectionInProgress()) {
       QCOMPARE(form->windowTitle(), U("正在停止当中……"));
       QVERIFY(!pause->isEnabled() && !stop->isEnabled());
     }
 
     // The end message and everything after it.
     QTRY_VERIFY(messages_->Texts().contains(kFinished));
-    QTRY_VERIFY(!centre->RunInProgress());
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
     QCOMPARE(end.caption, U("Quellix V2.0"));
     QVERIFY(end.kind == ShownMessage::Kind::Information);
@@ -136,14 +136,14 @@ class CollectionRunTest : public QObject {
     QCOMPARE(form->Model()->TickedCount(), rows);
     QCOMPARE(counter->text(), QStringLiteral("%1/%1").arg(rows));
     QCOMPARE(progress->value(), 120);
-    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(!pause->isEnabled() && !stop->isEnabled());
     QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
     QVERIFY(Find<QCheckBox>(centre, "volume")->isEnabled());
     for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
     for (const char* name : kListButtons) QVERIFY(Find<QPushButton>(form, name)->isEnabled());
-    QVERIFY(form->Tab2()->isEnabled());
+    QVERIFY(form->TaobaoPage()->isEnabled());
     QCOMPARE(form->Tray()->toolTip(), U("Quellix V2.0"));
 
     // Rows carry the fixed fields and the PID in the promotion link.
@@ -163,8 +163,8 @@ class CollectionRunTest : public QObject {
     options.latencyMs = 25;
     StartSite(options);
     Start(2);
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     auto* pause = Find<QPushButton>(centre, "Time_out");
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     QTRY_VERIFY(form->Model()->RowCount() >= 1);
@@ -174,19 +174,19 @@ class CollectionRunTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
     QTRY_VERIFY(messages_->Texts().contains(kFinished));
-    QTRY_VERIFY(!centre->RunInProgress());
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
   }
 
   void onePageAndANewRunEmptiesTheList() {
     StartSite({});
     Start(0);  // " 1 页"
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     for (int run = 0; run < 2; ++run) {
       QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
       QTRY_VERIFY(messages_->Texts().count(kFinished) == run + 1);
-      QTRY_VERIFY(!centre->RunInProgress());
+      QTRY_VERIFY(!program_->runs()->CollectionInProgress());
       QCOMPARE(form->Model()->RowCount(), 40);
       QCOMPARE(Find<QProgressBar>(form, "m_progress")->maximum(), 40);
       QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
@@ -200,18 +200,18 @@ class CollectionRunTest : public QObject {
     options.errorStatus = 500;
     StartSite(options);
     Start(0);
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     QTRY_VERIFY(messages_->Texts().contains(kNoData));
-    QTRY_VERIFY(!centre->RunInProgress());
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QCOMPARE(messages_->shown.size(), std::size_t{1});
     QCOMPARE(form->Model()->RowCount(), 0);
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
-    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
-    QVERIFY(form->Tab2()->isEnabled());
+    QVERIFY(form->TaobaoPage()->isEnabled());
     for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
   }
 
@@ -220,8 +220,8 @@ class CollectionRunTest : public QObject {
     options.latencyMs = 20;
     StartSite(options);
     Start(0);
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isVisible());
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     auto* toTray = Find<QCheckBox>(centre, "toTray");
@@ -244,9 +244,9 @@ class CollectionRunTest : public QObject {
     options.silent = true;
     StartSite(options);
     Start(0);
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
-    QSignalSpy closed(form, &TForm1::closed);
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
+    QSignalSpy closed(form, &MainWindow::closed);
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     QTRY_VERIFY(SearchRequests(*site_) == 1 && site_->RequestLog().size() >= 2);
 
@@ -254,21 +254,46 @@ class CollectionRunTest : public QObject {
     QVERIFY(!form->close());
     QCOMPARE(messages_->shown.back().text, U("尚未采集完毕，还要退出程序吗？"));
     QCOMPARE(messages_->shown.back().caption, U("( ⊙ o ⊙ )！"));
-    QVERIFY(centre->RunInProgress());
+    QVERIFY(program_->runs()->CollectionInProgress());
     QCOMPARE(closed.count(), 0);
 
     // Yes: the transfer is abandoned and the worker ends within the close.
-    QPointer<QThread> worker = centre->CurrentWorker();
+    QPointer<QThread> worker = program_->runs()->CurrentWorker();
     QVERIFY(worker != nullptr);
     messages_->AnswerNext(true);
     QVERIFY(form->close());
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!centre->RunInProgress());
+    QVERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(worker.isNull() || worker->isFinished());
     // No end message after the close.
     QTest::qWait(50);
     QVERIFY(!messages_->Texts().contains(kFinished));
     QVERIFY(!messages_->Texts().contains(kNoData));
+  }
+
+  void shutdownDuringARunAsksNothingAndEndsTheWorker() {
+    // As on SIGTERM: the worker sits in a transfer that never gets an answer.
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/gen_auction_code.htm";
+    options.silent = true;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    QSignalSpy closed(form, &MainWindow::closed);
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY(SearchRequests(*site_) == 1 && site_->RequestLog().size() >= 2);
+    QPointer<QThread> worker = program_->runs()->CurrentWorker();
+    QVERIFY(worker != nullptr);
+
+    program_->windows->CloseForShutdown();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(messages_->shown.empty());
+    QVERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY(worker.isNull() || worker->isFinished());
+    // The worker deletes itself; nothing of the run reaches the windows.
+    QTRY_VERIFY(worker.isNull());
+    QVERIFY(messages_->shown.empty());
+    QVERIFY(dir_->ReadConfig().contains(QStringLiteral("m_pid=mm_1_2_3")));
   }
 
  private:
@@ -280,7 +305,7 @@ class CollectionRunTest : public QObject {
   // The program against the site, with a PID and pageIndex + 1 pages.
   void Start(int pageIndex) {
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
-    TCondForm* centre = program_->condForm();
+    ControlCentre* centre = program_->centre();
     Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
     Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
   }
@@ -291,10 +316,10 @@ class CollectionRunTest : public QObject {
     const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
-    program_->condForm()->show();
+    program_->centre()->show();
     QTest::qWait(200);
-    program_->form1()->grab().save(dir + QStringLiteral("/main-window.png"));
-    program_->condForm()->grab().save(dir + QStringLiteral("/control-centre.png"));
+    program_->main()->grab().save(dir + QStringLiteral("/main-window.png"));
+    program_->centre()->grab().save(dir + QStringLiteral("/control-centre.png"));
   }
 
   std::unique_ptr<RecordingMessages> messages_;

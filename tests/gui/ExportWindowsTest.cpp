@@ -24,16 +24,16 @@
 #include "GuiTestSupport.h"
 #include "core/text/Gbk.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/collect/ControlCentre.h"
+#include "gui/export/CodeFormatEditor.h"
+#include "gui/export/ExportProgressDialog.h"
+#include "gui/export/FormatManager.h"
+#include "gui/export/OrdinaryFormatEditor.h"
+#include "gui/export/PageExportWizard.h"
 #include "gui/export/SaveDialog.h"
-#include "gui/export/TFormatEdit1.h"
-#include "gui/export/TFormatEdit2.h"
-#include "gui/export/THtmlForm.h"
-#include "gui/export/TSetSaveForm.h"
-#include "gui/export/TViewHTML.h"
-#include "gui/export/Tsaveprogs.h"
+#include "gui/export/SnippetPreview.h"
 #include "samplesite/SampleSite.h"
 
 using namespace quellix;
@@ -118,8 +118,8 @@ class ExportWindowsTest : public QObject {
 
   void ordinaryExportOfTenRowsWithFileCountThree() {
     Start(NumberedRows(10));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
-    Tsaveprogs* progress = program_->windows->SaveProgs();
+    FormatManager* formats = program_->windows->Formats();
+    ExportProgressDialog* progress = program_->windows->ExportProgress();
 
     // The file count is set in the format manager.
     Click("addformat");
@@ -159,7 +159,7 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(request.filters, (QStringList{U("XML (*.XML)"), U("CSV (*.CSV)"), U("JSON (*.JSON)")}));
     QVERIFY(request.confirmOverwrite);
     // The name without its extension is offered next time.
-    QCOMPARE(program_->condForm()->SaveDlg()->FileName(), Out("goods"));
+    QCOMPARE(program_->centre()->SaveDlg()->FileName(), Out("goods"));
 
     // 10 rows over a file count of 3: 3, 3, 3 and 1 rows, each file with its header.
     const int expected[] = {3, 3, 3, 1};
@@ -176,7 +176,7 @@ class ExportWindowsTest : public QObject {
 
   void failedOrdinaryExportShowsTheFailure() {
     Start(NumberedRows(4));
-    Tsaveprogs* progress = program_->windows->SaveProgs();
+    ExportProgressDialog* progress = program_->windows->ExportProgress();
     const QString chosen = dir_->Path() + QStringLiteral("/missing/goods.xml");
     messages_->ChooseFileNext(chosen, 0);  // XML
     Click("save");
@@ -193,8 +193,8 @@ class ExportWindowsTest : public QObject {
   void emptyListExportsOneEmptyFile() {
     // Possible while a run without rows yet is paused.
     Start({});
-    program_->condForm()->EnableExportButtons(true);
-    Tsaveprogs* progress = program_->windows->SaveProgs();
+    program_->centre()->EnableExportButtons(true);
+    ExportProgressDialog* progress = program_->windows->ExportProgress();
     messages_->ChooseFileNext(Out("empty.js"), 2);  // JSON
     Click("save");
     QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
@@ -207,7 +207,7 @@ class ExportWindowsTest : public QObject {
     Start(NumberedRows(3));
     messages_->CancelFileNext();
     Click("save");
-    QVERIFY(!program_->windows->SaveProgs()->isVisible());
+    QVERIFY(!program_->windows->ExportProgress()->isVisible());
     QVERIFY(messages_->shown.empty());
     QVERIFY(QDir(dir_->Path()).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
   }
@@ -250,7 +250,7 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(messages_->Texts(), QStringList{kSnippetNoRow});
     QVERIFY(messages_->dialogs.empty());
 
-    program_->form1()->Model()->SetTicked(0, true);
+    program_->main()->Model()->SetTicked(0, true);
     messages_->shown.clear();
     messages_->ChooseFileNext(dir_->Path() + QStringLiteral("/missing/codes.htm"), 0);
     Click("SavePicHTML");
@@ -264,7 +264,7 @@ class ExportWindowsTest : public QObject {
 
   void wizardLimitMissingTemplateAndWrittenPage() {
     Start(NumberedRows(20, 16));
-    THtmlForm* wizard = program_->windows->HtmlForm();
+    PageExportWizard* wizard = program_->windows->PageWizard();
     Click("SaveHTML");
     QCOMPARE(messages_->Texts(), QStringList{kPageLimit});
     QVERIFY(wizard->isVisible());
@@ -296,7 +296,7 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(messages_->opened.front(), QUrl::fromLocalFile(dir_->Path() + QStringLiteral("/template/1/shili.html")));
 
     Find<QLineEdit>(wizard, "title")->setText(U("我的特卖页"));
-    Find<QLineEdit>(program_->condForm(), "m_pid")->setText(QStringLiteral("mm_11_22_33"));
+    Find<QLineEdit>(program_->centre(), "m_pid")->setText(QStringLiteral("mm_11_22_33"));
     messages_->shown.clear();
     messages_->ChooseFileNext(Out("page.htm"));
     QTest::mouseClick(Find<QPushButton>(wizard, "ok"), Qt::LeftButton);
@@ -325,7 +325,7 @@ class ExportWindowsTest : public QObject {
     Start(NumberedRows(5));
     Click("SaveHTML");
     QCOMPARE(messages_->Texts(), QStringList{kPageNoRow});
-    QVERIFY(!program_->windows->HtmlForm()->isVisible());
+    QVERIFY(!program_->windows->PageWizard()->isVisible());
   }
 
   // ---- Format manager -----------------------------------------------------------------
@@ -342,8 +342,8 @@ class ExportWindowsTest : public QObject {
     QFETCH(int, rows);
     QFETCH(int, maximum);
     Start(NumberedRows(rows));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
-    program_->condForm()->EnableExportButtons(true);
+    FormatManager* formats = program_->windows->Formats();
+    program_->centre()->EnableExportButtons(true);
     Click("addformat");
     QVERIFY(formats->isVisible());
     QCOMPARE(formats->windowTitle(), U("普通文件之导出设置"));
@@ -360,7 +360,7 @@ class ExportWindowsTest : public QObject {
 
   void fileCountKeptWhenOpenedOnThePictureTextPage() {
     Start(NumberedRows(7));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    FormatManager* formats = program_->windows->Formats();
     Click("addformat");
     auto* size = Find<QSpinBox>(formats, "m_size1");
     size->setValue(5);
@@ -369,7 +369,7 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!Find<QToolButton>(formats, "left1")->autoRaise());
     QVERIFY(Find<QToolButton>(formats, "left0")->autoRaise());
     formats->close();
-    program_->form1()->Model()->AppendRow(NumberedRows(1).front());
+    program_->main()->Model()->AppendRow(NumberedRows(1).front());
     Click("addformat");
     QCOMPARE(size->maximum(), 7);
     QCOMPARE(size->value(), 5);
@@ -383,8 +383,8 @@ class ExportWindowsTest : public QObject {
 
   void builtInFormatsAreReadOnlyAndCannotBeDeleted() {
     Start(NumberedRows(3));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
-    TFormatEdit1* editor = program_->windows->FormatEdit1();
+    FormatManager* formats = program_->windows->Formats();
+    OrdinaryFormatEditor* editor = program_->windows->OrdinaryEditor();
     Click("addformat");
     auto* list1 = Find<QTableWidget>(formats, "list1");
     auto* del1 = Find<QPushButton>(formats, "del1");
@@ -461,9 +461,9 @@ class ExportWindowsTest : public QObject {
 
   void pictureTextCodesAndThePreview() {
     Start(NumberedRows(2));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
-    TFormatEdit2* editor = program_->windows->FormatEdit2();
-    TViewHTML* preview = program_->windows->ViewHtml();
+    FormatManager* formats = program_->windows->Formats();
+    CodeFormatEditor* editor = program_->windows->CodeEditor();
+    SnippetPreview* preview = program_->windows->Preview();
     BlockTracker blocked(preview);
     Click("addformat");
     QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
@@ -537,12 +537,12 @@ class ExportWindowsTest : public QObject {
 
   void previewWithoutRowsShowsTheTemplate() {
     Start({});
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    FormatManager* formats = program_->windows->Formats();
     formats->Open();
     QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
     Find<QTableWidget>(formats, "list2")->selectRow(0);
     QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);
-    TViewHTML* preview = program_->windows->ViewHtml();
+    SnippetPreview* preview = program_->windows->Preview();
     QVERIFY(preview->isVisible());
     QVERIFY(preview->Html().contains(U("$(商品标题)")));
     QVERIFY(preview->Html().contains(U("$(推广链接)")));
@@ -550,8 +550,8 @@ class ExportWindowsTest : public QObject {
 
   void formatsAreWrittenAtExitAndReadAtStart() {
     Start(NumberedRows(3));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
-    TFormatEdit1* editor = program_->windows->FormatEdit1();
+    FormatManager* formats = program_->windows->Formats();
+    OrdinaryFormatEditor* editor = program_->windows->OrdinaryEditor();
     Click("addformat");
     QTest::mouseClick(Find<QPushButton>(formats, "add1"), Qt::LeftButton);
     Find<QLineEdit>(editor, "name")->setText(QStringLiteral("txt"));
@@ -559,6 +559,7 @@ class ExportWindowsTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
     Find<QSpinBox>(formats, "m_size1")->setValue(2);
     formats->close();
+    QVERIFY(program_->main()->close());
     program_.reset();
 
     const QString config = dir_->ReadConfig();
@@ -569,10 +570,10 @@ class ExportWindowsTest : public QObject {
     QVERIFY(config.contains(QStringLiteral("list2_size=3\r\n")));
 
     Start({});
-    const FormatStore& store = program_->windows->SetSaveForm()->Store();
+    const FormatStore& store = program_->windows->Formats()->Store();
     QCOMPARE(store.OrdinaryFormats().size(), std::size_t{4});
     QCOMPARE(store.OrdinaryFormats()[3].templateText, Gbk("第一行\r\n$(商品标题)"));
-    QCOMPARE(program_->windows->SetSaveForm()->FileCount(), 2);
+    QCOMPARE(program_->windows->Formats()->FileCount(), 2);
   }
 
   // ---- Screenshots (QUELLIX_SCREENSHOT_DIR) ----------------------------------------------
@@ -589,7 +590,7 @@ class ExportWindowsTest : public QObject {
     rows[0].cells[8] = host + "/item.htm?id=520000000001";
     rows[0].cells[10] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
     Start(rows, dir_->Options(site.HostPort()));
-    TSetSaveForm* formats = program_->windows->SetSaveForm();
+    FormatManager* formats = program_->windows->Formats();
     Click("addformat");
     QTest::qWait(200);
     SaveScreenshot(formats, "format-manager.png");
@@ -599,7 +600,7 @@ class ExportWindowsTest : public QObject {
     QTest::qWait(100);
     SaveScreenshot(formats, "format-manager-codes.png");
 
-    TViewHTML* preview = program_->windows->ViewHtml();
+    SnippetPreview* preview = program_->windows->Preview();
     QSignalSpy loaded(preview->Web(), &QWebEngineView::loadFinished);
     QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);
     QVERIFY(loaded.wait(10000));
@@ -609,13 +610,13 @@ class ExportWindowsTest : public QObject {
     list2->selectRow(1);
     QTest::mouseClick(Find<QPushButton>(formats, "edit2"), Qt::LeftButton);
     QTest::qWait(300);
-    SaveScreenshot(program_->windows->FormatEdit2(), "format-editor-codes.png");
-    QTest::mouseClick(Find<QPushButton>(program_->windows->FormatEdit2(), "Button3"), Qt::LeftButton);
+    SaveScreenshot(program_->windows->CodeEditor(), "format-editor-codes.png");
+    QTest::mouseClick(Find<QPushButton>(program_->windows->CodeEditor(), "Button3"), Qt::LeftButton);
     QTest::mouseClick(Find<QToolButton>(formats, "left0"), Qt::LeftButton);
     Find<QTableWidget>(formats, "list1")->selectRow(0);
     QTest::mouseClick(Find<QPushButton>(formats, "edit1"), Qt::LeftButton);
     QTest::qWait(300);
-    SaveScreenshot(program_->windows->FormatEdit1(), "format-editor-readonly.png");
+    SaveScreenshot(program_->windows->OrdinaryEditor(), "format-editor-readonly.png");
     // The browser's connections to the site go before the site.
     program_.reset();
   }
@@ -623,20 +624,20 @@ class ExportWindowsTest : public QObject {
  private:
   void Start(const std::vector<ItemRow>& rows, const StartupOptions& options) {
     program_ = std::make_unique<Program>(options);
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     for (const ItemRow& row : rows) form->Model()->AppendRow(row);
     if (!rows.empty()) {
       // As after a run with data.
       form->EnableListButtons(true);
-      program_->condForm()->SetRunControlsEnabled(true);
-      form->listshowClick();
+      program_->centre()->SetRunControlsEnabled(true);
+      form->UpdateCounter();
     }
     QDir().mkpath(dir_->Path() + QStringLiteral("/out"));
   }
   void Start(const std::vector<ItemRow>& rows) { Start(rows, dir_->Options()); }
 
   void Click(const char* button) {
-    auto* found = Find<QPushButton>(program_->condForm(), button);
+    auto* found = Find<QPushButton>(program_->centre(), button);
     QVERIFY2(found->isEnabled(), button);
     QTest::mouseClick(found, Qt::LeftButton);
   }

@@ -6,7 +6,7 @@
 
 #include "core/text/Gbk.h"
 #include "gui/app/GbkText.h"
-#include "gui/app/TForm1.h"
+#include "gui/app/MainWindow.h"
 
 namespace quellix {
 
@@ -65,7 +65,7 @@ QString TempProgramDir::ReadConfig() const {
 }
 
 Program::Program(const StartupOptions& options) : windows(std::make_unique<ProgramWindows>(options)) {
-  windows->Form1()->show();
+  windows->Main()->show();
 }
 
 Program::~Program() = default;

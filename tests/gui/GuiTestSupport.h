@@ -17,16 +17,18 @@
 #include <vector>
 
 #include "core/fields/ItemFields.h"
+#include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/ProgramWindows.h"
+#include "gui/app/RunController.h"
 #include "gui/app/Startup.h"
 
 class QWidget;
 
 namespace quellix {
 
-class TForm1;
-class TCondForm;
+class MainWindow;
+class ControlCentre;
 
 struct ShownMessage {
   enum class Kind { Information, Question } kind;
@@ -91,13 +93,11 @@ class TempProgramDir {
 struct Program {
   explicit Program(const StartupOptions& options);
   ~Program();
-  TForm1* form1() const { return windows->Form1(); }
-  TCondForm* condForm() const { return windows->CondForm(); }
+  MainWindow* main() const { return windows->Main(); }
+  ControlCentre* centre() const { return windows->Centre(); }
+  RunController* runs() const { return windows->Runs(); }
   std::unique_ptr<ProgramWindows> windows;
 };
-
-// UTF-8 text of the tests as a QString.
-inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The child of root with this objectName (a warning when there is none).
 template <class T>

@@ -17,10 +17,10 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/app/MainWindow.h"
+#include "gui/collect/ControlCentre.h"
 #include "gui/export/SaveDialog.h"
-#include "gui/taobao/TTaobaoForm.h"
+#include "gui/taobao/TaobaoPanel.h"
 #include "samplesite/SampleSite.h"
 
 using namespace quellix;
@@ -80,8 +80,8 @@ class TaobaoPanelTest : public QObject {
     SampleSiteOptions options;
     options.latencyMs = 20;
     StartProgram(options);
-    TForm1* form = program_->form1();
-    QWidget* tab1 = form->PageControl()->widget(0);
+    MainWindow* form = program_->main();
+    QWidget* tab1 = form->Tabs()->widget(0);
     auto* start = Find<QPushButton>(panel_, "start");
     auto* stop = Find<QPushButton>(panel_, "Stop");
     auto* input = Find<QPlainTextEdit>(panel_, "input");
@@ -95,7 +95,7 @@ class TaobaoPanelTest : public QObject {
     // Running: the first tab and the inputs are disabled.
     QVERIFY(panel_->RunInProgress());
     QVERIFY(!tab1->isEnabled());
-    QVERIFY(form->Tab2()->isEnabled());
+    QVERIFY(form->TaobaoPage()->isEnabled());
     QCOMPARE(form->windowTitle(), kRunning);
     QVERIFY(!start->isEnabled() && !input->isEnabled());
     QVERIFY(!Find<QLineEdit>(panel_, "m_sheng")->isEnabled() && !Find<QLineEdit>(panel_, "m_shi")->isEnabled());
@@ -103,13 +103,13 @@ class TaobaoPanelTest : public QObject {
     QCOMPARE(messages_->dialogs.size(), std::size_t{1});
     QCOMPARE(messages_->dialogs.front().title, U("导出文件……"));
     QCOMPARE(messages_->dialogs.front().filters, QStringList{U("淘宝助理可用的CSV(*.csv)")});
-    QCOMPARE(program_->condForm()->SaveDlg()->FileName(), Out("items"));
+    QCOMPARE(panel_->SaveDlg()->FileName(), Out("items"));
 
     QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().contains(kDone), 20000);
     QCOMPARE(messages_->Texts(), QStringList{kDone});
     QVERIFY(!panel_->RunInProgress());
     QVERIFY(tab1->isEnabled());
-    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(start->isEnabled() && input->isEnabled() && !stop->isEnabled());
     QCOMPARE(list->rowCount(), 3);
     QCOMPARE(Find<QLabel>(panel_, "m_showmsg")->text(), QStringLiteral("3/3"));
@@ -149,8 +149,8 @@ class TaobaoPanelTest : public QObject {
     QCOMPARE(list->horizontalHeaderItem(45)->text(), U("数字ID"));
     QCOMPARE(list->verticalHeader()->defaultSectionSize(), 21);
     QVERIFY(list->showGrid());
-    QCOMPARE(panel_->parentWidget(), program_->form1()->Tab2());
-    QCOMPARE(program_->form1()->TaobaoPanel(), panel_);
+    QCOMPARE(panel_->parentWidget(), program_->main()->TaobaoPage());
+    QCOMPARE(program_->main()->TaobaoPanel(), panel_);
   }
 
   void startWithoutAddressesOrWithACancelledDialog() {
@@ -166,10 +166,10 @@ class TaobaoPanelTest : public QObject {
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(messages_->dialogs.size(), std::size_t{1});
     QVERIFY(!panel_->RunInProgress());
-    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+    QVERIFY(program_->main()->Tabs()->widget(0)->isEnabled());
     QVERIFY(start->isEnabled());
     QVERIFY(!Find<QPushButton>(panel_, "Stop")->isEnabled());
-    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(program_->main()->windowTitle(), MainWindow::ProductLine());
     QVERIFY(!QFile::exists(Out("items.csv")));
   }
 
@@ -189,19 +189,19 @@ class TaobaoPanelTest : public QObject {
     QCOMPARE(messages_->shown.back().text, U("确定要停止采集了么？"));
     QCOMPARE(messages_->shown.back().caption, U("(☆＿☆)"));
     QVERIFY(stop->isEnabled());
-    QCOMPARE(program_->form1()->windowTitle(), kRunning);
+    QCOMPARE(program_->main()->windowTitle(), kRunning);
 
     messages_->AnswerNext(true);
     QTest::mouseClick(stop, Qt::LeftButton);
-    QCOMPARE(program_->form1()->windowTitle(), kStopping);
+    QCOMPARE(program_->main()->windowTitle(), kStopping);
     QVERIFY(!stop->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!panel_->RunInProgress(), 20000);
     QTRY_VERIFY(messages_->Texts().contains(kDone) || messages_->Texts().contains(kNothing));
     const int rows = Find<QTableWidget>(panel_, "listshow")->rowCount();
     QVERIFY2(rows <= 1, qPrintable(QString::number(rows)));
     QCOMPARE(Records(Utf16Text(Out("stopped.csv"))), 1 + rows);
-    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
-    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+    QCOMPARE(program_->main()->windowTitle(), MainWindow::ProductLine());
+    QVERIFY(program_->main()->Tabs()->widget(0)->isEnabled());
   }
 
   void fileThatCannotBeWrittenIsShownAfterTheEndMessage() {
@@ -214,7 +214,7 @@ class TaobaoPanelTest : public QObject {
     QTRY_COMPARE(messages_->shown.size(), std::size_t{2});
     QCOMPARE(messages_->shown.at(0).text, kNothing);
     QVERIFY2(messages_->shown.at(1).text.contains(Out("blocked.csv")), qPrintable(messages_->shown.at(1).text));
-    QVERIFY(program_->form1()->PageControl()->widget(0)->isEnabled());
+    QVERIFY(program_->main()->Tabs()->widget(0)->isEnabled());
   }
 
   void explanationBox() {
@@ -233,11 +233,11 @@ class TaobaoPanelTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
     QVERIFY(panel_->RunInProgress());
     messages_->AnswerNext(false);
-    QVERIFY(!program_->form1()->close());
+    QVERIFY(!program_->main()->close());
     QCOMPARE(messages_->shown.back().text, U("淘宝商品采集尚未完成，还要退出程序吗？"));
     QVERIFY(panel_->RunInProgress());
     messages_->AnswerNext(true);
-    QVERIFY(program_->form1()->close());
+    QVERIFY(program_->main()->close());
     QVERIFY(!panel_->RunInProgress());
   }
 
@@ -246,8 +246,8 @@ class TaobaoPanelTest : public QObject {
     site_ = std::make_unique<SampleSite>(options);
     QVERIFY(site_->Start(0));
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
-    program_->form1()->PageControl()->setCurrentIndex(1);
-    panel_ = program_->windows->TaobaoForm();
+    program_->main()->Tabs()->setCurrentIndex(1);
+    panel_ = program_->windows->Taobao();
     QVERIFY(panel_ != nullptr);
     QDir().mkpath(dir_->Path() + QStringLiteral("/out"));
   }
@@ -267,14 +267,14 @@ class TaobaoPanelTest : public QObject {
     Find<QLineEdit>(panel_, "m_sheng")->setText(U("浙江"));
     Find<QLineEdit>(panel_, "m_shi")->setText(U("杭州"));
     QTest::qWait(200);
-    program_->form1()->grab().save(dir + QStringLiteral("/taobao-tab.png"));
+    program_->main()->grab().save(dir + QStringLiteral("/taobao-tab.png"));
   }
 
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<TempProgramDir> dir_;
   std::unique_ptr<SampleSite> site_;
   std::unique_ptr<Program> program_;
-  TTaobaoForm* panel_ = nullptr;
+  TaobaoPanel* panel_ = nullptr;
 };
 
 QUELLIX_GUI_TEST_MAIN(TaobaoPanelTest)

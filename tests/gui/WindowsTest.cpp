@@ -4,11 +4,15 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +27,11 @@
 #include "GuiTestSupport.h"
 #include "core/text/Gbk.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/QuitSignals.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
+#include "gui/collect/ControlCentre.h"
 
 using namespace quellix;
 
@@ -34,10 +39,10 @@ namespace {
 
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 
-void Fill(TForm1* form, const std::vector<ItemRow>& rows) {
+void Fill(MainWindow* form, const std::vector<ItemRow>& rows) {
   for (const ItemRow& row : rows) form->Model()->AppendRow(row);
   form->EnableListButtons(true);
-  form->listshowClick();
+  form->UpdateCounter();
 }
 
 std::vector<ItemRow> FiveRowsTwoTicked() {
@@ -60,7 +65,7 @@ void PressOnRow(ResultListView* list, int row, Qt::MouseButton button = Qt::Left
   QTest::mouseRelease(list->viewport(), button, Qt::NoModifier, at);
 }
 
-QString CellText(TForm1* form, int row, ItemField field) {
+QString CellText(MainWindow* form, int row, ItemField field) {
   return FromGbk(form->Model()->Row(row).cells[static_cast<std::size_t>(field)]);
 }
 
@@ -84,11 +89,11 @@ class WindowsTest : public QObject {
 
   void startUpState() {
     Start();
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isVisible());
     QTRY_VERIFY(centre->isActiveWindow());
-    QCOMPARE(form->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(!Find<QPushButton>(form, "m_showcond")->isEnabled());
     QVERIFY(Find<QPushButton>(form, "help")->isEnabled());
     for (const char* name : kListButtons) QVERIFY2(!Find<QPushButton>(form, name)->isEnabled(), name);
@@ -133,8 +138,8 @@ class WindowsTest : public QObject {
 
   void controlCentreFollowsTheFirstTab() {
     Start();
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isVisible());
     auto* tabs = Find<QTabWidget>(form, "PageControl1");
     auto* showCond = Find<QPushButton>(form, "m_showcond");
@@ -159,8 +164,8 @@ class WindowsTest : public QObject {
 
   void listButtonsAndCounter() {
     Start();
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     Fill(form, FiveRowsTwoTicked());
     auto* counter = Find<QLabel>(form, "showmsg");
     auto* progress = Find<QProgressBar>(form, "m_progress");
@@ -172,7 +177,7 @@ class WindowsTest : public QObject {
     QVERIFY(!Find<QPushButton>(form, "Del")->isEnabled());
 
     // "删除" with no ticked row removes nothing.
-    form->SelectClick(U("删除"));
+    form->ListButtonClicked(U("删除"));
     QCOMPARE(form->Model()->RowCount(), 5);
     QCOMPARE(counter->text(), QStringLiteral("0/5"));
 
@@ -202,7 +207,7 @@ class WindowsTest : public QObject {
     QCOMPARE(form->Model()->RowCount(), 4);
     QCOMPARE(counter->text(), QStringLiteral("0/4"));
     QVERIFY(Find<QPushButton>(centre, "save")->isEnabled());
-    form->SelectClick(U("全选"));
+    form->ListButtonClicked(U("全选"));
     QTest::mouseClick(Find<QPushButton>(form, "Del"), Qt::LeftButton);
     QCOMPARE(counter->text(), QStringLiteral("0/0"));
     QVERIFY(!Find<QPushButton>(centre, "save")->isEnabled());
@@ -220,7 +225,7 @@ class WindowsTest : public QObject {
 
   void tickColumnHeaderTwice() {
     Start();
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     Fill(form, FiveRowsTwoTicked());
     auto* list = Find<ResultListView>(form, "listshow");
     auto* counter = Find<QLabel>(form, "showmsg");
@@ -234,8 +239,8 @@ class WindowsTest : public QObject {
 
   void highlightCommandsAndKeys() {
     Start();
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     Fill(form, FiveRowsTwoTicked());
     centre->EnableExportButtons(true);
     auto* list = Find<ResultListView>(form, "listshow");
@@ -249,12 +254,12 @@ class WindowsTest : public QObject {
 
     // Highlight commands act on the highlighted rows only.
     list->selectRow(0);
-    form->MenuSelectClick(0);
+    form->HighlightCommand(0);
     QCOMPARE(counter->text(), QStringLiteral("3/5"));
-    form->MenuSelectClick(1);
+    form->HighlightCommand(1);
     QCOMPARE(counter->text(), QStringLiteral("2/5"));
     list->selectRow(1);
-    form->MenuSelectClick(2);
+    form->HighlightCommand(2);
     QCOMPARE(counter->text(), QStringLiteral("1/5"));
 
     // Ctrl+A highlights every row; Delete then removes them all.
@@ -271,7 +276,7 @@ class WindowsTest : public QObject {
 
   void doubleClickReversesTheTick() {
     Start();
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     Fill(form, FiveRowsTwoTicked());
     auto* list = Find<ResultListView>(form, "listshow");
     const QPoint at = list->visualRect(form->Model()->index(2, 1)).center();
@@ -282,7 +287,7 @@ class WindowsTest : public QObject {
 
   void priceSortFlipsTheDirection() {
     Start();
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     Fill(form, {MakeRow({{0, "a"}, {2, "10.5 元"}}), MakeRow({{0, "b"}, {2, "9.99 元"}}, true),
                 MakeRow({{0, "c"}, {2, "100 元"}})});
     auto* list = Find<ResultListView>(form, "listshow");
@@ -305,9 +310,9 @@ class WindowsTest : public QObject {
 
   void copyCommands() {
     Start();
-    TForm1* form = program_->form1();
-    QTest::mouseClick(Find<QCheckBox>(program_->condForm(), "volume"), Qt::LeftButton);
-    QTest::mouseClick(Find<QCheckBox>(program_->condForm(), "goods"), Qt::LeftButton);
+    MainWindow* form = program_->main();
+    QTest::mouseClick(Find<QCheckBox>(program_->centre(), "volume"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(program_->centre(), "goods"), Qt::LeftButton);
     Fill(form, {MakeRow({{0, "连衣裙"}, {2, "59.00 元"}, {6, "12 件"}, {11, "300 件"}, {19, "99.5 %"}})});
     auto* list = Find<ResultListView>(form, "listshow");
     PressOnRow(list, 0);
@@ -328,7 +333,7 @@ class WindowsTest : public QObject {
 
   void openGivesOnlyWebAddressesToTheDesktop() {
     Start();
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     Fill(form,
          {MakeRow({{8, "http://item.example/i1.htm"}, {9, "file:///etc/passwd"}, {10, "  https://s.example/c?x=1"}}),
           MakeRow({{8, "/usr/bin/xterm"}, {9, "javascript:alert(1)"}})});
@@ -347,7 +352,7 @@ class WindowsTest : public QObject {
 
   void contextMenuEnabling() {
     Start();
-    TForm1* form = program_->form1();
+    MainWindow* form = program_->main();
     Fill(form,
          {MakeRow({{0, "a"}, {15, "颜色:红"}, {23, "http://shop.example/p"}}), MakeRow({{0, "b"}, {14, "<p>x</p>"}})});
     auto* list = Find<ResultListView>(form, "listshow");
@@ -375,7 +380,7 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QAction>(form, "Copy44")->toolTip(), U("把整行复制下来，你满意了吧……"));
 
     list->selectRow(1);
-    QVERIFY(form->listshowContextPopup());
+    QVERIFY(form->PrepareContextMenu());
     QVERIFY(Find<QAction>(form, "Copy14")->isEnabled());
     QVERIFY(!Find<QAction>(form, "Copy23")->isEnabled());
     QVERIFY(!Find<QAction>(form, "Open23")->isEnabled());
@@ -434,7 +439,7 @@ class WindowsTest : public QObject {
     QFETCH(QString, result);
     QFETCH(int, beeps);
     Start();
-    auto* edit = program_->condForm()->findChild<QLineEdit*>(field);
+    auto* edit = program_->centre()->findChild<QLineEdit*>(field);
     QVERIFY(edit != nullptr);
     for (QChar c : typed) {
       if (c == QLatin1Char('\b')) {
@@ -451,8 +456,8 @@ class WindowsTest : public QObject {
 
   void fieldBoxSwitchesItsColumn() {
     Start();
-    TCondForm* centre = program_->condForm();
-    auto* list = Find<ResultListView>(program_->form1(), "listshow");
+    ControlCentre* centre = program_->centre();
+    auto* list = Find<ResultListView>(program_->main(), "listshow");
     auto* box = Find<QCheckBox>(centre, "shopclick");
     QCOMPARE(box->toolTip(), U("店铺推广链接"));
     QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广链接( )"));
@@ -472,7 +477,7 @@ class WindowsTest : public QObject {
   void configWrittenAtExitAndReadAtStart() {
     {
       Start();
-      TCondForm* centre = program_->condForm();
+      ControlCentre* centre = program_->centre();
       Find<QLineEdit>(centre, "m_key")->setText(U("连衣裙"));
       Find<QComboBox>(centre, "m_cid")->setCurrentIndex(3);
       Find<QComboBox>(centre, "m_sc")->setCurrentIndex(9);
@@ -485,6 +490,10 @@ class WindowsTest : public QObject {
       QTest::mouseClick(Find<QCheckBox>(centre, "shopclick"), Qt::LeftButton);
       // Nothing is written before the program ends.
       QVERIFY(!QFile::exists(dir_->ConfigFile()));
+      // Nor when the windows go without the program ending.
+      program_->windows->Centre()->close();
+      QVERIFY(!QFile::exists(dir_->ConfigFile()));
+      QVERIFY(program_->main()->close());
       program_.reset();
     }
     const QString config = dir_->ReadConfig();
@@ -499,7 +508,7 @@ class WindowsTest : public QObject {
     QVERIFY(config.contains(U("\r\nshopclick=1\r\n")));
 
     Start();
-    TCondForm* centre = program_->condForm();
+    ControlCentre* centre = program_->centre();
     QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), U("连衣裙"));
     QCOMPARE(Find<QComboBox>(centre, "m_cid")->currentIndex(), 3);
     QCOMPARE(Find<QComboBox>(centre, "m_cid2")->currentText(), QStringLiteral("33"));
@@ -509,7 +518,7 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QLineEdit>(centre, "m_pid")->text(), QStringLiteral("mm_10_20_30"));
     QVERIFY(Find<QCheckBox>(centre, "m_mall")->isChecked());
     QVERIFY(Find<QCheckBox>(centre, "volume")->isChecked());
-    auto* list = Find<ResultListView>(program_->form1(), "listshow");
+    auto* list = Find<ResultListView>(program_->main(), "listshow");
     QCOMPARE(list->columnWidth(12), 80);
     QCOMPARE(list->model()->headerData(12, Qt::Horizontal).toString(), U("30天售出(√)"));
     QCOMPARE(list->columnWidth(24), 103);
@@ -517,10 +526,58 @@ class WindowsTest : public QObject {
     QVERIFY(list->isColumnHidden(13));
   }
 
+  void configThatCannotBeReadOrWrittenIsToldAndTheProgramRunsOnDefaults() {
+    // config.ini is a folder: it exists and can be neither read nor replaced.
+    QVERIFY(QDir().mkpath(dir_->ConfigFile()));
+    Start();
+    ControlCentre* centre = program_->centre();
+    QTRY_COMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY2(messages_->shown.front().text.contains(U("无法读取配置文件")), qPrintable(messages_->shown.front().text));
+    QVERIFY(messages_->shown.front().text.contains(dir_->ConfigFile()));
+    QCOMPARE(messages_->shown.front().caption, U("Quellix V2.0"));
+    QCOMPARE(Find<QComboBox>(centre, "m_sort")->currentIndex(), 0);
+    QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
+
+    QVERIFY(program_->main()->close());
+    QCOMPARE(messages_->shown.size(), std::size_t{2});
+    QVERIFY2(messages_->shown.back().text.contains(U("无法保存配置文件")), qPrintable(messages_->shown.back().text));
+    QVERIFY(messages_->shown.back().text.contains(dir_->ConfigFile()));
+    // Destroying the windows writes nothing and tells nothing more.
+    program_.reset();
+    QCOMPARE(messages_->shown.size(), std::size_t{2});
+    QVERIFY(QFileInfo(dir_->ConfigFile()).isDir());
+  }
+
+  void missingConfigIsAFirstStartWithoutMessage() {
+    Start();
+    QTest::qWait(50);
+    QVERIFY(messages_->shown.empty());
+    QVERIFY(program_->main()->close());
+    QVERIFY(messages_->shown.empty());
+    QVERIFY(QFileInfo(dir_->ConfigFile()).isFile());
+  }
+
+  void terminationSignalClosesWithoutQuestionsAndSaves() {
+    Start();
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::quitRequested, program_->main(),
+            [this] { program_->windows->CloseForShutdown(); });
+    QSignalSpy closed(program_->main(), &MainWindow::closed);
+    Find<QLineEdit>(program_->centre(), "m_key")->setText(U("连衣裙"));
+    QVERIFY(!QFile::exists(dir_->ConfigFile()));
+    // The handler only wakes the event loop; the close happens on it.
+    QCOMPARE(::raise(SIGTERM), 0);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(closed.wait(5000));
+    QVERIFY(messages_->shown.empty());
+    QVERIFY2(dir_->ReadConfig().contains(U("\r\nm_key=连衣裙\r\n")), qPrintable(dir_->ReadConfig()));
+  }
+
   void unknownSectionsSurviveASave() {
     dir_->WriteConfig(U("[Hosts]\nnotice=127.0.0.1:9\n[Mine]\nkept=值\n[Condition]\nm_sort=5\n"));
     Start();
-    QCOMPARE(Find<QComboBox>(program_->condForm(), "m_sort")->currentIndex(), 5);
+    QCOMPARE(Find<QComboBox>(program_->centre(), "m_sort")->currentIndex(), 5);
+    QVERIFY(program_->main()->close());
     program_.reset();
     const QString config = dir_->ReadConfig();
     QVERIFY2(config.contains(U("[Mine]\r\nkept=值\r\n")), qPrintable(config));
@@ -529,7 +586,7 @@ class WindowsTest : public QObject {
 
   void smallButtonsShowTheirMessages() {
     Start();
-    TCondForm* centre = program_->condForm();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isActiveWindow());
     QTest::mouseClick(Find<QPushButton>(centre, "m_pidbut"), Qt::LeftButton);
     QCOMPARE(messages_->Texts().value(0), U("\\♀（￣▽￣）／请填入你的PID，留默认的话就会便宜作者的了"));
@@ -542,22 +599,22 @@ class WindowsTest : public QObject {
 
   void startWithBlankPidStartsNothing() {
     Start();
-    TCondForm* centre = program_->condForm();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isActiveWindow());
     Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("   "));
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     QCOMPARE(messages_->Texts(), QStringList{U("请输入PID")});
     QCOMPARE(Find<QLineEdit>(centre, "m_pid")->text(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), Find<QLineEdit>(centre, "m_pid"));
-    QVERIFY(!centre->RunInProgress());
+    QVERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(Find<QComboBox>(centre, "m_cid")->isEnabled());
-    QCOMPARE(program_->form1()->windowTitle(), TForm1::ProductLine());
+    QCOMPARE(program_->main()->windowTitle(), MainWindow::ProductLine());
   }
 
   void pastedRangeTextStopsTheStart() {
     Start();
-    TCondForm* centre = program_->condForm();
+    ControlCentre* centre = program_->centre();
     Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
     Find<QLineEdit>(centre, "m_ecom")->setText(QStringLiteral("20"));
     Find<QLineEdit>(centre, "m_scom")->setText(QStringLiteral("5"));
@@ -567,7 +624,7 @@ class WindowsTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     QCOMPARE(messages_->shown.size(), std::size_t{1});
     QVERIFY2(messages_->shown[0].text.contains(QStringLiteral("abc")), qPrintable(messages_->shown[0].text));
-    QVERIFY(!centre->RunInProgress());
+    QVERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     // The steps before the failing field took effect in the window.
     QCOMPARE(Find<QComboBox>(centre, "m_sc")->currentIndex(), 2);
@@ -576,17 +633,17 @@ class WindowsTest : public QObject {
 
   void helpOpensTheManual() {
     Start();
-    QTest::mouseClick(Find<QPushButton>(program_->form1(), "help"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(program_->main(), "help"), Qt::LeftButton);
     QCOMPARE(messages_->opened.size(), std::size_t{1});
     QVERIFY(messages_->opened[0].isLocalFile());
     QVERIFY(messages_->opened[0].toLocalFile().endsWith(QStringLiteral("/help/index.html")));
-    QCOMPARE(Find<QPushButton>(program_->form1(), "help")->toolTip(), U("不知怎么使用软件？那就看看说明书吧！"));
+    QCOMPARE(Find<QPushButton>(program_->main(), "help")->toolTip(), U("不知怎么使用软件？那就看看说明书吧！"));
   }
 
   void trayWithoutSystemTrayMinimisesAndComesBack() {
     Start();
-    TForm1* form = program_->form1();
-    TCondForm* centre = program_->condForm();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isVisible());
     auto* toTray = Find<QCheckBox>(centre, "toTray");
     QTest::mouseClick(toTray, Qt::LeftButton);
@@ -598,7 +655,7 @@ class WindowsTest : public QObject {
     } else {
       QVERIFY(form->isMinimized());
     }
-    form->N1Click();  // "显示软件"
+    form->ShowFromTray();  // "显示软件"
     QVERIFY(!form->InTray());
     QVERIFY(form->isVisible() && !form->isMinimized());
     QVERIFY(centre->isVisible());
@@ -639,8 +696,8 @@ class WindowsTest : public QObject {
 
   void closeWithoutRunAsksNothing() {
     Start();
-    QSignalSpy closed(program_->form1(), &TForm1::closed);
-    QVERIFY(program_->form1()->close());
+    QSignalSpy closed(program_->main(), &MainWindow::closed);
+    QVERIFY(program_->main()->close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(messages_->shown.empty());
   }

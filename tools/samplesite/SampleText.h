@@ -2,7 +2,9 @@
 
 // Text functions of the sample site. The site composes every page in UTF-8 and
 // turns the GBK pages into GB18030 bytes (the same bytes as GBK for every GBK
-// character) once, just before sending.
+// character) once, just before sending. The site keeps its own converter
+// (iconv, not the core's Gbk functions) on purpose: it stands in for the real
+// pages, so the core's decoding is checked against an independent encoder.
 
 #include <string>
 #include <string_view>

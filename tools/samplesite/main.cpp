@@ -4,9 +4,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,14 +55,6 @@ const char* const kUsage =
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
     "/test/stats (the number of requests answered so far).\n";
 
-bool ParseInt(const std::string& text, int low, int high, int* value) {
-  char* end = nullptr;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || parsed < low || parsed > high) return false;
-  *value = static_cast<int>(parsed);
-  return true;
-}
-
 int Usage(const std::string& message) {
   std::fprintf(stderr, "quellix-samplesite: %s (try --help)\n", message.c_str());
   return 2;
@@ -92,69 +85,65 @@ int main(int argc, char** argv) {
   SampleSiteOptions options;
   int port = 8765;
   int describe = -1;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    const std::size_t eq = arg.find('=');
-    const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
-    if (inlineValue) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    auto intOption = [&](int low, int high, int* target) -> bool {
-      return takeValue() && ParseInt(value, low, high, target);
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--port") {
-      if (!intOption(0, 65535, &port)) return Usage("--port needs a number from 0 to 65535");
-    } else if (arg == "--seed") {
-      int seed = 0;
-      if (!intOption(0, 2147483647, &seed)) return Usage("--seed needs a whole number");
-      options.seed = static_cast<unsigned>(seed);
-    } else if (arg == "--items") {
-      if (!intOption(0, quellix::samplesite::kMaxItems, &options.items)) return Usage("--items needs 0 to 50000");
-    } else if (arg == "--latency-ms") {
-      if (!intOption(0, 600000, &options.latencyMs)) return Usage("--latency-ms needs a number of milliseconds");
-    } else if (arg == "--gzip") {
-      options.gzip = true;
-    } else if (arg == "--describe") {
-      if (!intOption(0, quellix::samplesite::kMaxItems, &describe)) return Usage("--describe needs a count");
-    } else if (arg == "--fault-path") {
-      if (!takeValue() || value.empty() || value[0] != '/') return Usage("--fault-path needs a path prefix");
-      options.faultPath = value;
-    } else if (arg == "--error-status") {
-      if (!intOption(400, 599, &options.errorStatus)) return Usage("--error-status needs a status from 400 to 599");
-    } else if (arg == "--drop-connection") {
-      options.dropConnection = true;
-    } else if (arg == "--damaged-gzip") {
-      options.damagedGzip = true;
-    } else if (arg == "--silent") {
-      options.silent = true;
-    } else if (arg == "--redirect-loop") {
-      options.redirectLoop = true;
-    } else if (arg == "--require-cookie") {
-      options.requireCookie = true;
-    } else if (arg == "--drip-ms") {
-      if (!intOption(1, 600000, &options.dripMs)) return Usage("--drip-ms needs a number of milliseconds");
-    } else if (arg == "--garbage") {
-      options.garbage = true;
-    } else if (arg == "--compressed-bomb") {
-      options.compressedBomb = true;
-    } else if (arg == "--drop-every") {
-      if (!intOption(1, 1000000, &options.dropEveryNth)) return Usage("--drop-every needs a number");
-    } else {
-      return Usage("unknown argument " + arg);
-    }
+  unsigned seed = options.seed;
+
+  CLI::App app("a local simulator of the pages Quellix reads", "quellix-samplesite");
+  app.set_help_flag();  // the usage text above is the help
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.allow_extras();
+  // What each option wants, for the message when its value is missing or out of range.
+  std::map<std::string, std::string> needs;
+  auto number = [&](const std::string& name, auto& target, long long low, long long high, const std::string& wants) {
+    needs[name] = wants;
+    return app.add_option(name, target)
+        ->check(CLI::Validator(
+            [low, high, wants](std::string& text) {
+              char* end = nullptr;
+              const long long parsed = std::strtoll(text.c_str(), &end, 10);
+              return text.empty() || *end != '\0' || parsed < low || parsed > high ? wants : std::string();
+            },
+            "", "range"));
+  };
+  auto flag = [&](const std::string& name, bool& target) { return app.add_flag(name, target); };
+
+  number("--port", port, 0, 65535, "--port needs a number from 0 to 65535");
+  number("--seed", seed, 0, 2147483647, "--seed needs a whole number");
+  number("--items", options.items, 0, quellix::samplesite::kMaxItems, "--items needs 0 to 50000");
+  number("--latency-ms", options.latencyMs, 0, 600000, "--latency-ms needs a number of milliseconds");
+  flag("--gzip", options.gzip);
+  number("--describe", describe, 0, quellix::samplesite::kMaxItems, "--describe needs a count");
+  needs["--fault-path"] = "--fault-path needs a path prefix";
+  app.add_option("--fault-path", options.faultPath)
+      ->check(CLI::Validator(
+          [](std::string& text) { return text.empty() || text[0] != '/' ? "--fault-path needs a path prefix" : ""; },
+          "", "path prefix"));
+  number("--error-status", options.errorStatus, 400, 599, "--error-status needs a status from 400 to 599");
+  flag("--drop-connection", options.dropConnection);
+  flag("--damaged-gzip", options.damagedGzip);
+  flag("--silent", options.silent);
+  flag("--redirect-loop", options.redirectLoop);
+  flag("--require-cookie", options.requireCookie);
+  number("--drip-ms", options.dripMs, 1, 600000, "--drip-ms needs a number of milliseconds");
+  flag("--garbage", options.garbage);
+  flag("--compressed-bomb", options.compressedBomb);
+  number("--drop-every", options.dropEveryNth, 1, 1000000, "--drop-every needs a number");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // "--name: ..." for a value out of range or missing: the option's own message.
+    const std::string what = error.what();
+    const auto wants = needs.find(what.substr(0, what.find(':')));
+    return Usage(wants != needs.end() ? wants->second : what);
   }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!app.remaining().empty()) return Usage("unknown argument " + app.remaining().front());
+  options.seed = seed;
 
   if (describe >= 0) {
     Describe(options, describe);

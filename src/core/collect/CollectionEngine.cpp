@@ -60,13 +60,11 @@ void CollectionEngine::ClearRowBuffer() {
 }
 
 void CollectionEngine::SetGroupPage(std::string page) {
-  m_perl2.SetSubject(std::move(page));
+  itemMatcher_.SetSubject(std::move(page));
 }
 
 bool CollectionEngine::FieldOn(ItemField f) const {
-  static const std::string tick = Gbk("√");
-  const std::size_t column = static_cast<std::size_t>(f) + 1;
-  return column < columns_.size() && columns_[column].caption.find(tick) != std::string::npos;
+  return IsFieldOn(columns_, f);
 }
 
 std::string CollectionEngine::Url(HostKind kind, const std::string& pathAndQuery) const {
@@ -79,10 +77,10 @@ std::string CollectionEngine::HostPattern(HostKind kind, const std::string& rest
 }
 
 std::string CollectionEngine::ReplacePid(std::string text) {
-  m_perl3.SetPattern(kPidPattern);
-  m_perl3.SetSubject(std::move(text));
-  m_perl3.ReplaceAll(pid_);
-  return m_perl3.Subject();
+  auxMatcher_.SetPattern(kPidPattern);
+  auxMatcher_.SetSubject(std::move(text));
+  auxMatcher_.ReplaceAll(pid_);
+  return auxMatcher_.Subject();
 }
 
 void CollectionEngine::PrepareDetailDispatch() {
@@ -115,10 +113,10 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   static const std::string percent = " %";
   static const std::string pieces = Gbk(" 件");
   try {
-    m_perl2.SetSubject(block);
+    itemMatcher_.SetSubject(block);
     const auto take = [this](std::string_view pattern) {
-      m_perl2.SetPattern(pattern);
-      return m_perl2.Match();
+      itemMatcher_.SetPattern(pattern);
+      return itemMatcher_.Match();
     };
 
     const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
@@ -130,21 +128,21 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
     Cell(0) = std::move(title);
 
     if (!take(kPicturePattern)) return false;
-    Cell(1) = m_perl2.Group(1);
+    Cell(1) = itemMatcher_.Group(1);
     if (!take(kPricePattern)) return false;
-    Cell(2) = m_perl2.Group(1) + yuan;
+    Cell(2) = itemMatcher_.Group(1) + yuan;
     const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
     if (!shopLink) return false;
     Cell(9) = (*shopLink)[1];
     Cell(3) = (*shopLink)[2];
     if (!take(kCommissionPattern)) return false;
-    Cell(4) = m_perl2.Group(1) + yuan;
+    Cell(4) = itemMatcher_.Group(1) + yuan;
     if (!take(kRatePattern)) return false;
-    Cell(5) = m_perl2.Group(1) + percent;
+    Cell(5) = itemMatcher_.Group(1) + percent;
     if (!take(kPromotionPattern)) return false;
-    Cell(6) = m_perl2.Group(1) + pieces;
+    Cell(6) = itemMatcher_.Group(1) + pieces;
     if (!take(kPaidPattern)) return false;
-    Cell(7) = m_perl2.Group(1) + yuan;
+    Cell(7) = itemMatcher_.Group(1) + yuan;
   } catch (const std::exception&) {
     return false;
   }
@@ -152,16 +150,16 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   // The promotion link: never makes the parse fail.
   try {
     const std::string auctionId = IdAfterEquals(Cell(8));
-    m_perl2.SetSubject(
+    itemMatcher_.SetSubject(
         fetcher_.FetchPage(Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId)));
-    m_perl2.SetPattern(kCodePattern);
-    if (m_perl2.Match()) {
-      std::string code = m_perl2.Group(1);
+    itemMatcher_.SetPattern(kCodePattern);
+    if (itemMatcher_.Match()) {
+      std::string code = itemMatcher_.Group(1);
       if (code.find(kClickUrlPlaceholder) == std::string::npos) {
-        m_perl3.SetPattern(kPidPattern);
-        m_perl3.SetSubject(std::move(code));
-        m_perl3.ReplaceAll(pid);
-        Cell(10) = m_perl3.Subject();
+        auxMatcher_.SetPattern(kPidPattern);
+        auxMatcher_.SetSubject(std::move(code));
+        auxMatcher_.ReplaceAll(pid);
+        Cell(10) = auxMatcher_.Subject();
       }
     }
   } catch (const std::exception&) {
@@ -194,12 +192,13 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
     firstPage = firstPage < 1 ? 1 : firstPage;
     sink.RunStarted(kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
     PrepareDetailDispatch();
-    m_perl.SetPattern(kBlockPattern);
+    pageMatcher_.SetPattern(kBlockPattern);
     for (int page = firstPage; page <= pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
-      m_perl.SetSubject(fetcher_.FetchPage(searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
-      if (m_perl.Subject().empty()) break;
+      pageMatcher_.SetSubject(
+          fetcher_.FetchPage(searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40"));
+      if (pageMatcher_.Subject().empty()) break;
 
       int added = 0;
       bool stopped = false;
@@ -209,8 +208,8 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
           stopped = true;
           break;
         }
-        if (!m_perl.MatchNext()) break;
-        const std::string block = m_perl.Group(0);
+        if (!pageMatcher_.MatchNext()) break;
+        const std::string block = pageMatcher_.Group(0);
         ClearRowBuffer();
         if (!ParseItemBlock(block, pid_)) break;
         RunDetailGroups();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The item parser and the detail extractors of the affiliate collection, as
-// one engine object that owns the three matchers (m_perl for result pages,
-// m_perl2 for the item block and the group pages, m_perl3 for second pages and
+// one engine object that owns the three matchers (pageMatcher_ for result pages,
+// itemMatcher_ for the item block and the group pages, auxMatcher_ for second pages and
 // replacements), the RowBuffer of the item being collected and the per-run
 // ExtractorTable. RunCollection (CollectionRun.h) drives it; tests call its
 // steps directly.
@@ -26,9 +26,9 @@ using RowBuffer = std::array<std::string, kFieldCount>;
 class CollectionEngine;
 
 // An extractor or a page group: no arguments, no result. An extractor reads
-// the group page from the subject of m_perl2 and earlier cells of the
-// RowBuffer, writes only its own cell, may fetch and use m_perl3 freely, may
-// change the pattern of m_perl2 but never its subject.
+// the group page from the subject of itemMatcher_ and earlier cells of the
+// RowBuffer, writes only its own cell, may fetch and use auxMatcher_ freely, may
+// change the pattern of itemMatcher_ but never its subject.
 using FieldExtractor = void (CollectionEngine::*)();
 
 // The detail dispatch of a run, set by PrepareDetailDispatch.
@@ -57,9 +57,9 @@ class CollectionEngine {
   bool ParseItemBlock(const std::string& block, const std::string& pid);
   // The item-page group entry, then the shop-page group entry.
   void RunDetailGroups();
-  // Fetches the item page (field 8) into m_perl2, then fields 11 to 21.
+  // Fetches the item page (field 8) into itemMatcher_, then fields 11 to 21.
   void RunItemPageGroup();
-  // Fetches the shop promotion list for the shop id of field 9 into m_perl2,
+  // Fetches the shop promotion list for the shop id of field 9 into itemMatcher_,
   // then fields 20 to 23.
   void RunShopPageGroup();
 
@@ -79,7 +79,7 @@ class CollectionEngine {
   void ExtractShopClickUrl();
   void NoOp() {}
 
-  // Makes page the subject of m_perl2, as a page group does before calling
+  // Makes page the subject of itemMatcher_, as a page group does before calling
   // its extractors.
   void SetGroupPage(std::string page);
 
@@ -94,7 +94,7 @@ class CollectionEngine {
   bool FieldOn(ItemField f) const;
   std::string Url(HostKind kind, const std::string& pathAndQuery) const;
   std::string HostPattern(HostKind kind, const std::string& rest) const;
-  // Replaces every "mm_.*_\d_\d" in text by the PID, using m_perl3.
+  // Replaces every "mm_.*_\d_\d" in text by the PID, using auxMatcher_.
   std::string ReplacePid(std::string text);
 
   Hosts hosts_;
@@ -102,9 +102,9 @@ class CollectionEngine {
   std::vector<ColumnHeader> columns_;
   PageFetcher& fetcher_;
 
-  Matcher m_perl;        // page matcher: the whole result page
-  Matcher m_perl2;       // item matcher: item block, promotion code, group page
-  Matcher m_perl3;       // auxiliary matcher: replacements, second pages
+  Matcher pageMatcher_;  // page matcher: the whole result page
+  Matcher itemMatcher_;  // item matcher: item block, promotion code, group page
+  Matcher auxMatcher_;   // auxiliary matcher: replacements, second pages
   Matcher lineMatcher_;  // FirstLineMatch of the patterns that stay within a line
   RowBuffer rowBuffer_;
   ExtractorTable extractorTable_;

@@ -6,26 +6,16 @@
 #include <libxml/xmlsave.h>
 
 #include <memory>
-#include <mutex>
 
 #include "core/export/OrdinaryExport.h"
 #include "core/text/Gbk.h"
+#include "core/text/LibXml.h"
 
 namespace quellix {
 namespace {
 
-struct DocDeleter {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
-
 const xmlChar* X(const char* text) {
   return reinterpret_cast<const xmlChar*>(text);
-}
-
-void InitLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
 }
 
 int WriteToStream(void* context, const char* buffer, int len) {
@@ -48,8 +38,8 @@ bool AddTextElement(xmlNode* parent, const std::string& name, std::string_view g
 
 bool WriteXmlFile(std::ostream& out, std::span<const ItemRow> rows, std::size_t totalResults, const RowDone& rowDone,
                   std::string* reason) {
-  InitLibxml();
-  DocPtr doc(xmlNewDoc(X("1.0")));
+  libxml::EnsureInitialised();
+  libxml::DocPtr doc(xmlNewDoc(X("1.0")));
   if (!doc) {
     if (reason) *reason = "the XML document could not be created";
     return false;

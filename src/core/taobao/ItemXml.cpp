@@ -5,14 +5,10 @@
 
 #include <climits>
 
-#include "core/taobao/LibXml.h"
 #include "core/text/Gbk.h"
+#include "core/text/LibXml.h"
 
 namespace quellix {
-
-void ItemXmlDocument::DocFree::operator()(xmlDoc* doc) const {
-  xmlFreeDoc(doc);
-}
 
 ItemXmlDocument::ItemXmlDocument() = default;
 ItemXmlDocument::~ItemXmlDocument() = default;

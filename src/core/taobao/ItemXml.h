@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "core/taobao/AssistantColumns.h"
+#include "core/text/LibXml.h"
 
-// libxml2's node and document types, declared here so that this header does
-// not pull in the library's headers.
-struct _xmlDoc;
+// libxml2's node type, declared here so that this header does not pull in
+// the library's headers.
 struct _xmlNode;
-typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
 
 namespace quellix {
@@ -46,10 +45,7 @@ class ItemXmlDocument {
   void Clear();
 
  private:
-  struct DocFree {
-    void operator()(xmlDoc* doc) const;
-  };
-  std::unique_ptr<xmlDoc, DocFree> doc_;
+  libxml::DocPtr doc_;
 };
 
 // The first child element of parent with this name; null when parent is null

@@ -1,6 +1,7 @@
 #include "core/taobao/TaobaoItem.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
 
 #include <climits>
 #include <thread>
@@ -8,8 +9,8 @@
 
 #include "core/fetch/PageFetcher.h"
 #include "core/settings/Hosts.h"
-#include "core/taobao/LibXml.h"
 #include "core/text/Gbk.h"
+#include "core/text/LibXml.h"
 
 namespace quellix {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's own icon (window, tray), drawn at run time.
+// The program's own icon (window, tray), rendered from data/icons/quellix.svg
+// (built into the program as a resource).
 
 #include <QIcon>
 

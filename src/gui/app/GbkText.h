@@ -1,7 +1,8 @@
 #pragma once
 
 // The window edge of the text layer: GBK bytes of the core to QString for
-// display, and what the user typed back to GBK.
+// display, what the user typed back to GBK, and the program's own UTF-8
+// literals as QString.
 
 #include <QString>
 
@@ -12,5 +13,10 @@ namespace quellix {
 
 QString FromGbk(std::string_view gbk);
 std::string ToGbk(const QString& text);
+
+// A UTF-8 literal of the source (a Chinese caption or message) as a QString.
+inline QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 }  // namespace quellix

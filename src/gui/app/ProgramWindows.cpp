@@ -1,46 +1,101 @@
 #include "gui/app/ProgramWindows.h"
 
-#include <QWidget>
+#include <QMetaObject>
 
-#include "gui/app/TForm1.h"
-#include "gui/collect/TCondForm.h"
-#include "gui/export/ExportButtons.h"
-#include "gui/export/TFormatEdit1.h"
-#include "gui/export/TFormatEdit2.h"
-#include "gui/export/THtmlForm.h"
-#include "gui/export/TSetSaveForm.h"
-#include "gui/export/TViewHTML.h"
-#include "gui/export/Tsaveprogs.h"
-#include "gui/taobao/TTaobaoForm.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/MessageSeam.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/app/RunController.h"
+#include "gui/collect/ControlCentre.h"
+#include "gui/export/CodeFormatEditor.h"
+#include "gui/export/ExportActions.h"
+#include "gui/export/ExportProgressDialog.h"
+#include "gui/export/FormatManager.h"
+#include "gui/export/OrdinaryFormatEditor.h"
+#include "gui/export/PageExportWizard.h"
+#include "gui/export/SnippetPreview.h"
+#include "gui/taobao/TaobaoPanel.h"
 
 namespace quellix {
 
-ProgramWindows::ProgramWindows(const StartupOptions& options) {
-  form1_ = std::make_unique<TForm1>(options);
-  condForm_ = std::make_unique<TCondForm>(form1_.get());
-  setSaveForm_ = std::make_unique<TSetSaveForm>(form1_.get(), condForm_.get());  // loads the export formats
-  // The editors and the preview belong to the format manager's windows.
-  formatEdit1_ = std::make_unique<TFormatEdit1>(setSaveForm_.get());
-  formatEdit2_ = std::make_unique<TFormatEdit2>(setSaveForm_.get());
-  viewHtml_ = std::make_unique<TViewHTML>(setSaveForm_.get());
-  saveProgs_ = std::make_unique<Tsaveprogs>(form1_.get());
-  htmlForm_ = std::make_unique<THtmlForm>(form1_.get(), condForm_.get());
-  taobaoForm_ = std::make_unique<TTaobaoForm>(form1_.get(), condForm_.get());  // places itself into the second tab
+ProgramWindows::ProgramWindows(const StartupOptions& options)
+    : ProgramWindows(options, ProgramSettings::Read(options.paths.configFile)) {}
 
-  setSaveForm_->SetEditors(formatEdit1_.get(), formatEdit2_.get(), viewHtml_.get());
-  new ExportButtons(form1_.get(), condForm_.get(), setSaveForm_.get(), saveProgs_.get(), htmlForm_.get());
+ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings settings)
+    : settings_(std::move(settings)) {
+  list_ = std::make_unique<ResultListModel>();
+  runs_ = std::make_unique<RunController>(options.hosts, list_.get());
+  main_ = std::make_unique<MainWindow>(options, list_.get(), runs_.get());
+  centre_ = std::make_unique<ControlCentre>(main_.get(), runs_.get());
+  formats_ = std::make_unique<FormatManager>(main_.get());
+  // The editors and the preview belong to the format manager's windows.
+  ordinaryEditor_ = std::make_unique<OrdinaryFormatEditor>(formats_.get());
+  codeEditor_ = std::make_unique<CodeFormatEditor>(formats_.get());
+  preview_ = std::make_unique<SnippetPreview>(formats_.get());
+  exportProgress_ = std::make_unique<ExportProgressDialog>(main_.get());
+  ControlCentre* centre = centre_.get();
+  pageWizard_ = std::make_unique<PageExportWizard>(main_.get(), centre->SaveDlg(),
+                                                   [centre] { return centre->ReadConditions().pid; });
+  taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
+  main_->SetTaobaoPanel(taobao_.get());
+
+  formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
+  new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
+  Connect();
+
+  // The field boxes switch the list's columns as they are set.
+  centre_->LoadFrom(settings_.Profile());
+  formats_->LoadFrom(settings_.Profile());
+
+  // The control centre opens over the main window once that is shown.
+  QMetaObject::invokeMethod(
+      centre, [centre] { centre->ShowAndActivate(); }, Qt::QueuedConnection);
+  if (!settings_.LoadProblem().isEmpty()) {
+    MainWindow* main = main_.get();
+    const QString problem = settings_.LoadProblem();
+    QMetaObject::invokeMethod(
+        main, [main, problem] { Messages().Information(main, ApplicationCaption(), problem); }, Qt::QueuedConnection);
+  }
 }
 
 ProgramWindows::~ProgramWindows() {
-  taobaoForm_.reset();
-  htmlForm_.reset();
-  saveProgs_.reset();
-  viewHtml_.reset();
-  formatEdit2_.reset();
-  formatEdit1_.reset();
-  setSaveForm_.reset();  // writes the export formats into the control centre's config.ini
-  condForm_.reset();     // writes the conditions and field choices, then config.ini
-  form1_.reset();
+  taobao_.reset();
+  pageWizard_.reset();
+  exportProgress_.reset();
+  preview_.reset();
+  codeEditor_.reset();
+  ordinaryEditor_.reset();
+  formats_.reset();
+  centre_.reset();
+  main_.reset();
+  runs_.reset();
+  list_.reset();
+}
+
+void ProgramWindows::Connect() {
+  MainWindow* main = main_.get();
+  ControlCentre* centre = centre_.get();
+  QObject::connect(centre, &ControlCentre::fieldBoxToggled, main, &MainWindow::ApplyFieldBox);
+  QObject::connect(centre, &ControlCentre::trayWanted, main, &MainWindow::EnterTray);
+  QObject::connect(centre, &ControlCentre::closedByUser, main, [main] { main->SetShowControlCentreEnabled(true); });
+  QObject::connect(main, &MainWindow::controlCentreVisibilityWanted, centre, &QWidget::setVisible);
+  QObject::connect(main, &MainWindow::restoredFromTray, centre, &ControlCentre::ReturnFromTray);
+  QObject::connect(main, &MainWindow::listEmptied, centre, [centre] { centre->EnableExportButtons(false); });
+  QObject::connect(main, &MainWindow::closed, centre, [this, centre] {
+    centre->hide();
+    SaveSettings();
+  });
+}
+
+void ProgramWindows::SaveSettings() {
+  centre_->StoreInto(settings_.Profile());
+  formats_->StoreInto(settings_.Profile());
+  const QString problem = settings_.Save();
+  if (!problem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), problem);
+}
+
+void ProgramWindows::CloseForShutdown() {
+  main_->CloseWithoutAsking();
 }
 
 }  // namespace quellix

@@ -1,63 +1,80 @@
 #pragma once
 
-// The windows of the program, created at start-up in this order and
-// destroyed in the reverse order when the program ends:
-//   1. TForm1, the main window
-//   2. TCondForm, the control centre (loads config.ini; saves it last)
-//   3. TSetSaveForm, the format manager (saves its formats into the control
-//      centre's config.ini before the control centre writes the file)
-//   4. TFormatEdit1 and TFormatEdit2, the format editors
-//   5. TViewHTML, the preview window
-//   6. Tsaveprogs, the export progress window
-//   7. THtmlForm, the single-page wizard
-//   8. TTaobaoForm, the Taobao panel, which places itself into TForm1::Tab2()
-// The export buttons of the control centre are connected once all of them
-// exist.
+// The program's parts, created at start-up in this order and destroyed in
+// the reverse order when the program ends:
+//   the settings (config.ini, read once), the result list, the run
+//   controller, then the windows: MainWindow, ControlCentre, FormatManager
+//   with its editors and preview, ExportProgressDialog, PageExportWizard and
+//   TaobaoPanel (shown in the main window's second tab).
+// The windows know each other only through what is connected here: signals
+// of one window go to commands of another, and the run controller's signals
+// go to the windows that show a run. The settings are written on purpose by
+// SaveSettings when the main window closes.
 
 #include <memory>
 
+#include "gui/app/ProgramSettings.h"
 #include "gui/app/Startup.h"
 
 namespace quellix {
 
-class TForm1;
-class TCondForm;
-class TSetSaveForm;
-class TFormatEdit1;
-class TFormatEdit2;
-class TViewHTML;
-class Tsaveprogs;
-class THtmlForm;
-class TTaobaoForm;
+class CodeFormatEditor;
+class ControlCentre;
+class ExportActions;
+class ExportProgressDialog;
+class FormatManager;
+class MainWindow;
+class OrdinaryFormatEditor;
+class PageExportWizard;
+class ResultListModel;
+class RunController;
+class SnippetPreview;
+class TaobaoPanel;
 
 class ProgramWindows {
  public:
+  // Reads the settings from options.paths.configFile.
   explicit ProgramWindows(const StartupOptions& options);
+  ProgramWindows(const StartupOptions& options, ProgramSettings settings);
   ~ProgramWindows();
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-  TForm1* Form1() const { return form1_.get(); }
-  TCondForm* CondForm() const { return condForm_.get(); }
-  TSetSaveForm* SetSaveForm() const { return setSaveForm_.get(); }
-  TFormatEdit1* FormatEdit1() const { return formatEdit1_.get(); }
-  TFormatEdit2* FormatEdit2() const { return formatEdit2_.get(); }
-  TViewHTML* ViewHtml() const { return viewHtml_.get(); }
-  Tsaveprogs* SaveProgs() const { return saveProgs_.get(); }
-  THtmlForm* HtmlForm() const { return htmlForm_.get(); }
-  TTaobaoForm* TaobaoForm() const { return taobaoForm_.get(); }
+  MainWindow* Main() const { return main_.get(); }
+  ControlCentre* Centre() const { return centre_.get(); }
+  FormatManager* Formats() const { return formats_.get(); }
+  OrdinaryFormatEditor* OrdinaryEditor() const { return ordinaryEditor_.get(); }
+  CodeFormatEditor* CodeEditor() const { return codeEditor_.get(); }
+  SnippetPreview* Preview() const { return preview_.get(); }
+  ExportProgressDialog* ExportProgress() const { return exportProgress_.get(); }
+  PageExportWizard* PageWizard() const { return pageWizard_.get(); }
+  TaobaoPanel* Taobao() const { return taobao_.get(); }
+  RunController* Runs() const { return runs_.get(); }
+  ResultListModel* List() const { return list_.get(); }
+
+  // Stores every window's part into the settings and writes config.ini; a
+  // failure is shown to the user. Called when the main window closes and at
+  // the end of the desktop session.
+  void SaveSettings();
+  // SIGINT, SIGTERM, the end of the desktop session: the program closes
+  // without asking about a run (the settings are saved as the main window closes).
+  void CloseForShutdown();
 
  private:
-  std::unique_ptr<TForm1> form1_;
-  std::unique_ptr<TCondForm> condForm_;
-  // 3 to 8, in creation order.
-  std::unique_ptr<TSetSaveForm> setSaveForm_;
-  std::unique_ptr<TFormatEdit1> formatEdit1_;
-  std::unique_ptr<TFormatEdit2> formatEdit2_;
-  std::unique_ptr<TViewHTML> viewHtml_;
-  std::unique_ptr<Tsaveprogs> saveProgs_;
-  std::unique_ptr<THtmlForm> htmlForm_;
-  std::unique_ptr<TTaobaoForm> taobaoForm_;
+  void Connect();
+
+  ProgramSettings settings_;
+  std::unique_ptr<ResultListModel> list_;
+  std::unique_ptr<RunController> runs_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<ControlCentre> centre_;
+  std::unique_ptr<FormatManager> formats_;
+  std::unique_ptr<OrdinaryFormatEditor> ordinaryEditor_;
+  std::unique_ptr<CodeFormatEditor> codeEditor_;
+  std::unique_ptr<SnippetPreview> preview_;
+  std::unique_ptr<ExportProgressDialog> exportProgress_;
+  std::unique_ptr<PageExportWizard> pageWizard_;
+  std::unique_ptr<TaobaoPanel> taobao_;
 };
 
 }  // namespace quellix

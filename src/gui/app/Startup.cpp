@@ -38,10 +38,15 @@ void ApplyProgramLook() {
 
 bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, StartupOptions* options,
                         std::string* error) {
-  options->paths = paths;
   ProfileFile profile(paths.configFile);
   profile.Load();
-  options->hosts.Load(profile);
+  return ReadStartupOptions(paths, profile, std::move(args), options, error);
+}
+
+bool ReadStartupOptions(const AppPaths& paths, const ProfileFile& settings, std::vector<std::string> args,
+                        StartupOptions* options, std::string* error) {
+  options->paths = paths;
+  options->hosts.Load(settings);
   return TakeHostArguments(args, options->hosts, error);
 }
 

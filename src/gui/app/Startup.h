@@ -13,6 +13,7 @@
 #include "core/fetch/PageFetcher.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
+#include "core/text/ProfileFile.h"
 
 namespace quellix {
 
@@ -38,12 +39,15 @@ struct StartupOptions {
 // argument.
 bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, StartupOptions* options,
                         std::string* error);
+// The same with config.ini already read.
+bool ReadStartupOptions(const AppPaths& paths, const ProfileFile& settings, std::vector<std::string> args,
+                        StartupOptions* options, std::string* error);
 
-// The HTTP client m_http with its stop flags and the pause state of the
-// affiliate run. Shared by the main window and a running worker, so that a
-// worker that outlives the windows at close time still finds it.
+// The HTTP client with its stop flags and the pause state of the affiliate
+// run. Shared by the run controller and a running worker, so that a worker
+// that outlives the windows at close time still finds it.
 struct FetchContext {
-  StopFlags flags;  // StopRequested, and the abort flag set when the program closes
+  StopFlags flags;  // the stop flag, and the abort flag set when the program closes
   RunControl control{flags};
   std::unique_ptr<PageFetcher> fetcher;
 };

@@ -16,10 +16,6 @@
 namespace quellix {
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 constexpr int kVariablesPerLine = 3;
 
 }  // namespace
@@ -115,7 +111,7 @@ ExportFormat FormatEditor::Format() const {
   return format;
 }
 
-void FormatEditor::OkClick() {
+void FormatEditor::AcceptClicked() {
   QString missing;
   if (name_->text().isEmpty()) missing += missingName_;
   if (vformat_->toPlainText().isEmpty()) missing += missingTemplate_;

@@ -2,8 +2,8 @@
 
 // What the two format editors share: the edits `name` and `desc`, a group
 // with a read-only note of the 24 field variables and the template memo
-// `vformat`, and the check of "确定". TFormatEdit1 edits ordinary formats,
-// TFormatEdit2 picture-text codes. Both are modal on top of the format
+// `vformat`, and the check of "确定". OrdinaryFormatEditor edits ordinary formats,
+// CodeFormatEditor picture-text codes. Both are modal on top of the format
 // manager and report through QDialog::finished.
 
 #include <QDialog>
@@ -32,7 +32,7 @@ class FormatEditor : public QDialog {
 
   // The check of "确定": the missing parts in the message "麻烦请把 ... 填写完整"
   // and the editor stays open; else it ends with OK.
-  void OkClick();
+  void AcceptClicked();
 
  protected:
   // nameLabel "格式名:" or "名称:"; group "数据样式" or "图文代码"; missing

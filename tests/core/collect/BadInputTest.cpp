@@ -76,7 +76,7 @@ TEST(BadInput, ExtractorsOnNearMissPages) {
       CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
       engine.SetGroupPage(Repeat(G(c.unit), lines));
       (engine.*c.extractor)();
-      EXPECT_EQ(U(engine.Cells()[static_cast<std::size_t>(c.field)]), c.noMatch);
+      EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(c.field)]), c.noMatch);
       EXPECT_TRUE(fetcher.Log().empty());
     }
   }
@@ -138,8 +138,8 @@ TEST(BadInput, GarbagePagesGiveTheNoMatchValues) {
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     engine.RunDetailGroups();
     const RowBuffer& cells = engine.Cells();
-    EXPECT_EQ(U(cells[11]), "0 件");
-    EXPECT_EQ(U(cells[12]), "全新");
+    EXPECT_EQ(AsUtf8(cells[11]), "0 件");
+    EXPECT_EQ(AsUtf8(cells[12]), "全新");
     EXPECT_EQ(cells[18], ReviewTableHead(cells[0]) + "</table>");
     for (ItemField f : {13, 14, 15, 16, 17, 19, 20, 21, 22, 23}) EXPECT_EQ(cells[f], "") << f;
   }

@@ -143,9 +143,10 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   EXPECT_EQ(Run(Pages(2), choices), RunOutcome::Finished);
   ASSERT_EQ(sink.Rows().size(), 1u);
   const ItemRow row = sink.Rows()[0];
-  EXPECT_EQ(U(row.cells[10]), "http://" + hosts.Get(HostKind::Search) + "/search?q=" + U(row.cells[0]) + "&" + kPid);
-  EXPECT_EQ(U(row.cells[11]), "0 件");
-  EXPECT_EQ(U(row.cells[12]), "全新");
+  EXPECT_EQ(AsUtf8(row.cells[10]),
+            "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(row.cells[0]) + "&" + kPid);
+  EXPECT_EQ(AsUtf8(row.cells[11]), "0 件");
+  EXPECT_EQ(AsUtf8(row.cells[12]), "全新");
   EXPECT_EQ(row.cells[18], ReviewTableHead(row.cells[0]) + "</table>");
   EXPECT_EQ(row.cells[22], "");
   // Nothing was asked for after the stop.
@@ -222,7 +223,7 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
     SCOPED_TRACE(id);
     const std::vector<std::string> cells = [&] {
       std::vector<std::string> utf8;
-      for (const std::string& cell : row.cells) utf8.push_back(U(cell));
+      for (const std::string& cell : row.cells) utf8.push_back(AsUtf8(cell));
       return utf8;
     }();
     EXPECT_EQ(cells[0], item.title);
@@ -265,7 +266,7 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
       scores.push_back(s.name + ":[" + s.score + " " + s.comparison + "同行:" + s.difference + "]");
     }
     EXPECT_EQ(cells[17], Joined(scores));
-    std::string reviews = U(ReviewTableHead(row.cells[0]));
+    std::string reviews = AsUtf8(ReviewTableHead(row.cells[0]));
     for (const site::SampleReview& r : item.reviews) {
       reviews += "<tr><td>" + r.content + "<br/><span class=\"date\">[" + r.date +
                  "]</span></td><td><a target=\"_blank\" href=\"" + http + r.userLinkPath + "\">" + r.nick +

@@ -121,10 +121,11 @@ inline std::string Fixture(const std::string& name) {
   return GbkFromUtf8(text.str());
 }
 
+// G: a UTF-8 literal as the GBK text of the core; AsUtf8: GBK text back to UTF-8 for readable failures.
 inline std::string G(const std::string& utf8) {
   return GbkFromUtf8(utf8);
 }
-inline std::string U(const std::string& gbk) {
+inline std::string AsUtf8(const std::string& gbk) {
   return Utf8FromGbk(gbk);
 }
 

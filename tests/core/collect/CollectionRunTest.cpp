@@ -73,7 +73,7 @@ TEST_F(CollectionRunTest, OnePageEvenWhenItIsFull) {
   EXPECT_EQ(sink.Maximum(), 40);
   EXPECT_EQ(sink.Rows().size(), 40u);
   EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
-  EXPECT_EQ(U(sink.Rows()[39].cells[0]), "商品40");
+  EXPECT_EQ(AsUtf8(sink.Rows()[39].cells[0]), "商品40");
   for (const ItemRow& row : sink.Rows()) EXPECT_TRUE(row.ticked);
 }
 
@@ -103,7 +103,7 @@ TEST_F(CollectionRunTest, ThreeFullPages) {
   EXPECT_EQ(sink.Maximum(), 120);
   EXPECT_EQ(sink.Rows().size(), 120u);
   EXPECT_EQ(PageRequests(), (std::vector<std::string>{PageUrl(1), PageUrl(2), PageUrl(3)}));
-  EXPECT_EQ(U(sink.Rows()[119].cells[0]), "商品120");
+  EXPECT_EQ(AsUtf8(sink.Rows()[119].cells[0]), "商品120");
 }
 
 TEST_F(CollectionRunTest, PageWithoutBlocksGivesNoData) {
@@ -150,8 +150,8 @@ TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {
   const ItemRow row = sink.Rows()[0];
   // Every fetch after the stop gave empty text: the fallback link and the
   // values of empty pages.
-  EXPECT_EQ(U(row.cells[10]), "http://search.test/search?q=商品1&mm_1_2_3");
-  EXPECT_EQ(U(row.cells[11]), "0 件");
+  EXPECT_EQ(AsUtf8(row.cells[10]), "http://search.test/search?q=商品1&mm_1_2_3");
+  EXPECT_EQ(AsUtf8(row.cells[11]), "0 件");
   EXPECT_EQ(row.cells[23], "");
   EXPECT_EQ(PageRequests().size(), 1u);
   EXPECT_EQ(sink.Events().back(), "finished");
@@ -233,11 +233,11 @@ TEST(CollectionSetup, FromConditions) {
   Hosts hosts = test::TestHosts();
   const SearchQuery q = BuildSearchQuery(c);
   const CollectionSetup setup = MakeCollectionSetup(c, q.query, StartColumns(), hosts);
-  EXPECT_EQ(U(setup.searchBaseUrl),
+  EXPECT_EQ(AsUtf8(setup.searchBaseUrl),
             "http://aff.test/spreader/auction_list.htm?q=包邮&cat=0&advsort=advtaobao&rs=5&re=20");
   EXPECT_EQ(setup.pages, 3);
   EXPECT_EQ(setup.pid, "mm_1_2_3");
-  EXPECT_EQ(U(TrayHintText(17)), "已采集 17 条商品数据");
+  EXPECT_EQ(AsUtf8(TrayHintText(17)), "已采集 17 条商品数据");
 }
 
 }  // namespace

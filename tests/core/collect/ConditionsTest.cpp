@@ -32,20 +32,20 @@ TEST(ConditionTables, CategoriesHoldTheirIdsByIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    EXPECT_EQ(U(categories[c.index].caption), c.caption);
+    EXPECT_EQ(AsUtf8(categories[c.index].caption), c.caption);
     EXPECT_EQ(categories[c.index].id, c.id);
   }
   for (const Category& c : categories) EXPECT_FALSE(c.id.empty());
 }
 
 TEST(ConditionTables, SortsLocationsPagesAndCredit) {
-  EXPECT_EQ(U(SortOrders()[0]), "默认排序");
-  EXPECT_EQ(U(SortOrders()[8]), "30天推广量低到高");
+  EXPECT_EQ(AsUtf8(SortOrders()[0]), "默认排序");
+  EXPECT_EQ(AsUtf8(SortOrders()[8]), "30天推广量低到高");
   ASSERT_EQ(Locations().size(), 64u);
-  EXPECT_EQ(U(Locations()[31]), "石家庄");
-  EXPECT_EQ(U(Locations()[63]), "海外");
-  EXPECT_EQ(U(PageCountCaption(0)), " 1 页");
-  EXPECT_EQ(U(PageCountCaption(99)), " 100 页");
+  EXPECT_EQ(AsUtf8(Locations()[31]), "石家庄");
+  EXPECT_EQ(AsUtf8(Locations()[63]), "海外");
+  EXPECT_EQ(AsUtf8(PageCountCaption(0)), " 1 页");
+  EXPECT_EQ(AsUtf8(PageCountCaption(99)), " 100 页");
   EXPECT_EQ(CreditLevelSymbol(4), CreditSymbol::Heart);
   EXPECT_EQ(CreditLevelSymbolCount(4), 5);
   EXPECT_EQ(CreditLevelSymbol(9), CreditSymbol::Diamond);
@@ -55,10 +55,10 @@ TEST(ConditionTables, SortsLocationsPagesAndCredit) {
 
 TEST(ConditionTables, LocationValues) {
   EXPECT_EQ(LocationValue(0), "");
-  EXPECT_EQ(U(LocationValue(1)), "广州,深圳,中山,珠海,佛山,东莞,惠州");
-  EXPECT_EQ(U(LocationValue(2)), "江苏,浙江,上海");
-  EXPECT_EQ(U(LocationValue(3)), "北京");
-  EXPECT_EQ(U(LocationValue(63)),
+  EXPECT_EQ(AsUtf8(LocationValue(1)), "广州,深圳,中山,珠海,佛山,东莞,惠州");
+  EXPECT_EQ(AsUtf8(LocationValue(2)), "江苏,浙江,上海");
+  EXPECT_EQ(AsUtf8(LocationValue(3)), "北京");
+  EXPECT_EQ(AsUtf8(LocationValue(63)),
             "美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,西班牙,俄罗斯,泰国,印度,荷兰,新加坡,"
             "其它国家");
 }
@@ -143,19 +143,19 @@ TEST(FieldChoices, LoadedChoicesSwitchTheColumns) {
   ProfileFile profile;
   profile.Parse("[Collection]\r\nvolume=1\r\nshopclick=1\r\nloc=0\r\n");
   const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
-  EXPECT_EQ(U(columns[12].caption), "30天售出(√)");
+  EXPECT_EQ(AsUtf8(columns[12].caption), "30天售出(√)");
   EXPECT_EQ(columns[12].width, 80);
-  EXPECT_EQ(U(columns[24].caption), "店铺推广(√)");
+  EXPECT_EQ(AsUtf8(columns[24].caption), "店铺推广(√)");
   EXPECT_EQ(columns[24].width, 103);
   // An unticked box that never changed leaves its start caption.
-  EXPECT_EQ(U(columns[22].caption), "所在地区( )");
+  EXPECT_EQ(AsUtf8(columns[22].caption), "所在地区( )");
   EXPECT_EQ(columns[22].width, 0);
 
   std::vector<ColumnHeader> switched = columns;
   FieldChoices to = LoadFieldChoices(profile);
   to.Set(23, false);
   ApplyFieldChoices(switched, LoadFieldChoices(profile), to);
-  EXPECT_EQ(U(switched[24].caption), "店铺推广( )");
+  EXPECT_EQ(AsUtf8(switched[24].caption), "店铺推广( )");
   EXPECT_EQ(switched[24].width, 0);
   EXPECT_EQ(switched[12].caption, columns[12].caption);
 }

@@ -44,7 +44,7 @@ class ExtractorTest : public ::testing::Test {
     EXPECT_TRUE(engine->ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     return *engine;
   }
-  std::string Cell(ItemField f) const { return U(engine->Cells()[static_cast<std::size_t>(f)]); }
+  std::string Cell(ItemField f) const { return AsUtf8(engine->Cells()[static_cast<std::size_t>(f)]); }
 
   FakeFetcher fetcher;
   std::unique_ptr<CollectionEngine> engine;
@@ -163,7 +163,7 @@ void CheckCases(ItemField field, FieldExtractor extractor, const std::vector<Pag
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage(G(c.page));
     (engine.*extractor)();
-    EXPECT_EQ(U(engine.Cells()[static_cast<std::size_t>(field)]), c.cell);
+    EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(field)]), c.cell);
   }
 }
 
@@ -246,7 +246,7 @@ TEST(Extractors, SecondPagesOnlyForTheirOwnCell) {
   CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
   engine.SetGroupPage("<script src='http://desc.test/d.js?x=1'></script>");
   engine.ExtractDesc();
-  EXPECT_EQ(U(engine.Cells()[14]), "<p>\r中文</p><i>2</i>");
+  EXPECT_EQ(AsUtf8(engine.Cells()[14]), "<p>\r中文</p><i>2</i>");
   EXPECT_EQ(fetcher.Log(), std::vector<std::string>{"http://desc.test/d.js?x=1"});
 
   // A failed second fetch leaves the cell empty.
@@ -277,7 +277,7 @@ TEST(Extractors, ShopClickUrl) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage("x <a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=42&oid=1\">");
     engine.ExtractShopClickUrl();
-    EXPECT_EQ(U(engine.Cells()[23]), c.cell);
+    EXPECT_EQ(AsUtf8(engine.Cells()[23]), c.cell);
   }
 }
 

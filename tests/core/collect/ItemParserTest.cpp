@@ -32,14 +32,14 @@ TEST_F(ItemParserTest, ParsesTheElevenFixedFields) {
   CollectionEngine engine = MakeEngine();
   ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
   const RowBuffer& cells = engine.Cells();
-  EXPECT_EQ(U(cells[0]), "连衣裙夏季新款");
+  EXPECT_EQ(AsUtf8(cells[0]), "连衣裙夏季新款");
   EXPECT_EQ(cells[1], "http://img.test/bao/i1/T1abc.jpg");
-  EXPECT_EQ(U(cells[2]), "39.00 元");
-  EXPECT_EQ(U(cells[3]), "小店主");
-  EXPECT_EQ(U(cells[4]), "1.95 元");
-  EXPECT_EQ(U(cells[5]), "5.50 %");
-  EXPECT_EQ(U(cells[6]), "120 件");
-  EXPECT_EQ(U(cells[7]), "234.50 元");
+  EXPECT_EQ(AsUtf8(cells[2]), "39.00 元");
+  EXPECT_EQ(AsUtf8(cells[3]), "小店主");
+  EXPECT_EQ(AsUtf8(cells[4]), "1.95 元");
+  EXPECT_EQ(AsUtf8(cells[5]), "5.50 %");
+  EXPECT_EQ(AsUtf8(cells[6]), "120 件");
+  EXPECT_EQ(AsUtf8(cells[7]), "234.50 元");
   EXPECT_EQ(cells[8], "http://item.test/item.htm?id=1001");
   EXPECT_EQ(cells[9], "http://shop.test/shop/view_shop.htm?user_number_id=777");
   EXPECT_EQ(cells[10], "http://s.click.test/t?e=abc&pid=mm_99_8_7");
@@ -65,7 +65,7 @@ TEST_F(ItemParserTest, TitleLosesEveryHighlightSpan) {
     parts.title = c.title;
     CollectionEngine engine = MakeEngine();
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(parts), kPid)) << c.title;
-    EXPECT_EQ(U(engine.Cells()[0]), c.cleaned);
+    EXPECT_EQ(AsUtf8(engine.Cells()[0]), c.cleaned);
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(ItemParserTest, MissingPartsMakeTheParseFail) {
   CollectionEngine engine2 = MakeEngine();
   EXPECT_FALSE(engine2.ParseItemBlock(MakeBlock(noPaid), kPid));
   // Fields 0 to 6 were filled before the zzcyj pattern failed.
-  EXPECT_EQ(U(engine2.Cells()[6]), "120 件");
+  EXPECT_EQ(AsUtf8(engine2.Cells()[6]), "120 件");
   EXPECT_TRUE(engine2.Cells()[7].empty());
   EXPECT_TRUE(engine2.Cells()[10].empty());
   EXPECT_TRUE(fetcher.Log().empty());  // no promotion code asked for
@@ -143,8 +143,8 @@ TEST_F(ItemParserTest, PromotionLinkTakesThePid) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), pages);
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     const std::string expected =
-        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + U(engine.Cells()[0]) + "&" + kPid;
-    EXPECT_EQ(U(engine.Cells()[10]), expected);
+        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + AsUtf8(engine.Cells()[0]) + "&" + kPid;
+    EXPECT_EQ(AsUtf8(engine.Cells()[10]), expected);
   }
 }
 

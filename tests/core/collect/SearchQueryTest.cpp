@@ -106,7 +106,7 @@ TEST(BuildSearchQuery, Examples) {
     c.set(conditions);
     const SearchQuery q = BuildSearchQuery(conditions);
     ASSERT_TRUE(q.ok()) << q.error->message;
-    EXPECT_EQ(U(q.query), c.query);
+    EXPECT_EQ(AsUtf8(q.query), c.query);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ExportTestSupport.h"
+#include "core/text/LibXml.h"
 
 namespace quellix {
 namespace {
@@ -22,10 +23,7 @@ using testing::SplitCrLf;
 
 // ---------------------------------------------------------------- reading back
 
-struct DocDeleter {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+using libxml::DocPtr;
 
 const char* Name(const xmlNode* node) {
   return reinterpret_cast<const char*>(node->name);

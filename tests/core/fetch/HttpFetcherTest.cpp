@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FetchError::TooLarge, 0},
         FailureCase{
             "RedirectToFile", {}, "/test/redirect-to?url=file:///etc/hostname", {}, FetchError::UnsupportedScheme, 0}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(HttpFetcherTest, ErrorStatusKeepsTheServersAnswerApart) {
   SampleSiteOptions options;

@@ -1,0 +1,159 @@
+#pragma once
+
+// The main window: the two tabs, the result list of the first tab with its
+// command bar and context menu, the tray icon, the notice strip, what an
+// affiliate run shows (told by the run controller) and the close check. It
+// knows no other window: what concerns the control centre goes out as a
+// signal.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fields/ItemFields.h"
+#include "gui/app/Startup.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace quellix {
+
+class ResultListModel;
+class ResultListView;
+class RunController;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // list: the result list it shows (not owned); runs: the controller whose
+  // affiliate run it shows and which it asks at close time.
+  MainWindow(const StartupOptions& options, ResultListModel* list, RunController* runs, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  const AppPaths& Paths() const { return options_.paths; }
+  const Hosts& HostSettings() const { return options_.hosts; }
+
+  // The caption while no run works.
+  static QString ProductLine();
+
+  // ---- Pages --------------------------------------------------------------------
+  // The page of the second tab, which shows the Taobao panel.
+  QWidget* TaobaoPage() const { return taobaoPage_; }
+  // Places the Taobao panel into the second tab (hidden and shown with the tray).
+  void SetTaobaoPanel(QWidget* panel);
+  QWidget* TaobaoPanel() const { return taobaoPanel_; }
+  QTabWidget* Tabs() const { return pages_; }
+
+  // ---- Result list --------------------------------------------------------------
+  ResultListModel* Model() const { return model_; }
+  // The rows in display order with their current highlight flags.
+  const std::vector<ItemRow>& Rows();
+  const std::vector<ColumnHeader>& Columns() const;
+  // A control-centre field box switches its column.
+  void ApplyFieldBox(const std::string& boxCaption, bool checked);
+
+  void EnableListButtons(bool enabled);
+  void RestoreFromTray();
+  // "缩小到系统托盘": hides the main window and shows the tray icon; where the
+  // desktop has no tray, minimises the main window instead.
+  void EnterTray();
+  bool InTray() const { return inTray_; }
+  QSystemTrayIcon* Tray() const { return tray_; }
+  // "显示控制中心": enabled while the user has closed the control centre.
+  void SetShowControlCentreEnabled(bool enabled);
+
+  // ---- Commands of the list, the bar, the tabs and the tray --------------------------
+  // The counter "ticked/rows" and the delete button after a click in the list.
+  void UpdateCounter();
+  void ToggleRowUnderMouse();
+  // The tick column ticks or unticks every row; another column sorts.
+  void HeaderClicked(int column);
+  // Prepares the list's context menu; false when it must not open (no row highlighted).
+  bool PrepareContextMenu();
+  // The buttons under the list, by caption: 全选, 反选, 取消, 删除, 清空.
+  void ListButtonClicked(const QString& caption);
+  // The context menu's 操作 entries: 0 tick, 1 invert, 2 untick, 3 delete the highlighted rows.
+  void HighlightCommand(int number);
+  void OpenCellAddress(int field);
+  void CopyCell(int number);
+  void OpenHelp();
+  void ShowCentreClicked();
+  void TabChanged();
+  // The tray menu's "显示软件" and "退出程序".
+  void ShowFromTray();
+  void QuitFromTray();
+  bool SortAscending() const { return sortAscending_; }
+  // The end of the program without the question about a run (SIGTERM, the
+  // end of the desktop session): a run is abandoned as on a confirmed close.
+  void CloseWithoutAsking();
+
+ Q_SIGNALS:
+  // The control centre should follow the tab: shown on the list page, hidden elsewhere.
+  void controlCentreVisibilityWanted(bool visible);
+  // The windows are back from the tray.
+  void restoredFromTray();
+  // The list has become empty through a command.
+  void listEmptied();
+  // The main window has closed: the program ends.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* BuildListPage();
+  QWidget* BuildNoticeStrip();
+  void BuildContextMenu();
+  void BuildTray();
+  void ConnectRuns();
+  void LoadNotice();
+  void AlignNotice();
+  // After a command that may have emptied the list.
+  void AfterListCommand();
+  void SetCounterText(const QString& text);
+  // The end of an affiliate run, with rows or without.
+  void ShowRunFinished();
+  void ShowRunWithoutData();
+  void AfterRunEnded();
+
+  StartupOptions options_;
+  RunController* runs_;
+  bool sortAscending_ = false;
+  bool inTray_ = false;
+  bool closing_ = false;
+  bool noticeAligned_ = false;
+
+  QPointer<QWidget> taobaoPanel_;
+
+  QTabWidget* pages_ = nullptr;
+  QWidget* listPage_ = nullptr;
+  QWidget* taobaoPage_ = nullptr;
+  ResultListModel* model_ = nullptr;
+  ResultListView* list_ = nullptr;
+  std::vector<QPushButton*> listButtons_;
+  QPushButton* deleteButton_ = nullptr;
+  QLabel* counter_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QPushButton* showCentre_ = nullptr;
+  QWidget* noticeStrip_ = nullptr;
+  QWebEngineProfile* noticeProfile_ = nullptr;
+  QWebEngineView* notice_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  QMenu* listMenu_ = nullptr;
+};
+
+}  // namespace quellix

@@ -1,0 +1,225 @@
+#include "gui/app/RunController.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include "gui/app/GbkText.h"
+#include "gui/app/ResultListModel.h"
+
+namespace quellix {
+namespace {
+
+// How long closing the program waits for a worker whose transfers were abandoned.
+constexpr int kCloseWaitMs = 2000;
+
+}  // namespace
+
+// The affiliate run's sink on the worker: each report goes to the window
+// thread as a copy; the controller's signals carry it on from there.
+class RunController::CollectionHandOver final : public CollectionSink {
+ public:
+  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
+      : controller_(controller), calls_(std::move(calls)) {}
+
+  void RunStarted(int progressMaximum) override {
+    RunController* c = controller_;
+    calls_->Call([c, progressMaximum] { Q_EMIT c->collectionStarted(progressMaximum); });
+  }
+  int RowFinished(const ItemRow& row) override {
+    ItemRow added = row;
+    added.ticked = true;
+    added.highlighted = false;
+    RunController* c = controller_;
+    int rows = rowsSeen_;
+    // rows is written only while this thread waits in Call.
+    calls_->Call([c, copy = std::move(added), &rows] {
+      Q_EMIT c->rowAdded(copy);
+      rows = c->list_->RowCount();
+    });
+    rowsSeen_ = rows;
+    return rows;
+  }
+  void CounterChanged(int rows) override {
+    RunController* c = controller_;
+    calls_->Post([c, rows] { Q_EMIT c->counterChanged(rows); });
+  }
+  void TrayHintChanged(const std::string& hint) override {
+    RunController* c = controller_;
+    calls_->Post([c, text = FromGbk(hint)] { Q_EMIT c->trayHintChanged(text); });
+  }
+  void ProgressStepped() override {
+    RunController* c = controller_;
+    calls_->Post([c] { Q_EMIT c->progressStepped(); });
+  }
+  void RunEnded(RunOutcome outcome) override {
+    ended_ = true;
+    End(outcome == RunOutcome::Finished);
+  }
+
+  // The end message, also when the engine left without one.
+  void EndIfNotEnded() {
+    if (!ended_) End(rowsSeen_ > 0);
+  }
+
+ private:
+  void End(bool withData) {
+    RunController* c = controller_;
+    calls_->Post([c, withData] { Q_EMIT c->collectionEnded(withData); });
+  }
+
+  RunController* controller_;  // only used on the window thread
+  std::shared_ptr<WindowThreadCalls> calls_;
+  bool ended_ = false;
+  int rowsSeen_ = 0;
+};
+
+class RunController::TaobaoHandOver final : public TaobaoRunSink {
+ public:
+  TaobaoHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
+      : controller_(controller), calls_(std::move(calls)) {}
+
+  void RunStarted(int total) override {
+    RunController* c = controller_;
+    calls_->Call([c, total] { Q_EMIT c->taobaoStarted(total); });
+  }
+  void RowAdded(std::size_t index, const AssistantRow& row) override {
+    RunController* c = controller_;
+    calls_->Call([c, position = static_cast<int>(index), row] { Q_EMIT c->taobaoRowAdded(position, row); });
+  }
+  void RowConverted(std::size_t index, const AssistantRow& row) override {
+    RunController* c = controller_;
+    calls_->Call([c, position = static_cast<int>(index), row] { Q_EMIT c->taobaoRowConverted(position, row); });
+  }
+  void Progress(int done, int total) override {
+    RunController* c = controller_;
+    calls_->Post([c, done, total] { Q_EMIT c->taobaoProgressed(done, total); });
+  }
+  void RunFinished(const TaobaoRunResult& result) override {
+    QString fileError;
+    if (result.fileError) {
+      fileError = QFile::decodeName(QByteArray::fromStdString(result.fileError->path)) + QStringLiteral(": ") +
+                  QString::fromLocal8Bit(result.fileError->reason.c_str());
+    }
+    End(fileError);
+  }
+
+  void EndIfNotEnded() {
+    if (!ended_) End(QString());
+  }
+
+ private:
+  void End(const QString& fileError) {
+    ended_ = true;
+    RunController* c = controller_;
+    calls_->Post([c, fileError] { Q_EMIT c->taobaoEnded(fileError); });
+  }
+
+  RunController* controller_;  // only used on the window thread
+  std::shared_ptr<WindowThreadCalls> calls_;
+  bool ended_ = false;
+};
+
+RunController::RunController(Hosts hosts, const ResultListModel* list, QObject* parent)
+    : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext()) {
+  setObjectName(QStringLiteral("RunController"));
+}
+
+RunController::~RunController() {
+  // A worker still running is let go; it reaches nothing of ours any more.
+  if (calls_) calls_->Cancel();
+}
+
+bool RunController::Idle() const {
+  return !worker_ || worker_->isFinished();
+}
+
+bool RunController::CollectionInProgress() const {
+  return kind_ == Kind::Collection && !Idle();
+}
+
+bool RunController::TaobaoInProgress() const {
+  return kind_ == Kind::Taobao && !Idle();
+}
+
+void RunController::Launch(std::function<void()> work) {
+  auto* worker = new RunWorker(std::move(work));
+  worker_ = worker;
+  worker->start();
+}
+
+bool RunController::StartCollection(const Conditions& conditions, const std::string& query) {
+  if (!Idle()) return false;
+  CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
+  searchBaseUrl_ = setup.searchBaseUrl;
+  kind_ = Kind::Collection;
+  Q_EMIT collectionStarting();
+  fetch_->control.ResetForRun();
+  calls_ = WindowThreadCalls::Create(this);
+  Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
+    CollectionHandOver sink(self, calls);
+    try {
+      RunCollection(runSetup, *fetch->fetcher, sink, fetch->control);
+    } catch (...) {
+      // The engine ends quietly on its own; should anything escape it, the
+      // windows still get the end of the run.
+    }
+    sink.EndIfNotEnded();
+  });
+  return true;
+}
+
+void RunController::Pause() {
+  fetch_->control.Pause();
+  Q_EMIT pausedChanged(true);
+}
+
+void RunController::Resume() {
+  fetch_->control.Resume();
+  Q_EMIT pausedChanged(false);
+}
+
+bool RunController::IsPaused() const {
+  return fetch_->control.IsPaused();
+}
+
+void RunController::StopCollection() {
+  Q_EMIT stopping();
+  fetch_->control.RequestStop();
+}
+
+bool RunController::StartTaobao(TaobaoRunInput input) {
+  if (!Idle()) return false;
+  kind_ = Kind::Taobao;
+  Q_EMIT taobaoStarting();
+  fetch_->flags.stopRequested = false;
+  calls_ = WindowThreadCalls::Create(this);
+  Launch([runInput = std::move(input), hosts = hosts_, fetch = fetch_, calls = calls_, self = this] {
+    TaobaoHandOver sink(self, calls);
+    try {
+      RunTaobaoCollection(runInput, *fetch->fetcher, hosts, fetch->flags, sink);
+    } catch (...) {
+      // As above: the panel still gets the end of the run.
+    }
+    sink.EndIfNotEnded();
+  });
+  return true;
+}
+
+void RunController::StopTaobao() {
+  Q_EMIT stopping();
+  fetch_->flags.stopRequested = true;
+}
+
+bool RunController::AbortForClose() {
+  if (Idle()) return true;
+  fetch_->control.RequestAbort();
+  calls_->Cancel();
+  const bool ended = worker_->wait(QDeadlineTimer(kCloseWaitMs));
+  // Either way the run is over for the windows; a worker let go deletes
+  // itself when it ends.
+  worker_ = nullptr;
+  kind_ = Kind::None;
+  return ended;
+}
+
+}  // namespace quellix

@@ -1,0 +1,113 @@
+#pragma once
+
+// The runs of the program: the affiliate collection (asked for by the control
+// centre) and the Taobao run (asked for by the Taobao panel). The controller
+// owns the shared HTTP client with its stop flags and pause state, starts
+// each run on a RunWorker and turns what the run reports into value signals
+// on the window thread; the windows only show what they are told. At most
+// one run works at a time.
+//
+// Hand-over: a row reaches the list before the engine goes on, as the
+// engine's sink contract requires. The worker posts the row (a copy) to the
+// window thread and waits until it has been shown, or until the program
+// closes and the hand-over is cancelled.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "core/collect/CollectionRun.h"
+#include "core/fields/ItemFields.h"
+#include "core/taobao/AssistantColumns.h"
+#include "core/taobao/TaobaoRun.h"
+#include "gui/app/RunWorker.h"
+#include "gui/app/Startup.h"
+
+namespace quellix {
+
+class ResultListModel;
+
+class RunController : public QObject {
+  Q_OBJECT
+
+ public:
+  // The list is read for the columns at the start of a run and the number of
+  // rows after each hand-over; its owner (the main window) fills it.
+  RunController(Hosts hosts, const ResultListModel* list, QObject* parent = nullptr);
+  ~RunController() override;
+  RunController(const RunController&) = delete;
+  RunController& operator=(const RunController&) = delete;
+
+  // ---- Affiliate collection (control centre) ----------------------------------
+  // Starts a run for these conditions and search query; false when a run is
+  // already working.
+  bool StartCollection(const Conditions& conditions, const std::string& query);
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
+  // A confirmed stop: the run finishes the item in progress and ends.
+  void StopCollection();
+  bool CollectionInProgress() const;
+
+  // ---- Taobao run (Taobao panel) --------------------------------------------------
+  bool StartTaobao(TaobaoRunInput input);
+  void StopTaobao();
+  bool TaobaoInProgress() const;
+
+  // The worker of the current run, null when there is none.
+  QThread* CurrentWorker() const { return worker_.data(); }
+  // SearchBaseUrl of the last affiliate run (GBK).
+  const std::string& SearchBaseUrl() const { return searchBaseUrl_; }
+
+  // Closing the program during a run: abandons the transfers, releases a
+  // worker waiting for a hand-over (nothing more reaches the windows), and
+  // waits a bounded time for the worker to end, without running events. A
+  // worker still inside a call that cannot be abandoned is let go: it holds
+  // its own share of the fetcher and deletes itself when it ends. True when
+  // no worker is left running.
+  bool AbortForClose();
+
+ Q_SIGNALS:
+  // Affiliate run, in this order.
+  void collectionStarting();
+  void collectionStarted(int progressMaximum);
+  void rowAdded(const quellix::ItemRow& row);
+  void counterChanged(int rows);
+  void trayHintChanged(const QString& hint);
+  void progressStepped();
+  // true: rows in the list; false: no data.
+  void collectionEnded(bool withData);
+  void pausedChanged(bool paused);
+
+  // Taobao run, in this order.
+  void taobaoStarting();
+  void taobaoStarted(int total);
+  void taobaoRowAdded(int index, const quellix::AssistantRow& row);
+  void taobaoRowConverted(int index, const quellix::AssistantRow& row);
+  void taobaoProgressed(int done, int total);
+  // fileError names the CSV file that could not be written and why, or is empty.
+  void taobaoEnded(const QString& fileError);
+
+  // Either run: a confirmed stop is on its way.
+  void stopping();
+
+ private:
+  class CollectionHandOver;
+  class TaobaoHandOver;
+
+  bool Idle() const;
+  void Launch(std::function<void()> work);
+
+  Hosts hosts_;
+  const ResultListModel* list_;
+  std::shared_ptr<FetchContext> fetch_;
+  std::shared_ptr<WindowThreadCalls> calls_;
+  QPointer<RunWorker> worker_;
+  enum class Kind { None, Collection, Taobao } kind_ = Kind::None;
+  std::string searchBaseUrl_;
+};
+
+}  // namespace quellix

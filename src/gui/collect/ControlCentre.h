@@ -1,0 +1,131 @@
+#pragma once
+
+// The control centre: the conditions of the affiliate collection, the PID,
+// the page count, the optional fields (which switch the result list's
+// columns), the run buttons, the export buttons and "缩小到系统托盘". It asks
+// the run controller for a run and follows the run's state; what concerns
+// other windows goes out as signals. Controls carry the object names of the
+// conditions (m_key, m_cid, m_pid, ...).
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "core/collect/Conditions.h"
+#include "core/text/ProfileFile.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quellix {
+
+class RunController;
+class SaveDialog;
+
+class ControlCentre : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A tool window over owner (on which it opens centred).
+  ControlCentre(QWidget* owner, RunController* runs);
+
+  // Sets the controls from the settings, and stores the controls into them.
+  void LoadFrom(const ProfileFile& settings);
+  void StoreInto(ProfileFile& settings) const;
+
+  // The conditions and field choices as the controls hold them, and back.
+  Conditions ReadConditions() const;
+  void WriteConditions(const Conditions& conditions);
+  FieldChoices ReadFieldChoices() const;
+  // Sets the thirteen boxes; every change switches its column as a click does.
+  void WriteFieldChoices(const FieldChoices& choices);
+
+  // The run states of the window.
+  void SetRunControlsEnabled(bool enabled);
+  void EnableFieldChoices(bool enabled);
+  void EnableConditionControls(bool enabled);
+  void EnableExportButtons(bool enabled);
+
+  // The buttons' commands.
+  void StartRun();
+  void PauseOrResume();
+  void StopRun();
+  void ToTrayClicked(bool checked);
+  void ExplainPid();
+  void IdleButtonClicked();
+  void CentreNumberEdits();
+
+  // Shows the window and gives it the focus.
+  void ShowAndActivate();
+  // Back from the tray: shown, "缩小到系统托盘" unticked without acting on it.
+  void ReturnFromTray();
+
+  // The save dialog of the exports (it keeps the name offered next time).
+  SaveDialog* SaveDlg() const { return saveDialog_; }
+
+ Q_SIGNALS:
+  // A field box was ticked or unticked (box caption, GBK).
+  void fieldBoxToggled(const std::string& boxCaption, bool checked);
+  // "缩小到系统托盘" was ticked.
+  void trayWanted();
+  // The user closed the window ("显示控制中心" brings it back).
+  void closedByUser();
+  // The buttons of the group "导出操作": "导出为普通文件", "导出为图文代码",
+  // "导出为单页HTML", "添加新的格式".
+  void ordinaryExportWanted();
+  void pictureTextExportWanted();
+  void pageExportWanted();
+  void formatManagerWanted();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QGroupBox* BuildConditionGroup();
+  QGroupBox* BuildFieldGroup();
+  QGroupBox* BuildRunGroup();
+  QGroupBox* BuildExportGroup();
+  void FieldBoxChanged(QCheckBox* box, bool checked);
+  void ConnectRuns();
+
+  RunController* runs_;
+  bool placed_ = false;
+
+  QGroupBox* conditionGroup_ = nullptr;
+  QGroupBox* exportGroup_ = nullptr;
+  QLineEdit* keyword_ = nullptr;
+  QComboBox* category_ = nullptr;
+  QComboBox* categoryId_ = nullptr;
+  QComboBox* sortOrder_ = nullptr;
+  QComboBox* minCredit_ = nullptr;
+  QComboBox* maxCredit_ = nullptr;
+  QLineEdit* minCommission_ = nullptr;
+  QLineEdit* maxCommission_ = nullptr;
+  QLineEdit* minPromotion_ = nullptr;
+  QLineEdit* maxPromotion_ = nullptr;
+  QLineEdit* minPrice_ = nullptr;
+  QLineEdit* maxPrice_ = nullptr;
+  QLineEdit* pid_ = nullptr;
+  QComboBox* location_ = nullptr;
+  QComboBox* pageCount_ = nullptr;
+  std::vector<QCheckBox*> serviceBoxes_;  // in ServiceFlags() order
+  std::vector<QCheckBox*> fieldBoxes_;    // in field order, 24
+  QPushButton* start_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* savePicHtml_ = nullptr;
+  QPushButton* saveHtml_ = nullptr;
+  QPushButton* addFormat_ = nullptr;
+  QCheckBox* toTray_ = nullptr;
+  SaveDialog* saveDialog_ = nullptr;
+};
+
+}  // namespace quellix

@@ -1,0 +1,93 @@
+#include "gui/export/ExportActions.h"
+
+#include "core/export/OrdinaryExport.h"
+#include "core/export/PageExport.h"
+#include "core/export/SnippetExport.h"
+#include "gui/app/GbkText.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/MessageSeam.h"
+#include "gui/collect/ControlCentre.h"
+#include "gui/export/ExportProgressDialog.h"
+#include "gui/export/ExportSupport.h"
+#include "gui/export/FormatManager.h"
+#include "gui/export/PageExportWizard.h"
+#include "gui/export/SaveDialog.h"
+
+namespace quellix {
+
+ExportActions::ExportActions(MainWindow* main, ControlCentre* centre, FormatManager* formats,
+                             ExportProgressDialog* progress, PageExportWizard* wizard)
+    : QObject(centre), main_(main), centre_(centre), formats_(formats), progress_(progress), wizard_(wizard) {
+  setObjectName(QStringLiteral("ExportButtons"));
+  connect(centre, &ControlCentre::ordinaryExportWanted, this, &ExportActions::ExportOrdinary);
+  connect(centre, &ControlCentre::pictureTextExportWanted, this, &ExportActions::ExportPictureText);
+  connect(centre, &ControlCentre::pageExportWanted, this, &ExportActions::OpenPageWizard);
+  connect(centre, &ControlCentre::formatManagerWanted, this, &ExportActions::OpenFormatManager);
+}
+
+void ExportActions::ExportOrdinary() {
+  if (progress_->Busy()) return;
+  const std::vector<ExportFormat>& formats = formats_->Store().OrdinaryFormats();
+  QStringList types;
+  for (const ExportFormat& format : formats) {
+    const QString name = FromGbk(format.name);
+    types << QStringLiteral("%1 (*.%1)|*.%1").arg(name);
+  }
+  SaveDialog* dialog = centre_->SaveDlg();
+  dialog->SetFilter(types.join(QLatin1Char('|')));
+  if (!dialog->Execute(centre_)) return;
+
+  OrdinaryExportJob job;
+  job.chosenName = NativePath(dialog->FileName());
+  // The name without its extension is offered the next time.
+  dialog->SetFileName(FromNativePath(BaseName(job.chosenName)));
+  job.position = static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(formats.size())) - 1);
+  job.rows = main_->Rows();
+  job.columns = main_->Columns();
+  job.formats = formats;
+  job.fileCount = formats_->FileCount();
+  progress_->Run(std::move(job));
+}
+
+void ExportActions::ExportPictureText() {
+  const TickedSelection selection = SelectTickedRows(main_->Rows(), kSnippetRowLimit);
+  if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(SnippetLimitMessage()));
+  if (selection.positions.empty()) {
+    Messages().Information(centre_, ApplicationCaption(), FromGbk(SnippetNoRowMessage()));
+    return;
+  }
+  // Taken now: a paused run may still add the row it was working on while the dialog is open.
+  const std::vector<ItemRow> chosen = RowsAt(main_->Rows(), selection.positions);
+
+  const std::vector<ExportFormat>& codes = formats_->Store().PictureTextCodes();
+  QStringList types;
+  for (const ExportFormat& code : codes) types << QStringLiteral("%1 (*.htm)|*.htm").arg(FromGbk(code.name));
+  SaveDialog* dialog = centre_->SaveDlg();
+  dialog->SetFilter(types.join(QLatin1Char('|')));
+  dialog->SetDefaultExt(QStringLiteral("htm"));
+  if (!dialog->Execute(centre_) || codes.empty()) return;
+
+  const std::size_t position =
+      static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(codes.size())) - 1);
+  const ExportOutcome outcome =
+      ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()), main_->HostSettings());
+  const QString text =
+      outcome.status == ExportStatus::FileError ? FromNativePath(outcome.fileError) : FromGbk(outcome.message);
+  if (!text.isEmpty()) Messages().Information(centre_, ApplicationCaption(), text);
+}
+
+void ExportActions::OpenPageWizard() {
+  const TickedSelection selection = SelectTickedRows(main_->Rows(), kPageRowLimit);
+  if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(PageLimitMessage()));
+  if (selection.positions.empty()) {
+    Messages().Information(centre_, ApplicationCaption(), FromGbk(PageNoRowMessage()));
+    return;
+  }
+  wizard_->Open(selection.positions);
+}
+
+void ExportActions::OpenFormatManager() {
+  formats_->Open();
+}
+
+}  // namespace quellix

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the four buttons of the control centre's group "导出操作" ask for:
+// "导出为普通文件" (ExportOrdinary), "导出为图文代码" (ExportPictureText),
+// "导出为单页HTML" (OpenPageWizard) and "添加新的格式" (OpenFormatManager).
+// The exports read the rows and columns of the main window's list and use
+// the control centre's save dialog. Created once the export windows exist; a
+// child of the control centre.
+
+#include <QObject>
+
+namespace quellix {
+
+class ControlCentre;
+class MainWindow;
+class PageExportWizard;
+class FormatManager;
+class ExportProgressDialog;
+
+class ExportActions : public QObject {
+  Q_OBJECT
+
+ public:
+  ExportActions(MainWindow* main, ControlCentre* centre, FormatManager* formats, ExportProgressDialog* progress,
+                PageExportWizard* wizard);
+
+  // All rows into ordinary files, on OrdinaryExportWorker behind the progress window.
+  void ExportOrdinary();
+  // Up to 40 ticked rows as picture-text code, on the window thread.
+  void ExportPictureText();
+  // Up to 15 ticked rows into the single-page wizard.
+  void OpenPageWizard();
+  // The format manager.
+  void OpenFormatManager();
+
+ private:
+  MainWindow* main_;
+  ControlCentre* centre_;
+  FormatManager* formats_;
+  ExportProgressDialog* progress_;
+  PageExportWizard* wizard_;
+};
+
+}  // namespace quellix

@@ -1,0 +1,69 @@
+#include "gui/export/SnippetPreview.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "core/export/SubstituteFields.h"
+#include "gui/app/GbkText.h"
+
+namespace quellix {
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kHeight = 460;
+constexpr int kRightOfCentre = 312;
+constexpr int kAboveCentre = 10;
+
+}  // namespace
+
+SnippetPreview::SnippetPreview(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                         Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("TViewHTML"));
+  // Showing a preview leaves the focus in the window that asked for it.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowTitle(PreviewCaption());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Off the record: the previews leave nothing on disk.
+  profile_ = new QWebEngineProfile(this);
+  web_ = new QWebEngineView(this);
+  web_->setObjectName(QStringLiteral("m_web"));
+  web_->setPage(new QWebEnginePage(profile_, web_));
+  layout->addWidget(web_);
+
+  resize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move((area.width() - width()) / 2 + kRightOfCentre, (area.height() - height()) / 2 - kAboveCentre);
+  }
+  web_->load(QUrl(QStringLiteral("about:blank")));
+}
+
+SnippetPreview::~SnippetPreview() {
+  // The page goes before its profile.
+  delete web_;
+  web_ = nullptr;
+}
+
+QString SnippetPreview::PreviewCaption() {
+  return QString::fromUtf8("图文代码效果预览");
+}
+
+QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts) {
+  if (rows.empty()) return FromGbk(gbkTemplate);
+  return FromGbk(SubstituteFields(gbkTemplate, rows.front(), SubstitutionMode::Snippet, hosts));
+}
+
+void SnippetPreview::ShowHtml(const QString& caption, const QString& html) {
+  html_ = html;
+  web_->setHtml(html);
+  setWindowTitle(caption);
+  if (isHidden()) show();
+}
+
+}  // namespace quellix
