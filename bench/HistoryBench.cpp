@@ -26,13 +26,28 @@ constexpr int kItemsInHistory = 250'000;  // seen on four days each: 1,000,000 o
 constexpr int kDays = 4;
 constexpr int kRowsOfARun = 4000;
 
-std::string ScratchFolder() {
-  static const std::string folder = [] {
+// A scratch folder under /tmp, removed when the program ends.
+class Scratch {
+ public:
+  Scratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quellix-bench-history-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::string("/tmp");
-    return pattern;
-  }();
-  return folder;
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ScratchFolder() {
+  static const Scratch scratch;
+  return scratch.Path().empty() ? std::string("/tmp") : scratch.Path();
 }
 
 HistoryOptions KeepAll() {
