@@ -19,7 +19,7 @@ using test::BlockParts;
 using test::FakeFetcher;
 using test::G;
 using test::MakeBlock;
-using test::U;
+using test::AsUtf8;
 
 constexpr std::size_t kPageSize = 5 << 20;
 constexpr const char* kPid = "mm_99_8_7";

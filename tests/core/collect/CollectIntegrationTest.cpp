@@ -22,7 +22,7 @@ namespace {
 namespace site = quellix::samplesite;
 using test::G;
 using test::RecordingSink;
-using test::U;
+using test::AsUtf8;
 
 constexpr const char* kPid = "mm_31415926_0_0";
 

@@ -18,7 +18,7 @@ using test::G;
 using test::MakeBlock;
 using test::MakeResultPage;
 using test::RecordingSink;
-using test::U;
+using test::AsUtf8;
 
 const std::string kBase = "http://aff.test/spreader/auction_list.htm?q=x";
 

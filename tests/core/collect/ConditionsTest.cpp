@@ -11,7 +11,7 @@ namespace quellix {
 namespace {
 
 using test::G;
-using test::U;
+using test::AsUtf8;
 
 TEST(ConditionTables, CategoriesHoldTheirIdsByIndex) {
   const auto& categories = Categories();

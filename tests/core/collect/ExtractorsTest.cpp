@@ -13,7 +13,7 @@ using test::FakeFetcher;
 using test::Fixture;
 using test::G;
 using test::MakeBlock;
-using test::U;
+using test::AsUtf8;
 
 constexpr const char* kPid = "mm_99_8_7";
 const std::string kItemUrl = "http://item.test/item.htm?id=1001";

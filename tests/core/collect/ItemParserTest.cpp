@@ -11,7 +11,7 @@ using test::BlockParts;
 using test::FakeFetcher;
 using test::G;
 using test::MakeBlock;
-using test::U;
+using test::AsUtf8;
 
 constexpr const char* kPid = "mm_99_8_7";
 

@@ -12,7 +12,7 @@ namespace quellix {
 namespace {
 
 using test::G;
-using test::U;
+using test::AsUtf8;
 
 Conditions FirstStart() {
   Conditions c;
