@@ -46,10 +46,22 @@ CommandRunner AddQueryCommand(CLI::App& app);
 CommandRunner AddCollectCommand(CLI::App& app);
 CommandRunner AddTaobaoCommand(CLI::App& app);
 CommandRunner AddFetchCommand(CLI::App& app);
+CommandRunner AddHistoryCommand(CLI::App& app);
 
 // Applies every "--set KEY=VALUE" in order to profile (held in memory).
 // Prints the first bad one as a usage error; false then.
 bool ApplySetOptions(const std::vector<std::string>& keyValues, ProfileFile& profile);
+
+}  // namespace quellix::cli
+
+namespace quellix {
+class HistoryStore;
+}
+
+namespace quellix::cli {
+
+// Prints the item history's warning once it has a fault; true then.
+bool ReportHistoryFault(const HistoryStore& store);
 
 // Prints "quellix-cli: message" on standard error (UTF-8) and returns kExitUsage.
 int UsageError(const std::string& messageUtf8);

@@ -21,6 +21,8 @@
 #include "core/export/SnippetExport.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fetch/NetworkSettings.h"
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 
@@ -196,6 +198,9 @@ struct CollectOptions {
   std::optional<std::string> source;  // api or pages; default from section OpenPlatform
   std::string secretFile;
   std::string logFile;
+  bool onlyNew = false;
+  bool resume = false;
+  bool noHistory = false;
 };
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
@@ -203,6 +208,28 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   ProfileFile profile = context.profile;
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
   if (!extras.empty()) return UsageError("collect: unexpected argument " + extras.front());
+  if (options.resume && !options.sets.empty())
+    return UsageError("--resume goes on with the conditions of the last run: no --set");
+  if (options.noHistory && (options.resume || options.onlyNew))
+    return UsageError("--no-history goes with neither --resume nor --only-new");
+
+  // The item history; a fault is reported once and the run goes on without it.
+  std::optional<HistoryStore> history;
+  std::optional<UnfinishedRun> unfinished;
+  if (!options.noHistory) {
+    history.emplace(HistoryFilePath(context.paths));
+    const bool reported = ReportHistoryFault(*history);
+    if (options.resume) {
+      unfinished = history->LastUnfinishedRun();
+      if (!unfinished) {
+        if (!reported && !ReportHistoryFault(*history)) {
+          std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");
+        }
+        return kExitNoData;
+      }
+      ApplyRunConditions(profile, unfinished->conditions);
+    }
+  }
 
   FormatStore store;
   store.Load(profile);
@@ -233,12 +260,25 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   const SearchQuery query = BuildSearchQuery(conditions);
   if (!query.ok()) return UsageError(query.error->control + ": " + Utf8FromGbk(query.error->message));
   const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
-  const CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
+  CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
   if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
+  const bool fromApi = platform.source == api::RowSource::Api;
+  // The API run pages by its own rule; a run is continued with the page source only.
+  if (unfinished && fromApi) return UsageError("--resume goes on with the page source only (--source pages)");
+  RecorderOptions recording;
+  recording.onlyNew = options.onlyNew;
+  if (fromApi) recording.source = ObservationSource::Api;
+  if (unfinished) {
+    setup.firstPage = unfinished->lastPage + 1;
+    recording.firstPage = setup.firstPage;
+    recording.runId = unfinished->id;
+    recording.carriedRows = std::move(unfinished->rows);
+  } else if (history) {
+    recording.runId = history->BeginRun(RunConditionsOf(profile), setup.pages, HistoryStore::NowSeconds());
+  }
 
   std::vector<ItemRow> rows;
   api::ApiRunResult apiResult;
-  const bool fromApi = platform.source == api::RowSource::Api;
   api::ApiSearchSetup apiSetup;
   if (fromApi) {
     if (!MakeApiSetup(context, platform, conditions, columns, options.secretFile, &apiSetup, &error)) {
@@ -255,13 +295,19 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
     TerminalCollectionSink sink(rows, progress);
     StopSignalScope signals(flags);
+    CollectionSink* target = &sink;
+    std::optional<HistoryRecorder> recorder;
+    const bool faultBefore = history && history->Fault() != HistoryFault::None;
+    if (history) target = &recorder.emplace(sink, *history, control, std::move(recording));
     if (fromApi) {
       apiResult = api::RunApiCollection(
-          apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, sink, control,
+          apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, *target, control,
           [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
     } else {
-      RunCollection(setup, fetcher, sink, control, &log);
+      RunCollection(setup, fetcher, *target, control, &log);
     }
+    recorder.reset();  // writes what is still pending
+    if (history && !faultBefore) ReportHistoryFault(*history);
   }
   if (fromApi) ReportApiRun(apiResult);
   // The API run reports its own end (ReportApiRun); its log holds no items.
@@ -292,6 +338,11 @@ CommandRunner AddCollectCommand(CLI::App& app) {
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");
+  command->add_flag("--only-new", options->onlyNew,
+                    "list and export only items the history has not seen (all are recorded)");
+  command->add_flag("--resume", options->resume,
+                    "go on with the last run that did not finish, from the page after its last one");
+  command->add_flag("--no-history", options->noHistory, "neither read nor write the item history");
   command
       ->add_option("--export", options->exports,
                    "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")

@@ -25,14 +25,18 @@ const char* const kUsage =
     "  query   [--set KEY=VALUE]...\n"
     "          print the search query that the conditions give\n"
     "  collect [--set KEY=VALUE]... [--files K] [--source api|pages] [--app-secret-file FILE]\n"
-    "          --export TYPE:FILE [--export TYPE:FILE]...\n"
+    "          [--only-new] [--no-history] --export TYPE:FILE [--export TYPE:FILE]...\n"
+    "  collect --resume [--only-new] [--files K] --export TYPE:FILE...\n"
     "          run the affiliate collection and export the rows; --source api collects from the\n"
     "          open platform's API (section [OpenPlatform] of config.ini; the app secret comes from\n"
-    "          FILE or from the environment variable QUELLIX_APP_SECRET)\n"
+    "          FILE or from the environment variable QUELLIX_APP_SECRET); --only-new lists only items\n"
+    "          the history has not seen, --resume goes on with the last run that did not finish\n"
     "  taobao  --out FILE.csv [--province TEXT] [--city TEXT] [ADDRESS_FILE | -]\n"
     "          write a Taobao Assistant file for a list of item addresses\n"
     "  fetch   URL [--out FILE]\n"
     "          fetch one address as the program does and write the body\n"
+    "  history --stats | --export FILE.csv [--item ID] | --forget-before YYYY-MM-DD\n"
+    "          what the history of collected items holds, its observations, or trim it\n"
     "\n"
     "Options:\n"
     "  --config FILE       the profile file to read (default: the desktop program's config.ini);\n"
@@ -47,7 +51,8 @@ const char* const kUsage =
     "  --version           print the version and exit\n"
     "  --help              print this help and exit (COMMAND --help: the options of one command)\n"
     "\n"
-    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page);\n"
+    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
+    "or nothing new with --only-new);\n"
     "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
     "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
     "error; rows collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
@@ -83,7 +88,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.allow_extras();
   const CommandRunner commands[] = {AddQueryCommand(app), AddCollectCommand(app), AddTaobaoCommand(app),
-                                    AddFetchCommand(app)};
+                                    AddFetchCommand(app), AddHistoryCommand(app)};
   for (CLI::App* command : app.get_subcommands({})) command->allow_extras();
 
   GlobalOptions globals;

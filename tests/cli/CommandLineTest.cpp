@@ -27,9 +27,10 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
     std::vector<std::string> options;
   } cases[] = {
       {"query", {"--set"}},
-      {"collect", {"--set", "--files", "--export"}},
+      {"collect", {"--set", "--files", "--export", "--only-new", "--resume", "--no-history"}},
       {"taobao", {"--out", "--province", "--city", "ADDRESS_FILE"}},
       {"fetch", {"--out", "URL"}},
+      {"history", {"--stats", "--export", "--item", "--forget-before"}},
   };
   for (const auto& c : cases) {
     const CliOutcome outcome = Run({c.command, "--help"});

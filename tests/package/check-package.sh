@@ -54,7 +54,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 echo "Depends: $depends"
-wanted=(libc6 libstdc++6 libcurl4 libpcre2-8-0 libxml2 zlib1g)
+wanted=(libc6 libstdc++6 libcurl4 libpcre2-8-0 libxml2 zlib1g libsqlite3-0)
 if [[ $with_gui == 1 ]]; then
   wanted+=(fonts-noto-cjk libqt6widgets6 libqt6webenginewidgets6)
 fi
@@ -75,6 +75,8 @@ expected=(
   usr/share/man/man1/quellix-cli.1.gz
   usr/share/quellix/notice/notice.html
   usr/share/doc/quellix/copyright
+  usr/share/quellix/systemd/quellix-collect.service
+  usr/share/quellix/systemd/quellix-collect.timer
 )
 if [[ $with_gui == 1 ]]; then
   expected+=(

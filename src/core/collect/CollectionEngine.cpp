@@ -215,17 +215,18 @@ void CollectionEngine::RunShopPageGroup() {
   for (ItemField f = 20; f <= 23; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
 }
 
-RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink,
-                                 RunControl& control) {
+RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
+                                 int firstPage) {
   int rows = 0;
   int skipped = 0;
   control_ = &control;
   itemNumber_ = 0;
   try {
-    sink.RunStarted(kItemsPerPage * pages);
+    firstPage = firstPage < 1 ? 1 : firstPage;
+    sink.RunStarted(kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
     PrepareDetailDispatch();
     pageMatcher_.SetPattern(kItemBlockPattern);
-    for (int page = 1; page <= pages; ++page) {
+    for (int page = firstPage; page <= pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
       const std::string pageUrl = searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";

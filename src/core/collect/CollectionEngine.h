@@ -62,7 +62,9 @@ class CollectionEngine {
   void SetItemNumber(int number) { itemNumber_ = number; }
 
   // The whole run (see RunCollection).
-  RunOutcome Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control);
+  // Fetches pages firstPage .. pages (a continued run starts after page 1).
+  RunOutcome Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
+                 int firstPage = 1);
 
   // Reads the column captions and sets all fifteen entries of the table.
   void PrepareDetailDispatch();

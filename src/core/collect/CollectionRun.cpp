@@ -117,7 +117,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     return RunOutcome::NoData;
   }
   engine->SetRunLog(log);
-  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control);
+  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control, setup.firstPage);
 }
 
 }  // namespace quellix

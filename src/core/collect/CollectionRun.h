@@ -96,6 +96,7 @@ class RunControl {
 struct CollectionSetup {
   std::string searchBaseUrl;          // SearchBaseUrl: affiliate host, path and query
   int pages = 1;                      // m_pagesize index + 1
+  int firstPage = 1;                  // a continued run: the page after the last one finished
   std::string pid;                    // trimmed text of m_pid (GBK)
   std::vector<ColumnHeader> columns;  // list column captions: which optional fields are on
   Hosts hosts;
@@ -111,7 +112,7 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 // once and handed to the sink in order (RunParallelCollection); the sink sees
 // what the one-at-a-time run gives. Shop pages fetched for one item serve the
 // later items of the same shop (ShopPageCache, for this run only).
-// For p = 1 .. pages: waits while paused, fetches
+// For p = firstPage .. pages: waits while paused, fetches
 // searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
 // Each item block (waiting while paused before each) becomes a row through
 // ParseItemBlock and RunDetailGroups; a block that does not parse ends the

@@ -222,7 +222,8 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
   int rows = 0;
   int skipped = 0;
   try {
-    sink.RunStarted(kItemsPerPage * setup.pages);
+    const int firstPage = setup.firstPage < 1 ? 1 : setup.firstPage;
+    sink.RunStarted(kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
     ItemBoard board;
     std::vector<Worker> team(static_cast<std::size_t>(workers));
     for (Worker& worker : team) {
@@ -237,7 +238,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
     }
 
     Matcher pageMatcher(kItemBlockPattern);
-    for (int page = 1; page <= setup.pages; ++page) {
+    for (int page = firstPage; page <= setup.pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
       const std::string pageUrl = setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";

@@ -1,0 +1,136 @@
+#include "core/history/HistoryRecorder.h"
+
+#include <iterator>
+#include <utility>
+
+#include "core/collect/ConditionOverrides.h"
+#include "core/collect/Conditions.h"
+#include "core/text/ProfileFile.h"
+
+namespace quellix {
+
+HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, const RunControl& control,
+                                 RecorderOptions options)
+    : inner_(inner),
+      store_(store),
+      control_(control),
+      options_(std::move(options)),
+      lastWrite_(std::chrono::steady_clock::now()) {}
+
+void HistoryRecorder::RunStarted(int progressMaximum) {
+  inner_.RunStarted(progressMaximum);
+  for (const ItemRow& row : options_.carriedRows) {
+    passed_ = inner_.RowFinished(row);
+    seenThisRun_.insert(ItemIdOf(row));
+  }
+  options_.carriedRows.clear();
+}
+
+int HistoryRecorder::RowFinished(const ItemRow& row) {
+  ++seen_;
+  Observation seen = ObservationOf(row, options_.source);
+  const bool repeated = !seen.itemId.empty() && !seenThisRun_.insert(seen.itemId).second;
+  bool pass = true;
+  if (options_.onlyNew && store_.Available() && !seen.itemId.empty()) {
+    // The row is passed on now or never, so it is looked up now. Rows not
+    // yet written count as known through seenThisRun_. Without a history
+    // (also when the look-up fails) every row passes.
+    const bool known = repeated || store_.Lookup({seen.itemId}).front().known;
+    pass = !known || !store_.Available();
+  }
+  // Otherwise the changes come with the writing of the pages, in one go.
+  current_.Add(row, std::move(seen), pass);
+  if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
+    done_.Take(current_);
+    ++pagesDone_;
+    if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
+  }
+
+  if (!pass) return passed_;
+  passed_ = inner_.RowFinished(row);
+  return passed_;
+}
+
+void HistoryRecorder::CounterChanged(int rows) {
+  inner_.CounterChanged(rows);
+}
+void HistoryRecorder::TrayHintChanged(const std::string& hint) {
+  inner_.TrayHintChanged(hint);
+}
+void HistoryRecorder::ProgressStepped() {
+  inner_.ProgressStepped();
+}
+
+void HistoryRecorder::Batch::Add(const ItemRow& row, Observation seenRow, bool pass) {
+  if (pass) rows.push_back(row);
+  seen.push_back(std::move(seenRow));
+  passed.push_back(pass);
+}
+
+void HistoryRecorder::Batch::Take(Batch& other) {
+  rows.insert(rows.end(), std::make_move_iterator(other.rows.begin()), std::make_move_iterator(other.rows.end()));
+  seen.insert(seen.end(), std::make_move_iterator(other.seen.begin()), std::make_move_iterator(other.seen.end()));
+  passed.insert(passed.end(), other.passed.begin(), other.passed.end());
+  other = Batch();
+}
+
+void HistoryRecorder::KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now) {
+  for (std::size_t i = 0; i < batch.passed.size(); ++i) {
+    if (!batch.passed[i]) continue;
+    ItemChange change;
+    if (i < changes.size()) {
+      change = changes[i];
+    } else {
+      change.firstSeen = now;  // no history: nothing known about the item
+    }
+    changes_.push_back(change);
+  }
+}
+
+void HistoryRecorder::WritePages() {
+  lastWrite_ = std::chrono::steady_clock::now();
+  if (done_.seen.empty()) return;
+  const long long now = HistoryStore::NowSeconds();
+  const auto changes =
+      store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now);
+  KeepChanges(done_, changes, now);
+  done_ = Batch();
+}
+
+void HistoryRecorder::RunEnded(RunOutcome outcome) {
+  const bool stopped = control_.StopRequested();
+  WritePages();
+  if (!current_.seen.empty()) {
+    // A page cut short: its items are recorded, but a continued run fetches
+    // the whole page again, so its rows are not kept with the run.
+    const long long now = HistoryStore::NowSeconds();
+    KeepChanges(current_, store_.Record(current_.seen, now), now);
+    current_ = Batch();
+  }
+  if (!stopped) store_.FinishRun(options_.runId);
+  inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData);
+}
+
+RunConditions RunConditionsOf(const ProfileFile& profile) {
+  RunConditions conditions;
+  for (std::string_view section : {kConditionSection, kCollectionSection}) {
+    for (const std::string& key : profile.Keys(section)) {
+      if (!IsConditionOrCollectionKey(key)) continue;
+      if (auto value = profile.Find(section, key)) conditions.emplace_back(std::string(section) + "." + key, *value);
+    }
+  }
+  return conditions;
+}
+
+void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions) {
+  for (const auto& [qualified, value] : conditions) {
+    const std::size_t dot = qualified.find('.');
+    if (dot == std::string::npos) continue;
+    const std::string_view section = std::string_view(qualified).substr(0, dot);
+    const std::string_view key = std::string_view(qualified).substr(dot + 1);
+    if ((section != kConditionSection && section != kCollectionSection) || !IsConditionOrCollectionKey(key)) continue;
+    profile.WriteString(section, key, value);
+  }
+}
+
+}  // namespace quellix

@@ -1,0 +1,90 @@
+#pragma once
+
+// The history's place in a collection run: a sink that sits between the run
+// and the list (or the terminal). Every row is recorded in the history, whole
+// pages in one transaction, together with the number of the last page
+// finished and the rows passed on, so that a run cut off can be continued. The rows are passed on to the
+// inner sink: all of them, or with onlyNew only those the history did not
+// know before this run. A history that fails mid-run is simply no longer
+// used; the rows keep flowing.
+
+#include <chrono>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/collect/CollectionRun.h"
+#include "core/history/HistoryStore.h"
+
+namespace quellix {
+
+class ProfileFile;
+
+struct RecorderOptions {
+  bool onlyNew = false;
+  ObservationSource source = ObservationSource::Pages;
+  long long runId = 0;  // from HistoryStore::BeginRun, or the run being continued
+  int firstPage = 1;    // the run's first page (continuing: the page after the last one finished)
+  // Continuing: the rows the run had listed, passed on again right after RunStarted.
+  std::vector<ItemRow> carriedRows;
+  // Finished pages are written together at most this often (and at the end
+  // of the run), so that a fast run does not pay for a transaction per page;
+  // a run cut off by a crash goes on from the last page written.
+  std::chrono::milliseconds writeInterval{1000};
+};
+
+class HistoryRecorder final : public CollectionSink {
+ public:
+  // The store may be unavailable: the rows then pass as they are. `control`
+  // tells a stopped run (left unfinished, to be continued) from one that
+  // ended by itself.
+  HistoryRecorder(CollectionSink& inner, HistoryStore& store, const RunControl& control, RecorderOptions options);
+
+  void RunStarted(int progressMaximum) override;
+  int RowFinished(const ItemRow& row) override;
+  void CounterChanged(int rows) override;
+  void TrayHintChanged(const std::string& hint) override;
+  void ProgressStepped() override;
+  void RunEnded(RunOutcome outcome) override;
+
+  // The change of each row passed on, in order (the values of "首次采集" and
+  // "变化"), known once the row's page is recorded.
+  const std::vector<ItemChange>& Changes() const { return changes_; }
+  // Rows the run gave, and rows passed on.
+  int RowsSeen() const { return seen_; }
+  int RowsPassed() const { return passed_; }
+
+ private:
+  // Rows with their observations and whether each was passed on.
+  struct Batch {
+    std::vector<ItemRow> rows;  // the rows passed on
+    std::vector<Observation> seen;
+    std::vector<bool> passed;
+    void Add(const ItemRow& row, Observation seenRow, bool pass);
+    void Take(Batch& other);
+  };
+  void WritePages();
+  void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
+
+  CollectionSink& inner_;
+  HistoryStore& store_;
+  const RunControl& control_;
+  RecorderOptions options_;
+  Batch current_;  // the page in progress
+  Batch done_;     // finished pages not yet written
+  std::unordered_set<std::string> seenThisRun_;
+  std::vector<ItemChange> changes_;
+  std::chrono::steady_clock::time_point lastWrite_;
+  int pagesDone_ = 0;  // pages finished so far in this run
+  int seen_ = 0;
+  int passed_ = 0;
+};
+
+// The conditions of a run as stored with it: every key of the profile's
+// sections "Condition" and "Collection", as "Condition.m_key" and so on.
+RunConditions RunConditionsOf(const ProfileFile& profile);
+// Writes stored run conditions back into a profile held in memory; keys that
+// are not condition or field-box keys are skipped.
+void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions);
+
+}  // namespace quellix

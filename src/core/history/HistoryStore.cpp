@@ -1,0 +1,769 @@
+#include "core/history/HistoryStore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "core/history/SqliteHandles.h"
+#include "core/settings/AppPaths.h"
+#include "core/text/Gbk.h"
+
+namespace quellix {
+
+using history::Database;
+using history::Statement;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kSecondsPerDay = 86400;
+
+// The layout of version 2. Version 1 had items without the last price and
+// rate, observations without a coupon, and no runs.
+constexpr const char* kCreateSchema = R"sql(
+CREATE TABLE items(
+  id TEXT PRIMARY KEY,
+  first_seen INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL,
+  last_price INTEGER,
+  last_rate INTEGER
+) WITHOUT ROWID;
+CREATE TABLE observations(
+  item_id TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  source TEXT NOT NULL,
+  price INTEGER,
+  commission_rate INTEGER,
+  commission INTEGER,
+  promotions INTEGER,
+  sales INTEGER,
+  coupon TEXT
+);
+CREATE INDEX observations_by_item ON observations(item_id, time);
+CREATE INDEX observations_by_time ON observations(time);
+CREATE TABLE runs(
+  id INTEGER PRIMARY KEY,
+  started INTEGER NOT NULL,
+  conditions BLOB NOT NULL,
+  pages INTEGER NOT NULL,
+  last_page INTEGER NOT NULL DEFAULT 0,
+  finished INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE run_rows(
+  run_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  cells BLOB NOT NULL,
+  PRIMARY KEY(run_id, position)
+) WITHOUT ROWID;
+PRAGMA user_version = 2;
+)sql";
+
+constexpr const char* kMigrateFrom1 = R"sql(
+ALTER TABLE items ADD COLUMN last_price INTEGER;
+ALTER TABLE items ADD COLUMN last_rate INTEGER;
+UPDATE items SET
+  last_price = (SELECT price FROM observations o WHERE o.item_id = items.id AND price IS NOT NULL
+                ORDER BY time DESC, rowid DESC LIMIT 1),
+  last_rate = (SELECT commission_rate FROM observations o WHERE o.item_id = items.id
+               AND commission_rate IS NOT NULL ORDER BY time DESC, rowid DESC LIMIT 1);
+ALTER TABLE observations ADD COLUMN coupon TEXT;
+CREATE INDEX observations_by_time ON observations(time);
+CREATE TABLE runs(
+  id INTEGER PRIMARY KEY,
+  started INTEGER NOT NULL,
+  conditions BLOB NOT NULL,
+  pages INTEGER NOT NULL,
+  last_page INTEGER NOT NULL DEFAULT 0,
+  finished INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE run_rows(
+  run_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  cells BLOB NOT NULL,
+  PRIMARY KEY(run_id, position)
+) WITHOUT ROWID;
+PRAGMA user_version = 2;
+)sql";
+
+HistoryFault FaultOfCode(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return HistoryFault::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return HistoryFault::Locked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return HistoryFault::ReadOnly;
+    case SQLITE_FULL:
+      return HistoryFault::Full;
+    default:
+      return HistoryFault::Unusable;
+  }
+}
+
+std::string WarningOf(HistoryFault fault) {
+  switch (fault) {
+    case HistoryFault::Damaged:
+      return Gbk("采集历史文件已损坏，本次采集不记录历史");
+    case HistoryFault::Locked:
+      return Gbk("采集历史文件正被另一个程序使用，本次采集不记录历史");
+    case HistoryFault::ReadOnly:
+      return Gbk("采集历史文件只读，本次采集不记录历史");
+    case HistoryFault::NewerVersion:
+      return Gbk("采集历史文件来自更新的版本，本次采集不记录历史");
+    case HistoryFault::Full:
+      return Gbk("磁盘已满或采集历史已达大小上限，本次采集不记录历史");
+    case HistoryFault::Unusable:
+      return Gbk("采集历史文件无法使用，本次采集不记录历史");
+    case HistoryFault::None:
+      break;
+  }
+  return {};
+}
+
+// Strings packed one after the other as "length:bytes", so any byte may occur.
+std::string Pack(const std::vector<std::string>& parts) {
+  std::string packed;
+  for (const std::string& part : parts) {
+    packed += std::to_string(part.size());
+    packed += ':';
+    packed += part;
+  }
+  return packed;
+}
+
+std::optional<std::vector<std::string>> Unpack(std::string_view packed) {
+  std::vector<std::string> parts;
+  while (!packed.empty()) {
+    std::size_t length = 0;
+    std::size_t i = 0;
+    for (; i < packed.size() && packed[i] >= '0' && packed[i] <= '9' && i < 12; ++i) {
+      length = length * 10 + static_cast<std::size_t>(packed[i] - '0');
+    }
+    if (i == 0 || i >= packed.size() || packed[i] != ':' || packed.size() - i - 1 < length) return std::nullopt;
+    parts.emplace_back(packed.substr(i + 1, length));
+    packed.remove_prefix(i + 1 + length);
+  }
+  return parts;
+}
+
+std::string PackRow(const ItemRow& row) {
+  std::vector<std::string> parts;
+  parts.reserve(row.cells.size() + 1);
+  parts.push_back(std::string(row.ticked ? "1" : "0") + (row.highlighted ? "1" : "0"));
+  for (const std::string& cell : row.cells) parts.push_back(cell);
+  return Pack(parts);
+}
+
+std::optional<ItemRow> UnpackRow(std::string_view packed) {
+  auto parts = Unpack(packed);
+  if (!parts || parts->size() != kFieldCount + 1 || (*parts)[0].size() != 2) return std::nullopt;
+  ItemRow row;
+  row.ticked = (*parts)[0][0] == '1';
+  row.highlighted = (*parts)[0][1] == '1';
+  for (std::size_t i = 0; i < row.cells.size(); ++i) row.cells[i] = std::move((*parts)[i + 1]);
+  return row;
+}
+
+int Trend(const std::optional<long long>& before, const std::optional<long long>& now) {
+  if (!before || !now || *before == *now) return 0;
+  return *now > *before ? 1 : -1;
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void CsvField(std::ostream& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out << text;
+    return;
+  }
+  out << '"';
+  for (char c : text) {
+    if (c == '"') out << '"';
+    out << c;
+  }
+  out << '"';
+}
+
+std::string HundredthsText(const std::optional<long long>& value) {
+  if (!value) return {};
+  const long long v = *value;
+  const long long magnitude = v < 0 ? -v : v;
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", v < 0 ? "-" : "", magnitude / 100, magnitude % 100);
+  return buffer;
+}
+
+std::string IsoTime(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return buffer;
+}
+
+long long FileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<long long>(size);
+}
+
+}  // namespace
+
+struct HistoryStore::Impl {
+  Database db;
+  Statement findItem;
+  Statement insertObservation;
+  Statement upsertItem;
+  Statement nextRunRow;
+  Statement insertRunRow;
+  Statement setLastPage;
+
+  int Exec(const char* sql) { return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr); }
+};
+
+const char* SourceName(ObservationSource source) {
+  return source == ObservationSource::Api ? "api" : "pages";
+}
+
+const char* FaultName(HistoryFault fault) {
+  switch (fault) {
+    case HistoryFault::None:
+      return "none";
+    case HistoryFault::Damaged:
+      return "the file is damaged";
+    case HistoryFault::Locked:
+      return "the file is in use by another program";
+    case HistoryFault::ReadOnly:
+      return "the file is read-only";
+    case HistoryFault::NewerVersion:
+      return "the file was written by a newer version";
+    case HistoryFault::Full:
+      return "the disk is full or the size limit is reached";
+    case HistoryFault::Unusable:
+      return "the file cannot be used";
+  }
+  return "";
+}
+
+ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time) {
+  ItemChange change;
+  if (!past.known) {
+    change.isNew = true;
+    change.firstSeen = time;
+    return change;
+  }
+  change.isNew = false;
+  change.firstSeen = past.firstSeen;
+  change.price = Trend(past.lastPrice, now.price);
+  change.rate = Trend(past.lastRate, now.commissionRate);
+  return change;
+}
+
+std::string ChangeText(const ItemChange& change) {
+  if (change.isNew) return Gbk("新");
+  std::string text;
+  if (change.price != 0) text += Gbk(change.price > 0 ? "价格↑" : "价格↓");
+  if (change.rate != 0) {
+    if (!text.empty()) text += ' ';
+    text += Gbk(change.rate > 0 ? "比率↑" : "比率↓");
+  }
+  return text;
+}
+
+std::optional<long long> Hundredths(std::string_view cell) {
+  std::string_view text = cell.substr(0, cell.find(' '));
+  // The number is what comes before a unit such as "%" or "元".
+  std::size_t end = 0;
+  if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+  long long key = 0;
+  if (!NumericSortKey(text.substr(0, end), &key)) return std::nullopt;
+  return key;
+}
+
+std::optional<long long> WholeNumber(std::string_view cell) {
+  const auto hundredths = Hundredths(cell);
+  if (!hundredths) return std::nullopt;
+  return *hundredths / 100;
+}
+
+std::string ItemIdOf(const ItemRow& row) {
+  const std::string& url = row.cells[8];
+  std::size_t at = 0;
+  while ((at = url.find("id=", at)) != std::string::npos) {
+    const bool startsParameter = at > 0 && (url[at - 1] == '?' || url[at - 1] == '&');
+    std::size_t end = at + 3;
+    while (end < url.size() && url[end] >= '0' && url[end] <= '9') ++end;
+    if (startsParameter && end > at + 3) return url.substr(at + 3, end - at - 3);
+    at += 3;
+  }
+  return url;
+}
+
+Observation ObservationOf(const ItemRow& row, ObservationSource source) {
+  Observation o;
+  o.itemId = ItemIdOf(row);
+  o.source = source;
+  o.price = Hundredths(row.cells[2]);
+  o.commission = Hundredths(row.cells[4]);
+  o.commissionRate = Hundredths(row.cells[5]);
+  o.promotions30 = WholeNumber(row.cells[6]);
+  o.sales30 = WholeNumber(row.cells[11]);
+  return o;
+}
+
+std::string HistoryFilePath(const AppPaths& paths) {
+  // Portable: config.ini lies beside the executable, and so does the history.
+  if (!paths.appDir.empty() && paths.configFile == paths.appDir + "config.ini") {
+    return paths.appDir + "history.sqlite";
+  }
+  std::string dataHome;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+    dataHome = WithSlash(xdg);
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    dataHome = WithSlash(home) + ".local/share/";
+  } else {
+    dataHome = "./";
+  }
+  return dataHome + "quellix/history.sqlite";
+}
+
+long long HistoryStore::NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+HistoryStore::HistoryStore(const std::string& path, HistoryOptions options, long long now)
+    : path_(path), options_(options), impl_(std::make_unique<Impl>()) {
+  if (OpenFile() && options_.keepDays > 0) ForgetBefore(now - options_.keepDays * kSecondsPerDay);
+}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::Available() const {
+  return impl_ && fault_ == HistoryFault::None;
+}
+
+bool HistoryStore::Fail(int rc, const char* what) {
+  if (fault_ != HistoryFault::None) return false;
+  fault_ = FaultOfCode(rc);
+  detail_ = std::string(what) + ": ";
+  detail_ += impl_ && impl_->db ? sqlite3_errmsg(impl_->db.get()) : sqlite3_errstr(rc);
+  warning_ = WarningOf(fault_);
+  // Whatever was begun is undone; the file stays as it was before the batch.
+  impl_.reset();
+  if (fault_ == HistoryFault::Damaged) {
+    // A damaged file is set aside, its bytes kept for whoever wants them
+    // back, so that the next run starts a new history.
+    std::error_code ec;
+    const std::string aside = path_ + ".damaged-" + std::to_string(NowSeconds());
+    fs::rename(path_, aside, ec);
+    if (!ec) {
+      setAside_ = aside;
+      fs::rename(path_ + "-wal", aside + "-wal", ec);
+      fs::remove(path_ + "-shm", ec);
+    }
+  }
+  return false;
+}
+
+bool HistoryStore::OpenFile() {
+  std::error_code ec;
+  const fs::path file(path_);
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+
+  // A file whose owner took away every write permission is left alone, even
+  // for a program that could write it anyway.
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return Fail(SQLITE_READONLY, "open");
+
+  sqlite3* raw = nullptr;
+  const int openRc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  impl_->db = Database(raw);
+  if (openRc != SQLITE_OK) return Fail(openRc, "open");
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, options_.busyTimeoutMs);
+
+  Statement version;
+  int rc = version.Prepare(raw, "PRAGMA user_version");
+  if (rc == SQLITE_OK) rc = version.Step();
+  if (rc != SQLITE_ROW) {
+    version = Statement();
+    return Fail(rc, "read version");
+  }
+  const long long fileVersion = version.Int(0);
+  version = Statement();
+  if (fileVersion > kHistorySchemaVersion) {
+    fault_ = HistoryFault::NewerVersion;
+    detail_ = "schema version " + std::to_string(fileVersion) + ", this program writes " +
+              std::to_string(kHistorySchemaVersion);
+    warning_ = WarningOf(fault_);
+    impl_.reset();
+    return false;
+  }
+
+  Statement mode;
+  rc = mode.Prepare(raw, "PRAGMA journal_mode = WAL");
+  if (rc == SQLITE_OK) rc = mode.Step();
+  if (rc != SQLITE_ROW) return Fail(rc, "journal mode");
+  if (mode.Text(0) != "wal") return Fail(SQLITE_READONLY, "journal mode");
+  mode = Statement();
+  if ((rc = impl_->Exec("PRAGMA synchronous = NORMAL")) != SQLITE_OK) return Fail(rc, "synchronous");
+  if (options_.maxBytes > 0) {
+    Statement pageSize;
+    rc = pageSize.Prepare(raw, "PRAGMA page_size");
+    if (rc == SQLITE_OK) rc = pageSize.Step();
+    if (rc != SQLITE_ROW) return Fail(rc, "page size");
+    const long long pages = std::max(1LL, options_.maxBytes / std::max(512LL, pageSize.Int(0)));
+    // An integer made here, never outside text.
+    const std::string limit = "PRAGMA max_page_count = " + std::to_string(pages);
+    if ((rc = impl_->Exec(limit.c_str())) != SQLITE_OK) return Fail(rc, "size limit");
+  }
+  if (fileVersion < kHistorySchemaVersion && !Migrate()) return false;
+
+  Impl& s = *impl_;
+  struct {
+    Statement* statement;
+    const char* sql;
+  } const prepared[] = {
+      {&s.findItem, "SELECT first_seen, last_seen, last_price, last_rate FROM items WHERE id = ?1"},
+      {&s.insertObservation,
+       "INSERT INTO observations(item_id, time, source, price, commission_rate, commission, promotions, sales, "
+       "coupon) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"},
+      {&s.upsertItem,
+       "INSERT INTO items(id, first_seen, last_seen, last_price, last_rate) VALUES(?1, ?2, ?2, ?3, ?4) "
+       "ON CONFLICT(id) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), "
+       "last_seen = max(last_seen, excluded.last_seen), last_price = coalesce(excluded.last_price, last_price), "
+       "last_rate = coalesce(excluded.last_rate, last_rate)"},
+      {&s.nextRunRow, "SELECT coalesce(max(position) + 1, 0) FROM run_rows WHERE run_id = ?1"},
+      {&s.insertRunRow, "INSERT INTO run_rows(run_id, position, cells) VALUES(?1, ?2, ?3)"},
+      {&s.setLastPage, "UPDATE runs SET last_page = max(last_page, ?2) WHERE id = ?1"},
+  };
+  for (const auto& p : prepared) {
+    if ((rc = p.statement->Prepare(raw, p.sql)) != SQLITE_OK) return Fail(rc, "prepare");
+  }
+  return true;
+}
+
+bool HistoryStore::Migrate() {
+  Impl& s = *impl_;
+  int rc = s.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Fail(rc, "begin migration");
+  // Read the version again inside the write lock: another program may have
+  // upgraded the file in the meantime.
+  Statement version;
+  rc = version.Prepare(s.db.get(), "PRAGMA user_version");
+  if (rc == SQLITE_OK) rc = version.Step();
+  if (rc != SQLITE_ROW) return Fail(rc, "read version");
+  const long long fileVersion = version.Int(0);
+  version = Statement();
+  if (fileVersion == 0) {
+    rc = s.Exec(kCreateSchema);
+  } else if (fileVersion == 1) {
+    rc = s.Exec(kMigrateFrom1);
+  }
+  if (rc != SQLITE_OK) return Fail(rc, "upgrade");
+  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit upgrade");
+  return true;
+}
+
+std::vector<PastItem> HistoryStore::Lookup(const std::vector<std::string>& ids) {
+  std::vector<PastItem> result(ids.size());
+  if (!Available()) return result;
+  Impl& s = *impl_;
+  // One read transaction for a batch; a single look-up is one by itself.
+  const bool batch = ids.size() > 1;
+  int rc = batch ? s.Exec("BEGIN") : SQLITE_OK;
+  if (rc != SQLITE_OK) {
+    Fail(rc, "begin lookup");
+    return result;
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    s.findItem.Reset();
+    s.findItem.Bind(1, std::string_view(ids[i]));
+    rc = s.findItem.Step();
+    if (rc == SQLITE_ROW) {
+      result[i] =
+          PastItem{true, s.findItem.Int(0), s.findItem.Int(1), s.findItem.OptionalInt(2), s.findItem.OptionalInt(3)};
+    } else if (rc != SQLITE_DONE) {
+      Fail(rc, "look up");
+      return std::vector<PastItem>(ids.size());
+    }
+  }
+  s.findItem.Reset();
+  if (batch && (rc = s.Exec("COMMIT")) != SQLITE_OK) Fail(rc, "end lookup");
+  return result;
+}
+
+bool HistoryStore::RecordInTransaction(const std::vector<Observation>& rows, long long time,
+                                       std::vector<ItemChange>* changes) {
+  Impl& s = *impl_;
+  changes->clear();
+  changes->reserve(rows.size());
+  for (const Observation& o : rows) {
+    s.findItem.Reset();
+    s.findItem.Bind(1, std::string_view(o.itemId));
+    int rc = s.findItem.Step();
+    PastItem past;
+    if (rc == SQLITE_ROW) {
+      past = PastItem{true, s.findItem.Int(0), s.findItem.Int(1), s.findItem.OptionalInt(2), s.findItem.OptionalInt(3)};
+    } else if (rc != SQLITE_DONE) {
+      return Fail(rc, "look up");
+    }
+    s.findItem.Reset();
+    changes->push_back(ChangeOf(past, o, time));
+    if (o.itemId.empty()) continue;  // nothing to know it by
+
+    Statement& insert = s.insertObservation;
+    insert.Reset();
+    insert.Bind(1, std::string_view(o.itemId));
+    insert.Bind(2, time);
+    insert.Bind(3, std::string_view(SourceName(o.source)));
+    insert.Bind(4, o.price);
+    insert.Bind(5, o.commissionRate);
+    insert.Bind(6, o.commission);
+    insert.Bind(7, o.promotions30);
+    insert.Bind(8, o.sales30);
+    insert.Bind(9, o.coupon);
+    if ((rc = insert.Step()) != SQLITE_DONE) return Fail(rc, "record observation");
+
+    Statement& upsert = s.upsertItem;
+    upsert.Reset();
+    upsert.Bind(1, std::string_view(o.itemId));
+    upsert.Bind(2, time);
+    upsert.Bind(3, o.price);
+    upsert.Bind(4, o.commissionRate);
+    if ((rc = upsert.Step()) != SQLITE_DONE) return Fail(rc, "record item");
+  }
+  return true;
+}
+
+std::vector<ItemChange> HistoryStore::Record(const std::vector<Observation>& rows, long long time) {
+  std::vector<ItemChange> changes;
+  if (!Available()) return changes;
+  int rc = impl_->Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) {
+    Fail(rc, "begin");
+    return changes;
+  }
+  if (!RecordInTransaction(rows, time, &changes)) return {};
+  if ((rc = impl_->Exec("COMMIT")) != SQLITE_OK) {
+    Fail(rc, "commit");
+    return {};
+  }
+  return changes;
+}
+
+long long HistoryStore::BeginRun(const RunConditions& conditions, int pages, long long time) {
+  if (!Available()) return 0;
+  std::vector<std::string> parts;
+  for (const auto& [key, value] : conditions) {
+    parts.push_back(key);
+    parts.push_back(value);
+  }
+  Impl& s = *impl_;
+  int rc = s.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Fail(rc, "begin run"), 0;
+  // A new run replaces any earlier run left unfinished: only the last run
+  // can be continued.
+  rc = s.Exec(
+      "DELETE FROM run_rows WHERE run_id IN (SELECT id FROM runs WHERE finished = 0);"
+      "UPDATE runs SET finished = 1 WHERE finished = 0");
+  if (rc != SQLITE_OK) return Fail(rc, "close earlier runs"), 0;
+  Statement insert;
+  rc = insert.Prepare(s.db.get(), "INSERT INTO runs(started, conditions, pages) VALUES(?1, ?2, ?3)");
+  if (rc != SQLITE_OK) return Fail(rc, "prepare run"), 0;
+  insert.Bind(1, time);
+  insert.BindBlob(2, Pack(parts));
+  insert.Bind(3, static_cast<long long>(pages));
+  if ((rc = insert.Step()) != SQLITE_DONE) return Fail(rc, "begin run"), 0;
+  const long long id = sqlite3_last_insert_rowid(s.db.get());
+  insert = Statement();
+  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit run"), 0;
+  return id;
+}
+
+bool HistoryStore::StoreRunRows(long long runId, const std::vector<ItemRow>& rows) {
+  Impl& s = *impl_;
+  s.nextRunRow.Reset();
+  s.nextRunRow.Bind(1, runId);
+  int rc = s.nextRunRow.Step();
+  if (rc != SQLITE_ROW) return Fail(rc, "run rows");
+  long long position = s.nextRunRow.Int(0);
+  s.nextRunRow.Reset();
+  for (const ItemRow& row : rows) {
+    s.insertRunRow.Reset();
+    s.insertRunRow.Bind(1, runId);
+    s.insertRunRow.Bind(2, position++);
+    s.insertRunRow.BindBlob(3, PackRow(row));
+    if ((rc = s.insertRunRow.Step()) != SQLITE_DONE) return Fail(rc, "store run row");
+  }
+  return true;
+}
+
+std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
+                                                   const std::vector<Observation>& observations, long long time) {
+  std::vector<ItemChange> changes;
+  if (!Available()) return changes;
+  Impl& s = *impl_;
+  int rc = s.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Fail(rc, "begin page"), changes;
+  if (!RecordInTransaction(observations, time, &changes)) return {};
+  if (runId > 0) {
+    if (!StoreRunRows(runId, rows)) return {};
+    if (page > 0) {
+      s.setLastPage.Reset();
+      s.setLastPage.Bind(1, runId);
+      s.setLastPage.Bind(2, static_cast<long long>(page));
+      if ((rc = s.setLastPage.Step()) != SQLITE_DONE) return Fail(rc, "last page"), std::vector<ItemChange>();
+    }
+  }
+  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit page"), std::vector<ItemChange>();
+  return changes;
+}
+
+void HistoryStore::RowsKept(long long runId, const std::vector<ItemRow>& rows,
+                            const std::vector<Observation>& observations, long long time) {
+  PageFinished(runId, 0, rows, observations, time);
+}
+
+void HistoryStore::FinishRun(long long runId) {
+  if (!Available() || runId <= 0) return;
+  Statement finish;
+  int rc = finish.Prepare(impl_->db.get(), "UPDATE runs SET finished = 1 WHERE id = ?1");
+  if (rc == SQLITE_OK) {
+    finish.Bind(1, runId);
+    rc = finish.Step();
+  }
+  if (rc != SQLITE_DONE) return static_cast<void>(Fail(rc, "finish run"));
+  Statement drop;
+  rc = drop.Prepare(impl_->db.get(), "DELETE FROM run_rows WHERE run_id = ?1");
+  if (rc == SQLITE_OK) {
+    drop.Bind(1, runId);
+    rc = drop.Step();
+  }
+  if (rc != SQLITE_DONE) Fail(rc, "finish run");
+}
+
+std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
+  if (!Available()) return std::nullopt;
+  Statement select;
+  int rc = select.Prepare(impl_->db.get(),
+                          "SELECT id, started, conditions, pages, last_page FROM runs WHERE finished = 0 "
+                          "ORDER BY id DESC LIMIT 1");
+  if (rc == SQLITE_OK) rc = select.Step();
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) return Fail(rc, "last run"), std::nullopt;
+  UnfinishedRun run;
+  run.id = select.Int(0);
+  run.started = select.Int(1);
+  run.pages = static_cast<int>(select.Int(3));
+  run.lastPage = static_cast<int>(select.Int(4));
+  const auto parts = Unpack(select.Text(2));
+  if (!parts || parts->size() % 2 != 0) return Fail(SQLITE_CORRUPT, "run conditions"), std::nullopt;
+  for (std::size_t i = 0; i < parts->size(); i += 2) run.conditions.emplace_back((*parts)[i], (*parts)[i + 1]);
+
+  Statement rows;
+  rc = rows.Prepare(impl_->db.get(), "SELECT cells FROM run_rows WHERE run_id = ?1 ORDER BY position");
+  if (rc != SQLITE_OK) return Fail(rc, "run rows"), std::nullopt;
+  rows.Bind(1, run.id);
+  while ((rc = rows.Step()) == SQLITE_ROW) {
+    auto row = UnpackRow(rows.Text(0));
+    if (!row) return Fail(SQLITE_CORRUPT, "run row"), std::nullopt;
+    run.rows.push_back(std::move(*row));
+  }
+  if (rc != SQLITE_DONE) return Fail(rc, "run rows"), std::nullopt;
+  return run;
+}
+
+HistoryStats HistoryStore::Stats() {
+  HistoryStats stats;
+  stats.fileBytes = FileSize(path_) + FileSize(path_ + "-wal");
+  if (!Available()) return stats;
+  Statement select;
+  int rc = select.Prepare(impl_->db.get(),
+                          "SELECT (SELECT count(*) FROM items), (SELECT count(*) FROM observations), "
+                          "(SELECT count(*) FROM runs), (SELECT count(*) FROM runs WHERE finished = 0), "
+                          "(SELECT coalesce(min(time), 0) FROM observations), "
+                          "(SELECT coalesce(max(time), 0) FROM observations)");
+  if (rc == SQLITE_OK) rc = select.Step();
+  if (rc != SQLITE_ROW) return Fail(rc, "stats"), stats;
+  stats.items = select.Int(0);
+  stats.observations = select.Int(1);
+  stats.runs = select.Int(2);
+  stats.unfinishedRuns = select.Int(3);
+  stats.oldest = select.Int(4);
+  stats.newest = select.Int(5);
+  return stats;
+}
+
+long long HistoryStore::ForgetBefore(long long time) {
+  if (!Available()) return -1;
+  Impl& s = *impl_;
+  int rc = s.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Fail(rc, "begin forget"), -1;
+  const char* const steps[] = {
+      "DELETE FROM observations WHERE time < ?1",
+      "DELETE FROM items WHERE last_seen < ?1",
+      "DELETE FROM run_rows WHERE run_id IN (SELECT id FROM runs WHERE finished = 1 AND started < ?1)",
+      "DELETE FROM runs WHERE finished = 1 AND started < ?1",
+  };
+  long long dropped = 0;
+  for (const char* sql : steps) {
+    Statement step;
+    rc = step.Prepare(s.db.get(), sql);
+    if (rc == SQLITE_OK) {
+      step.Bind(1, time);
+      rc = step.Step();
+    }
+    if (rc != SQLITE_DONE) return Fail(rc, "forget"), -1;
+    if (sql == steps[0]) dropped = sqlite3_changes64(s.db.get());
+  }
+  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit forget"), -1;
+  return dropped;
+}
+
+bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {
+  if (!Available()) return false;
+  Statement select;
+  const char* sql = itemId.empty()
+                        ? "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon "
+                          "FROM observations ORDER BY item_id, time, rowid"
+                        : "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon "
+                          "FROM observations WHERE item_id = ?1 ORDER BY time, rowid";
+  int rc = select.Prepare(impl_->db.get(), sql);
+  if (rc != SQLITE_OK) return Fail(rc, "export");
+  if (!itemId.empty()) select.Bind(1, std::string_view(itemId));
+  out << "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n";
+  while ((rc = select.Step()) == SQLITE_ROW) {
+    CsvField(out, select.Text(0));
+    out << ',' << IsoTime(select.Int(1)) << ',';
+    CsvField(out, select.Text(2));
+    for (int column = 3; column <= 5; ++column) out << ',' << HundredthsText(select.OptionalInt(column));
+    for (int column = 6; column <= 7; ++column) {
+      out << ',';
+      if (const auto count = select.OptionalInt(column)) out << *count;
+    }
+    out << ',';
+    CsvField(out, select.OptionalText(8).value_or(std::string()));
+    out << "\r\n";
+  }
+  if (rc != SQLITE_DONE) return Fail(rc, "export");
+  return static_cast<bool>(out);
+}
+
+}  // namespace quellix

@@ -1,0 +1,192 @@
+#pragma once
+
+// The item history: one SQLite file (WAL) that remembers every item a run has
+// seen, when it was first and last seen, and one observation per sighting
+// (price, commission rate, commission, 30-day promotions and sales, coupon).
+// It tells a run which items are new and what changed, and keeps what a run
+// needs to be continued: its conditions, the last page finished and its rows.
+//
+// A fault never stops a run. When the file is damaged, locked by another
+// program for too long, read-only, written by a newer version, or the disk is
+// full, the store gives one warning, stops using the file for the rest of its
+// life and leaves what is stored untouched; the next store opened on the file
+// tries again. Prices, rates and commissions are kept as hundredths, as the
+// result list orders them (12.50 is 1250); promotions and sales as counts.
+// Times are seconds since 1970 (UTC).
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/fields/ItemFields.h"
+
+namespace quellix {
+
+struct AppPaths;
+
+// The version of the file's layout this program writes (PRAGMA user_version).
+inline constexpr int kHistorySchemaVersion = 2;
+
+enum class ObservationSource { Pages, Api };
+
+// "pages" or "api", as stored.
+const char* SourceName(ObservationSource source);
+
+// One sighting of an item.
+struct Observation {
+  std::string itemId;
+  ObservationSource source = ObservationSource::Pages;
+  std::optional<long long> price;           // hundredths of a yuan
+  std::optional<long long> commissionRate;  // hundredths of a per cent
+  std::optional<long long> commission;      // hundredths of a yuan
+  std::optional<long long> promotions30;    // 30-day promotions (推广量), a count
+  std::optional<long long> sales30;         // 30-day sales (30天售出), a count
+  std::optional<std::string> coupon;        // where the source gives one
+};
+
+// What the history knew of an item before a batch was recorded.
+struct PastItem {
+  bool known = false;
+  long long firstSeen = 0;
+  long long lastSeen = 0;
+  std::optional<long long> lastPrice;
+  std::optional<long long> lastRate;
+};
+
+// The change of an item against the history: new, or the direction of its
+// price and commission rate (-1 down, 0 same or unknown, +1 up).
+struct ItemChange {
+  bool isNew = true;
+  long long firstSeen = 0;  // the time of this sighting when new
+  int price = 0;
+  int rate = 0;
+};
+
+ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time);
+
+// "新", "价格↑", "价格↓ 比率↑", ... or "" when nothing changed (GBK).
+std::string ChangeText(const ItemChange& change);
+
+// The item id of a row: the digits after "id=" in its item address (field 8),
+// else the whole address; empty when the row has none.
+std::string ItemIdOf(const ItemRow& row);
+// The observation of a row; numbers that are not numbers are left out.
+Observation ObservationOf(const ItemRow& row, ObservationSource source);
+// A cell read as hundredths ("12.5" is 1250, "5.50%" is 550); nullopt when it
+// does not start with a number.
+std::optional<long long> Hundredths(std::string_view cell);
+// A cell read as a whole number ("1234" is 1234), the fraction dropped.
+std::optional<long long> WholeNumber(std::string_view cell);
+
+// The conditions of a run: the control centre's config keys and values, in order.
+using RunConditions = std::vector<std::pair<std::string, std::string>>;
+
+// A run that did not finish: what is needed to go on with it.
+struct UnfinishedRun {
+  long long id = 0;
+  long long started = 0;
+  RunConditions conditions;
+  int pages = 0;     // pages requested
+  int lastPage = 0;  // last page finished (0: none)
+  std::vector<ItemRow> rows;
+};
+
+struct HistoryStats {
+  long long items = 0;
+  long long observations = 0;
+  long long runs = 0;
+  long long unfinishedRuns = 0;
+  long long oldest = 0;  // time of the oldest observation (0: none)
+  long long newest = 0;
+  long long fileBytes = 0;  // the file and its write-ahead log
+};
+
+enum class HistoryFault { None, Damaged, Locked, ReadOnly, NewerVersion, Full, Unusable };
+
+// A short English name of the fault, for the terminal ("damaged", ...).
+const char* FaultName(HistoryFault fault);
+
+struct HistoryOptions {
+  int keepDays = 180;        // observations older than this are dropped when the store opens
+  long long maxBytes = 0;    // size limit of the file (0: the disk's)
+  int busyTimeoutMs = 3000;  // how long a write waits for another program
+};
+
+// The history file for these paths: beside the executable in the portable
+// layout, else $XDG_DATA_HOME/quellix/history.sqlite (~/.local/share/...).
+std::string HistoryFilePath(const AppPaths& paths);
+
+class HistoryStore {
+ public:
+  // Opens (creating it and its folder when missing) and upgrades the file,
+  // then drops observations older than options.keepDays relative to `now`.
+  // Never throws: a fault leaves the store unavailable with a warning.
+  explicit HistoryStore(const std::string& path, HistoryOptions options = {}, long long now = NowSeconds());
+  ~HistoryStore();
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
+
+  static long long NowSeconds();
+
+  const std::string& Path() const { return path_; }
+  // False after a fault: every call then does nothing and returns empty results.
+  bool Available() const;
+  HistoryFault Fault() const { return fault_; }
+  // The one warning for the user (GBK), empty while there is none.
+  const std::string& Warning() const { return warning_; }
+  // SQLite's own words on the fault (ASCII), for the log.
+  const std::string& Detail() const { return detail_; }
+  // Where a damaged file was moved (its bytes kept, so that the next store
+  // starts a new file), empty otherwise.
+  const std::string& SetAsidePath() const { return setAside_; }
+
+  // What the history knows of each id, in order (unknown ids: known false).
+  std::vector<PastItem> Lookup(const std::vector<std::string>& ids);
+  // Records one sighting of each row at `time` in one transaction and
+  // returns each row's change against what was known before the batch.
+  std::vector<ItemChange> Record(const std::vector<Observation>& rows, long long time);
+
+  // Resumable runs. BeginRun returns the run's id (0 when unavailable).
+  long long BeginRun(const RunConditions& conditions, int pages, long long time);
+  // Records the observations and list rows of the page just finished, and
+  // the page number, in one transaction. Returns the changes as Record does.
+  std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
+                                       const std::vector<Observation>& observations, long long time);
+  // Rows after the last finished page (a short last page) without moving it.
+  void RowsKept(long long runId, const std::vector<ItemRow>& rows, const std::vector<Observation>& observations,
+                long long time);
+  void FinishRun(long long runId);
+  // The most recent run that did not finish, with its rows.
+  std::optional<UnfinishedRun> LastUnfinishedRun();
+
+  // Housekeeping.
+  HistoryStats Stats();
+  // Drops observations before `time`, items not seen since, finished runs
+  // started before it. Returns the number of observations dropped (-1: fault).
+  long long ForgetBefore(long long time);
+  // The observations as CSV (UTF-8 header, one line per observation, by item
+  // and time); only those of `itemId` when it is not empty. False on a fault.
+  bool ExportCsv(std::ostream& out, const std::string& itemId = {});
+
+ private:
+  struct Impl;
+  bool Fail(int rc, const char* what);
+  bool OpenFile();
+  bool Migrate();
+  bool RecordInTransaction(const std::vector<Observation>& rows, long long time, std::vector<ItemChange>* changes);
+  bool StoreRunRows(long long runId, const std::vector<ItemRow>& rows);
+
+  std::string path_;
+  HistoryOptions options_;
+  std::unique_ptr<Impl> impl_;
+  HistoryFault fault_ = HistoryFault::None;
+  std::string warning_;
+  std::string detail_;
+  std::string setAside_;
+};
+
+}  // namespace quellix

@@ -1,0 +1,173 @@
+// quellix-cli and the item history: collect --only-new and --resume, and the
+// history command, run as programs against the sample site.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CliRunner.h"
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
+#include "core/text/ProfileFile.h"
+#include "samplesite/SampleSite.h"
+
+namespace quellix {
+namespace {
+
+namespace fs = std::filesystem;
+using samplesite::SampleSite;
+using testing::CliOutcome;
+using testing::ReadFileBytes;
+using testing::RunCli;
+using testing::ScratchFolder;
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+class CliHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    ASSERT_TRUE(site_.Start(0));
+    fs::create_directory_symlink(std::string(QUELLIX_BIN_DIR) + "/template", dir_ / "template");
+  }
+
+  CliOutcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--quiet", "--all-hosts", site_.HostPort()});
+    return RunCli(dir_.Path(), args);
+  }
+  // Collects `pages` pages (the portable layout: the history lies in dir_).
+  CliOutcome Collect(int pages, const std::string& csv, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {
+        "collect",  "--set",     "m_pid=mm_1_2_3", "--set", "m_pagesize=" + std::to_string(pages - 1),
+        "--export", "csv:" + csv};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  static int CsvRows(const std::string& file) { return CountOf(ReadFileBytes(file), "\r\n") - 1; }
+  std::string HistoryFile() const { return dir_ / "history.sqlite"; }
+
+  ScratchFolder dir_;
+  SampleSite site_;
+};
+
+TEST_F(CliHistoryTest, OnlyNewListsWhatTheHistoryHasNotSeen) {
+  const CliOutcome first = Collect(2, dir_ / "first.csv");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(CsvRows(dir_ / "first.csv"), 80);
+  EXPECT_TRUE(fs::exists(HistoryFile()));
+
+  // Nothing new: exit status 1 and no file written.
+  const CliOutcome again = Collect(2, dir_ / "again.csv", {"--only-new"});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_FALSE(fs::exists(dir_ / "again.csv"));
+
+  // A third page: only its 40 items are new.
+  const CliOutcome more = Collect(3, dir_ / "more.csv", {"--only-new"});
+  ASSERT_EQ(more.status, 0) << more.err;
+  EXPECT_EQ(CsvRows(dir_ / "more.csv"), 40);
+  const std::string firstCsv = ReadFileBytes(dir_ / "first.csv");
+  const std::string moreCsv = ReadFileBytes(dir_ / "more.csv");
+  EXPECT_EQ(firstCsv.substr(0, firstCsv.find("\r\n")), moreCsv.substr(0, moreCsv.find("\r\n")));  // same columns
+
+  // Without --only-new the export is the run's own, whatever the history holds.
+  ASSERT_EQ(Collect(2, dir_ / "plain.csv").status, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "plain.csv"), firstCsv);
+
+  const CliOutcome stats = Run({"history", "--stats"});
+  ASSERT_EQ(stats.status, 0) << stats.err;
+  EXPECT_NE(stats.out.find("items: 120\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("observations: 360\n"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("runs: 4 (unfinished: 0)\n"), std::string::npos) << stats.out;
+}
+
+TEST_F(CliHistoryTest, HistoryExportAndForget) {
+  ASSERT_EQ(Collect(1, dir_ / "one.csv").status, 0);
+  ASSERT_EQ(Collect(1, dir_ / "two.csv").status, 0);
+
+  const CliOutcome all = Run({"history", "--export", dir_ / "all.csv"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::string csv = ReadFileBytes(dir_ / "all.csv");
+  EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n", 0),
+            0u);
+  EXPECT_EQ(CountOf(csv, "\r\n"), 81);
+  EXPECT_EQ(CountOf(csv, ",pages,"), 80);
+
+  // One item: its two observations.
+  const std::string firstId = csv.substr(csv.find("\r\n") + 2, csv.find(',', csv.find("\r\n")) - csv.find("\r\n") - 2);
+  ASSERT_EQ(Run({"history", "--export", dir_ / "one-item.csv", "--item", firstId}).status, 0);
+  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "one-item.csv"), "\r\n" + firstId + ","), 2);
+
+  const CliOutcome forget = Run({"history", "--forget-before", "2999-01-01"});
+  ASSERT_EQ(forget.status, 0) << forget.err;
+  EXPECT_NE(forget.out.find("forgotten: 80 observations"), std::string::npos) << forget.out;
+  EXPECT_NE(Run({"history", "--stats"}).out.find("items: 0\n"), std::string::npos);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"history"},
+      {"history", "--stats", "--forget-before", "2020-01-01"},
+      {"history", "--forget-before", "2020-02-30"},
+      {"history", "--forget-before", "yesterday"},
+      {"history", "--stats", "--item", "1"},
+      {"collect", "--resume", "--set", "m_pid=1", "--export", "csv:x.csv"},
+      {"collect", "--no-history", "--only-new", "--export", "csv:x.csv"},
+  };
+  for (const auto& args : bad) {
+    const CliOutcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 2) << args.back() << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("quellix-cli: "), std::string::npos);
+  }
+}
+
+TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
+  EXPECT_EQ(Collect(1, dir_ / "x.csv", {"--no-history"}).status, 0);
+  EXPECT_FALSE(fs::exists(HistoryFile()));
+  const CliOutcome nothing = Run({"collect", "--resume", "--export", "csv:" + dir_ / "none.csv"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_NE(nothing.err.find("no unfinished run"), std::string::npos) << nothing.err;
+
+  {
+    // A run of three pages that stopped after its first, as the history keeps it.
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    profile.WriteString("Condition", "m_pagesize", "2");
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun(RunConditionsOf(profile), 3, HistoryStore::NowSeconds());
+    std::vector<ItemRow> rows(2);
+    rows[0].cells[0] = "carried-one";
+    rows[1].cells[0] = "carried-two";
+    store.PageFinished(run, 1, rows, {}, HistoryStore::NowSeconds());
+    ASSERT_TRUE(store.Available());
+  }
+  site_.ClearRequestLog();
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::string csv = ReadFileBytes(dir_ / "resumed.csv");
+  EXPECT_EQ(CountOf(csv, "\r\n") - 1, 82);
+  EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
+  std::string searches;
+  for (const std::string& target : site_.RequestLog()) {
+    if (target.rfind("/spreader/auction_list.htm", 0) == 0) searches += target + "\n";
+  }
+  EXPECT_EQ(CountOf(searches, "&toPage="), 2) << searches;
+  EXPECT_EQ(searches.find("&toPage=1&"), std::string::npos) << searches;
+
+  EXPECT_EQ(Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"}).status, 1);
+}
+
+TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
+  fs::copy_file(std::string(QUELLIX_TEST_DATA_DIR) + "/history/newer-version.sqlite", HistoryFile());
+  const std::string before = ReadFileBytes(HistoryFile());
+  const CliOutcome run = Collect(1, dir_ / "run.csv", {"--only-new"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CsvRows(dir_ / "run.csv"), 40);
+  EXPECT_EQ(CountOf(run.err, "warning: the item history is not used"), 1) << run.err;
+  EXPECT_TRUE(ReadFileBytes(HistoryFile()) == before);
+  EXPECT_EQ(Run({"history", "--stats"}).status, 3);
+}
+
+}  // namespace
+}  // namespace quellix

@@ -1,0 +1,397 @@
+#include "core/history/HistoryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "HistoryTestSupport.h"
+#include "core/settings/AppPaths.h"
+#include "core/text/Gbk.h"
+
+namespace quellix {
+namespace {
+
+using test::HistoryFolder;
+using test::Seen;
+using test::SqlFile;
+
+constexpr long long kDay = 86400;
+constexpr long long kT0 = 1'800'000'000;  // 2027-01-15
+
+HistoryOptions KeepAll() {
+  HistoryOptions options;
+  options.keepDays = 0;
+  return options;
+}
+
+TEST(HistoryCells, NumbersOfCells) {
+  const struct {
+    const char* cell;
+    std::optional<long long> hundredths;
+  } cases[] = {
+      {"12.5", 1250}, {"12.50", 1250},    {"5.50%", 550},        {"0.99 元", 99},     {"7", 700},
+      {"-3.2", -320}, {"", std::nullopt}, {"abc", std::nullopt}, {"%", std::nullopt}, {".", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hundredths(c.cell), c.hundredths) << c.cell;
+  EXPECT_EQ(WholeNumber("1234"), 1234);
+  EXPECT_EQ(WholeNumber("12.9"), 12);
+  EXPECT_EQ(WholeNumber("n/a"), std::nullopt);
+}
+
+TEST(HistoryCells, ItemIdOfTheItemAddress) {
+  const struct {
+    const char* url;
+    const char* id;
+  } cases[] = {
+      {"http://item.example.com/item.htm?id=12345", "12345"},
+      {"http://item.example.com/item.htm?spm=a&id=678&ns=1", "678"},
+      {"http://item.example.com/item.htm?uid=9&id=42", "42"},  // "uid=" is not the id
+      {"http://item.example.com/item.htm?cid=5", "http://item.example.com/item.htm?cid=5"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    ItemRow row;
+    row.cells[8] = c.url;
+    EXPECT_EQ(ItemIdOf(row), c.id) << c.url;
+  }
+}
+
+TEST(HistoryCells, ObservationOfARow) {
+  ItemRow row;
+  row.cells[2] = "19.90";
+  row.cells[4] = "1.99";
+  row.cells[5] = "10.00%";
+  row.cells[6] = "321";
+  row.cells[8] = "http://h/item.htm?id=77";
+  const Observation o = ObservationOf(row, ObservationSource::Api);
+  EXPECT_EQ(o.itemId, "77");
+  EXPECT_EQ(o.source, ObservationSource::Api);
+  EXPECT_EQ(o.price, 1990);
+  EXPECT_EQ(o.commission, 199);
+  EXPECT_EQ(o.commissionRate, 1000);
+  EXPECT_EQ(o.promotions30, 321);
+  EXPECT_EQ(o.sales30, std::nullopt);  // the 30-day column is off: empty cell
+  EXPECT_EQ(o.coupon, std::nullopt);
+}
+
+TEST(HistoryChange, ChangeAgainstThePast) {
+  const PastItem known{true, kT0, kT0 + kDay, 1000, 500};
+  const struct {
+    PastItem past;
+    std::optional<long long> price, rate;
+    bool isNew;
+    int priceTrend, rateTrend;
+    const char* text;
+  } cases[] = {
+      {PastItem{}, 1000, 500, true, 0, 0, "新"},
+      {known, 1000, 500, false, 0, 0, ""},
+      {known, 1200, 500, false, 1, 0, "价格↑"},
+      {known, 900, 400, false, -1, -1, "价格↓ 比率↓"},
+      {known, 1000, 650, false, 0, 1, "比率↑"},
+      {known, std::nullopt, std::nullopt, false, 0, 0, ""},  // unknown now: no change claimed
+      {PastItem{true, kT0, kT0, std::nullopt, std::nullopt}, 100, 100, false, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const ItemChange change = ChangeOf(c.past, Seen("1", c.price, c.rate), kT0 + 2 * kDay);
+    EXPECT_EQ(change.isNew, c.isNew) << c.text;
+    EXPECT_EQ(change.price, c.priceTrend) << c.text;
+    EXPECT_EQ(change.rate, c.rateTrend) << c.text;
+    EXPECT_EQ(change.firstSeen, c.isNew ? kT0 + 2 * kDay : kT0) << c.text;
+    EXPECT_EQ(ChangeText(change), Gbk(c.text));
+  }
+}
+
+TEST(HistoryStore, RecordsFirstAndLastSeenAndChanges) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "sub/history.sqlite", KeepAll(), kT0);
+  ASSERT_TRUE(store.Available()) << store.Detail();
+
+  auto first = store.Record({Seen("a", 1000, 500), Seen("b", 2000, 300)}, kT0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(first[0].isNew);
+  EXPECT_TRUE(first[1].isNew);
+
+  // The next day: a again (cheaper, better rate), c new, c twice in one batch.
+  auto second = store.Record({Seen("a", 900, 600), Seen("c", 100, 100), Seen("c", 100, 100)}, kT0 + kDay);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_FALSE(second[0].isNew);
+  EXPECT_EQ(second[0].firstSeen, kT0);
+  EXPECT_EQ(second[0].price, -1);
+  EXPECT_EQ(second[0].rate, 1);
+  EXPECT_TRUE(second[1].isNew);
+  EXPECT_FALSE(second[2].isNew);
+
+  // A sighting without a price keeps the last known one.
+  store.Record({Seen("a", std::nullopt, std::nullopt)}, kT0 + 2 * kDay);
+
+  const auto past = store.Lookup({"a", "b", "c", "zzz"});
+  ASSERT_EQ(past.size(), 4u);
+  EXPECT_TRUE(past[0].known);
+  EXPECT_EQ(past[0].firstSeen, kT0);
+  EXPECT_EQ(past[0].lastSeen, kT0 + 2 * kDay);
+  EXPECT_EQ(past[0].lastPrice, 900);
+  EXPECT_EQ(past[0].lastRate, 600);
+  EXPECT_EQ(past[1].lastSeen, kT0);
+  EXPECT_TRUE(past[2].known);
+  EXPECT_FALSE(past[3].known);
+
+  const HistoryStats stats = store.Stats();
+  EXPECT_EQ(stats.items, 3);
+  EXPECT_EQ(stats.observations, 6);
+  EXPECT_EQ(stats.oldest, kT0);
+  EXPECT_EQ(stats.newest, kT0 + 2 * kDay);
+  EXPECT_GT(stats.fileBytes, 0);
+  EXPECT_EQ(SqlFile(folder / "sub/history.sqlite").Value("PRAGMA journal_mode"), "wal");
+}
+
+TEST(HistoryStore, KeepsWhatWasRecordedAcrossOpenings) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    store.Record({Seen("a", 1000, 500)}, kT0);
+  }
+  HistoryStore again(path, KeepAll(), kT0 + kDay);
+  ASSERT_TRUE(again.Available());
+  EXPECT_TRUE(again.Lookup({"a"})[0].known);
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), std::to_string(kHistorySchemaVersion));
+}
+
+TEST(HistoryStore, TwoProgramsAtOnceBothRecord) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  HistoryStore one(path, KeepAll(), kT0);
+  HistoryStore two(path, KeepAll(), kT0);
+  for (int i = 0; i < 20; ++i) {
+    one.Record({Seen("one-" + std::to_string(i), 100, 100)}, kT0 + i);
+    two.Record({Seen("two-" + std::to_string(i), 100, 100)}, kT0 + i);
+  }
+  EXPECT_TRUE(one.Available()) << one.Detail();
+  EXPECT_TRUE(two.Available()) << two.Detail();
+  EXPECT_EQ(one.Stats().items, 40);
+}
+
+TEST(HistoryStore, MigratesAVersion1File) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  {
+    // The layout of version 1, as its program wrote it.
+    SqlFile v1(path);
+    ASSERT_EQ(v1.Exec(R"sql(
+      CREATE TABLE items(id TEXT PRIMARY KEY, first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL) WITHOUT ROWID;
+      CREATE TABLE observations(item_id TEXT NOT NULL, time INTEGER NOT NULL, source TEXT NOT NULL, price INTEGER,
+        commission_rate INTEGER, commission INTEGER, promotions INTEGER, sales INTEGER);
+      CREATE INDEX observations_by_item ON observations(item_id, time);
+      INSERT INTO items VALUES('a', 1800000000, 1800086400), ('b', 1800000000, 1800000000);
+      INSERT INTO observations VALUES('a', 1800000000, 'pages', 1000, 500, 50, 3, NULL),
+        ('a', 1800086400, 'pages', 1100, NULL, 55, 4, NULL), ('b', 1800000000, 'pages', NULL, 300, NULL, NULL, 9);
+      PRAGMA user_version = 1;
+    )sql"),
+              SQLITE_OK);
+  }
+  HistoryStore store(path, KeepAll(), kT0 + 2 * kDay);
+  ASSERT_TRUE(store.Available()) << store.Detail();
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), "2");
+
+  // The last known price and rate come from the latest observation that had one.
+  const auto past = store.Lookup({"a", "b"});
+  EXPECT_EQ(past[0].firstSeen, kT0);
+  EXPECT_EQ(past[0].lastSeen, kT0 + kDay);
+  EXPECT_EQ(past[0].lastPrice, 1100);
+  EXPECT_EQ(past[0].lastRate, 500);
+  EXPECT_EQ(past[1].lastPrice, std::nullopt);
+  EXPECT_EQ(past[1].lastRate, 300);
+
+  Observation withCoupon = Seen("a", 1100, 700);
+  withCoupon.coupon = "10";
+  const auto changes = store.Record({withCoupon}, kT0 + 2 * kDay);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].rate, 1);
+  EXPECT_EQ(store.Stats().observations, 4);
+  EXPECT_NE(store.BeginRun({{"key", "value"}}, 3, kT0), 0);
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA integrity_check"), "ok");
+}
+
+TEST(HistoryStore, AFileOfAnotherProgramIsLeftAlone) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  SqlFile(path).Exec("CREATE TABLE items(x); INSERT INTO items VALUES(1)");
+  HistoryStore store(path, KeepAll(), kT0);
+  EXPECT_FALSE(store.Available());
+  EXPECT_FALSE(store.Warning().empty());
+  EXPECT_EQ(SqlFile(path).Value("SELECT x FROM items"), "1");
+}
+
+ItemRow RowOf(const std::string& id, const std::string& title) {
+  ItemRow row;
+  row.ticked = true;
+  row.cells[0] = title;
+  row.cells[2] = "10.00";
+  row.cells[5] = "5.00%";
+  row.cells[8] = "http://h/item.htm?id=" + id;
+  return row;
+}
+
+TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  const RunConditions conditions = {{"m_key", Gbk("连衣裙")}, {"m_pagesize", "4"}, {"odd", std::string("a\0:b\n", 5)}};
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
+    const long long run = store.BeginRun(conditions, 5, kT0);
+    ASSERT_GT(run, 0);
+    for (int page = 1; page <= 2; ++page) {
+      std::vector<ItemRow> rows;
+      std::vector<Observation> seen;
+      for (int i = 0; i < 3; ++i) {
+        rows.push_back(RowOf(std::to_string(page * 100 + i), "p" + std::to_string(page) + Gbk("，标题\r\n") + "5:x"));
+        seen.push_back(ObservationOf(rows.back(), ObservationSource::Pages));
+      }
+      rows.back().highlighted = true;
+      store.PageFinished(run, page, rows, seen, kT0 + page);
+    }
+    // The program ends here without finishing the run.
+  }
+  HistoryStore store(path, KeepAll(), kT0 + kDay);
+  auto run = store.LastUnfinishedRun();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->conditions, conditions);
+  EXPECT_EQ(run->pages, 5);
+  EXPECT_EQ(run->lastPage, 2);
+  EXPECT_EQ(run->started, kT0);
+  ASSERT_EQ(run->rows.size(), 6u);
+  EXPECT_EQ(run->rows[0].cells[0], "p1" + Gbk("，标题\r\n") + "5:x");
+  EXPECT_EQ(run->rows[3].cells[8], "http://h/item.htm?id=200");
+  EXPECT_TRUE(run->rows[0].ticked);
+  EXPECT_FALSE(run->rows[0].highlighted);
+  EXPECT_TRUE(run->rows[2].highlighted);
+  EXPECT_EQ(store.Stats().observations, 6);
+
+  // Going on: the same run gets page 3, then finishes.
+  store.PageFinished(run->id, 3, {RowOf("300", "p3")}, {Seen("300", 1000, 500)}, kT0 + kDay);
+  EXPECT_EQ(store.LastUnfinishedRun()->rows.size(), 7u);
+  store.FinishRun(run->id);
+  EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
+  EXPECT_EQ(SqlFile(path).Value("SELECT count(*) FROM run_rows"), "0");
+}
+
+TEST(HistoryStore, ANewRunReplacesAnUnfinishedOne) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
+  const long long old = store.BeginRun({{"m_key", "a"}}, 9, kT0);
+  store.PageFinished(old, 1, {RowOf("1", "t")}, {Seen("1", 1, 1)}, kT0);
+  const long long fresh = store.BeginRun({{"m_key", "b"}}, 2, kT0 + 1);
+  auto run = store.LastUnfinishedRun();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->id, fresh);
+  EXPECT_EQ(run->lastPage, 0);
+  EXPECT_TRUE(run->rows.empty());
+  EXPECT_TRUE(store.Lookup({"1"})[0].known);  // the observations stay
+}
+
+TEST(HistoryStore, AgeLimitAndForgetBefore) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    store.Record({Seen("old", 100, 100), Seen("both", 100, 100)}, kT0);
+    store.Record({Seen("both", 200, 100), Seen("recent", 300, 100)}, kT0 + 100 * kDay);
+    store.FinishRun(store.BeginRun({}, 1, kT0));
+  }
+  {
+    // Opened 200 days later with the default limit of 180 days: the first
+    // day's observations go, and the item seen only then.
+    HistoryStore store(path, HistoryOptions{}, kT0 + 200 * kDay);
+    ASSERT_TRUE(store.Available());
+    const auto past = store.Lookup({"old", "both", "recent"});
+    EXPECT_FALSE(past[0].known);
+    EXPECT_TRUE(past[1].known);
+    EXPECT_EQ(past[1].firstSeen, kT0);
+    EXPECT_EQ(store.Stats().observations, 2);
+    EXPECT_EQ(store.Stats().runs, 0);
+    EXPECT_EQ(store.ForgetBefore(kT0 + 101 * kDay), 2);
+    EXPECT_EQ(store.Stats().items, 0);
+    EXPECT_EQ(store.ForgetBefore(kT0 + 101 * kDay), 0);
+  }
+}
+
+TEST(HistoryStore, ExportsObservationsAsCsv) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
+  Observation a = Seen("a,1", 1250, 550);
+  a.commission = 69;
+  a.promotions30 = 10;
+  a.sales30 = 3;
+  a.coupon = "5\"off";
+  Observation b = Seen("b", std::nullopt, std::nullopt);
+  b.source = ObservationSource::Api;
+  store.Record({b}, kT0 + 1);
+  store.Record({a}, kT0);
+  store.Record({Seen("a,1", -5, 1000)}, kT0 + kDay);
+
+  std::ostringstream all;
+  ASSERT_TRUE(store.ExportCsv(all));
+  EXPECT_EQ(all.str(),
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
+            "\"a,1\",2027-01-15T08:00:00Z,pages,12.50,5.50,0.69,10,3,\"5\"\"off\"\r\n"
+            "\"a,1\",2027-01-16T08:00:00Z,pages,-0.05,10.00,,,,\r\n"
+            "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
+
+  std::ostringstream one;
+  ASSERT_TRUE(store.ExportCsv(one, "b"));
+  EXPECT_EQ(one.str(),
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
+            "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
+}
+
+TEST(HistoryStore, ItemIdsAreDataNotSql) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
+  const std::string nasty = "1'); DROP TABLE items; --";
+  store.Record({Seen(nasty, 1, 1)}, kT0);
+  EXPECT_TRUE(store.Lookup({nasty})[0].known);
+  EXPECT_EQ(store.Stats().items, 1);
+}
+
+class HistoryPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(HistoryPathTest, PortableBesideTheProgramElseTheUserDataFolder) {
+  AppPaths portable;
+  portable.appDir = "/opt/q/";
+  portable.configFile = "/opt/q/config.ini";
+  EXPECT_EQ(HistoryFilePath(portable), "/opt/q/history.sqlite");
+
+  AppPaths installed;
+  installed.appDir = "/usr/bin/";
+  installed.configFile = "/home/u/.config/quellix/config.ini";
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_DATA_HOME", "/data/x", 1);
+  EXPECT_EQ(HistoryFilePath(installed), "/data/x/quellix/history.sqlite");
+  ::setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(HistoryFilePath(installed), "/home/u/.local/share/quellix/history.sqlite");
+  ::setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
+  EXPECT_EQ(HistoryFilePath(installed), "/home/u/.local/share/quellix/history.sqlite");
+}
+
+}  // namespace
+}  // namespace quellix
