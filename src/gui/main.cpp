@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
   // Takes Qt's own arguments (-style, -platform, ...) out of argv.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellix"));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(quellix::ApplicationTitle()));
+  // No application display name: the window system would add it to every
+  // title bar, and each window shows its own caption only.
   QApplication::setWindowIcon(quellix::AppIcon());
   quellix::ApplyProgramLook();
+  quellix::InstallQtTranslations(QLocale::system());
   // The program sits in the tray without a visible window; it ends when the
   // main window closes.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -96,17 +96,22 @@ class CollectionRunTest : public QObject {
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), U("恢复采集"));
     QCOMPARE(counter->text(), U("已暂停采集"));
+    QCOMPARE(form->windowTitle(), U("已暂停采集"));
     for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
     QTest::qWait(300);  // the item in progress may still arrive
     const int pausedRows = form->Model()->RowCount();
     QTest::qWait(400);
     QCOMPARE(form->Model()->RowCount(), pausedRows);
+    // The pause stays visible after the item in progress has come in.
+    QCOMPARE(counter->text(), U("已暂停采集"));
+    QCOMPARE(form->windowTitle(), U("已暂停采集"));
     QVERIFY(program_->runs()->CollectionInProgress());
 
     // Resume: the list grows again and the counter shows the count.
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
     QCOMPARE(counter->text(), U("已恢复采集"));
+    QCOMPARE(form->windowTitle(), kRunningCaption);
     for (const char* name : kExportButtons) QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
     QTRY_VERIFY(form->Model()->RowCount() > pausedRows + 1);
     QTRY_VERIFY(QRegularExpression(QStringLiteral("^(\\d+)/\\1$")).match(counter->text()).hasMatch());
@@ -176,6 +181,36 @@ class CollectionRunTest : public QObject {
     QTRY_VERIFY(messages_->Texts().contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
+  }
+
+  // The run ends while the stop question is open; Yes then has nothing to stop.
+  void stopAnsweredAfterTheEndRestoresTheTitle() {
+    SampleSiteOptions options;
+    options.latencyMs = 25;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
+    QSignalSpy stopping(program_->runs(), &RunController::stopping);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QVERIFY(program_->runs()->CollectionInProgress());
+    bool endedDuringQuestion = false;
+    messages_->onShown = [&](const ShownMessage& message) {
+      if (message.kind != ShownMessage::Kind::Question) return;
+      endedDuringQuestion = QTest::qWaitFor([&] { return messages_->Texts().contains(kFinished); }, 20000);
+    };
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
+    messages_->onShown = nullptr;
+    QVERIFY(endedDuringQuestion);
+    QVERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(stopping.count(), 0);
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
+    QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
+    QVERIFY(!Find<QPushButton>(centre, "Stop")->isEnabled());
+    QVERIFY(!Find<QPushButton>(centre, "Time_out")->isEnabled());
+    QTest::qWait(100);
+    QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
   }
 
   void onePageAndANewRunEmptiesTheList() {

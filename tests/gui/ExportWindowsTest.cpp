@@ -156,7 +156,8 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(messages_->dialogs.size(), std::size_t{1});
     const SaveFileRequest& request = messages_->dialogs.front();
     QCOMPARE(request.title, U("导出文件……"));
-    QCOMPARE(request.filters, (QStringList{U("XML (*.XML)"), U("CSV (*.CSV)"), U("JSON (*.JSON)")}));
+    // The types list the extensions written (JSON files end in ".js").
+    QCOMPARE(request.filters, (QStringList{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")}));
     QVERIFY(request.confirmOverwrite);
     // The name without its extension is offered next time.
     QCOMPARE(program_->centre()->SaveDlg()->FileName(), Out("goods"));
@@ -258,6 +259,86 @@ class ExportWindowsTest : public QObject {
     QVERIFY2(messages_->shown.front().text.contains(QStringLiteral("No such file or directory")),
              qPrintable(messages_->shown.front().text));
     QVERIFY(!messages_->Texts().contains(kSnippetDone));
+  }
+
+  // Each export's dialog starts from that export's last name and folder,
+  // never from the name another export chose.
+  void eachExportOffersItsOwnLastName() {
+    Start(NumberedRows(3, 3));
+    CopyTemplate(1);
+    QDir().mkpath(Out("codes"));
+    QDir().mkpath(Out("pages"));
+    ExportProgressDialog* progress = program_->windows->ExportProgress();
+    PageExportWizard* wizard = program_->windows->PageWizard();
+    auto exportPage = [&] {
+      Click("SaveHTML");
+      QVERIFY(wizard->isVisible());
+      QTest::mouseClick(Find<QPushButton>(wizard, "ok"), Qt::LeftButton);
+      wizard->close();
+    };
+
+    messages_->ChooseFileNext(Out("goods.xml"), 0);
+    Click("save");
+    QTRY_VERIFY(!progress->Busy());
+    messages_->ChooseFileNext(Out("codes/snippet.htm"), 0);
+    Click("SavePicHTML");
+    messages_->ChooseFileNext(Out("pages/page3.html"));
+    exportPage();
+    QCOMPARE(messages_->dialogs.size(), std::size_t{3});
+    for (const SaveFileRequest& request : messages_->dialogs) QCOMPARE(request.fileName, QString());
+    QVERIFY(QFileInfo(Out("goods.xml")).isFile());
+    QVERIFY(QFileInfo(Out("codes/snippet.htm")).isFile());
+    QVERIFY(QFileInfo(Out("pages/page3.html")).isFile());
+
+    // Second round, in another order: each offers its own last choice.
+    messages_->dialogs.clear();
+    messages_->CancelFileNext();
+    exportPage();
+    messages_->CancelFileNext();
+    Click("SavePicHTML");
+    messages_->CancelFileNext();
+    Click("save");
+    QCOMPARE(messages_->dialogs.size(), std::size_t{3});
+    QCOMPARE(messages_->dialogs[0].fileName, Out("pages/page3.html"));
+    QCOMPARE(messages_->dialogs[0].defaultSuffix, QString());
+    QCOMPARE(messages_->dialogs[1].fileName, Out("codes/snippet.htm"));
+    QCOMPARE(messages_->dialogs[1].defaultSuffix, QStringLiteral("htm"));
+    QCOMPARE(messages_->dialogs[2].fileName, Out("goods"));
+    QCOMPARE(messages_->dialogs[2].defaultSuffix, QString());
+  }
+
+  // Each export's end message offers "打开所在文件夹"; taking it opens the
+  // written file's folder, and a desktop that cannot is told.
+  void endMessagesOfferTheFolder() {
+    Start(NumberedRows(3, 3));
+    QDir().mkpath(Out("codes"));
+    messages_->ChooseFileNext(Out("goods.csv"), 1);
+    messages_->choiceAnswers = {true};
+    Click("save");
+    QTRY_VERIFY(!program_->windows->ExportProgress()->Busy());
+    QCOMPARE(messages_->choices, QStringList{U("打开所在文件夹")});
+    QCOMPARE(messages_->opened, std::vector<QUrl>{QUrl::fromLocalFile(dir_->Path() + QStringLiteral("/out"))});
+    QVERIFY(QFileInfo(Out("goods.csv")).isFile());
+
+    messages_->shown.clear();
+    messages_->openFails = true;
+    messages_->ChooseFileNext(Out("codes/snippet.htm"), 0);
+    messages_->choiceAnswers = {true};
+    Click("SavePicHTML");
+    QCOMPARE(messages_->choices.size(), qsizetype{2});
+    QCOMPARE(messages_->opened.back(), QUrl::fromLocalFile(Out("codes")));
+    QCOMPARE(messages_->shown.size(), std::size_t{2});
+    QVERIFY(messages_->shown[1].text.contains(Out("codes")));
+
+    // OK alone opens nothing; a failed export offers no folder.
+    messages_->shown.clear();
+    const std::size_t openedBefore = messages_->opened.size();
+    messages_->ChooseFileNext(Out("codes/again.htm"), 0);
+    Click("SavePicHTML");
+    QCOMPARE(messages_->opened.size(), openedBefore);
+    messages_->ChooseFileNext(Out("missing/folder/x.htm"), 0);
+    Click("SavePicHTML");
+    QCOMPARE(messages_->choices.size(), qsizetype{3});
   }
 
   // ---- Single page ---------------------------------------------------------------------
@@ -379,6 +460,46 @@ class ExportWindowsTest : public QObject {
     Click("addformat");
     QCOMPARE(size->maximum(), 8);
     QCOMPARE(size->value(), 1);
+  }
+
+  // Before the first run: the format manager opens and adds a format; the
+  // buttons that export rows wait for rows.
+  void formatManagerWorksWithAnEmptyList() {
+    Start({});
+    ControlCentre* centre = program_->centre();
+    FormatManager* formats = program_->windows->Formats();
+    OrdinaryFormatEditor* editor = program_->windows->OrdinaryEditor();
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML"}) {
+      QVERIFY2(!Find<QPushButton>(centre, name)->isEnabled(), name);
+    }
+    Click("addformat");
+    QVERIFY(formats->isVisible());
+    auto* size = Find<QSpinBox>(formats, "m_size1");
+    QCOMPARE(size->minimum(), 1);
+    QCOMPARE(size->maximum(), 1);
+    QCOMPARE(formats->FileCount(), 1);
+    QTest::mouseClick(Find<QPushButton>(formats, "add1"), Qt::LeftButton);
+    QVERIFY(editor->isVisible());
+    Find<QLineEdit>(editor, "name")->setText(QStringLiteral("txt"));
+    Find<QPlainTextEdit>(editor, "vformat")->setPlainText(U("$(商品标题)"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(Find<QTableWidget>(formats, "list1")->rowCount(), 4);
+    formats->close();
+    // Rows arrive and go again: the exporting buttons follow, the manager stays usable.
+    Start(NumberedRows(2));
+    centre = program_->centre();
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML", "addformat"}) {
+      QVERIFY2(Find<QPushButton>(centre, name)->isEnabled(), name);
+    }
+    QTest::mouseClick(Find<QPushButton>(program_->main(), "All"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(program_->main(), "Del"), Qt::LeftButton);
+    QCOMPARE(program_->main()->Model()->RowCount(), 0);
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML"}) {
+      QVERIFY2(!Find<QPushButton>(centre, name)->isEnabled(), name);
+    }
+    Click("addformat");
+    QVERIFY(program_->windows->Formats()->isVisible());
   }
 
   void builtInFormatsAreReadOnlyAndCannotBeDeleted() {

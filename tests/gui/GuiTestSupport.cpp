@@ -24,6 +24,16 @@ bool RecordingMessages::Question(QWidget*, const QString& caption, const QString
   return yes;
 }
 
+bool RecordingMessages::InformationWithChoice(QWidget* parent, const QString& caption, const QString& text,
+                                              const QString& choice) {
+  Information(parent, caption, text);
+  choices.push_back(choice);
+  if (choiceAnswers.empty()) return false;
+  const bool taken = choiceAnswers.front();
+  choiceAnswers.pop_front();
+  return taken;
+}
+
 std::optional<SaveFileAnswer> RecordingMessages::SaveFile(QWidget*, const SaveFileRequest& request) {
   dialogs.push_back(request);
   if (files.empty()) return std::nullopt;

@@ -43,8 +43,15 @@ class RecordingMessages final : public MessageSeam {
 
   void Information(QWidget* parent, const QString& caption, const QString& text) override;
   bool Question(QWidget* parent, const QString& caption, const QString& text) override;
+  // Recorded as an information box; takes the next of choiceAnswers (none left: OK).
+  bool InformationWithChoice(QWidget* parent, const QString& caption, const QString& text,
+                             const QString& choice) override;
   void Beep() override { ++beeps; }
-  void OpenUrl(const QUrl& url) override { opened.push_back(url); }
+  // Recorded; the desktop fails to open it when openFails is set.
+  bool OpenUrl(const QUrl& url) override {
+    opened.push_back(url);
+    return !openFails;
+  }
   // Records the request and gives the next chosen file; cancels when none is left.
   std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
 
@@ -61,6 +68,10 @@ class RecordingMessages final : public MessageSeam {
 
   std::vector<ShownMessage> shown;
   std::deque<bool> answers;
+  // The second buttons offered with information boxes, in order.
+  QStringList choices;
+  std::deque<bool> choiceAnswers;
+  bool openFails = false;
   int beeps = 0;
   std::vector<QUrl> opened;
   std::deque<std::optional<SaveFileAnswer>> files;

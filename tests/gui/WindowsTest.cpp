@@ -19,10 +19,14 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include "GuiTestSupport.h"
 #include "core/text/Gbk.h"
@@ -31,6 +35,7 @@
 #include "gui/app/QuitSignals.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
+#include "gui/app/Startup.h"
 #include "gui/collect/ControlCentre.h"
 
 using namespace quellix;
@@ -104,7 +109,9 @@ class WindowsTest : public QObject {
     QCOMPARE(list->columnWidth(0), 26);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), U(" √"));
     for (int c = 0; c <= 11; ++c) QVERIFY2(!list->isColumnHidden(c), qPrintable(QString::number(c)));
-    for (int c = 1; c <= 11; ++c) QCOMPARE(list->columnWidth(c), 80);
+    // The title column is readable; the other columns keep their widths.
+    QCOMPARE(list->columnWidth(1), ResultListView::kTitleColumnWidth);
+    for (int c = 2; c <= 11; ++c) QCOMPARE(list->columnWidth(c), 80);
     for (int c = 12; c <= 24; ++c) QVERIFY2(list->isColumnHidden(c), qPrintable(QString::number(c)));
     QCOMPARE(list->model()->headerData(7, Qt::Horizontal).toString(), U(" 推广量(√)"));
     QCOMPARE(list->verticalHeader()->defaultSectionSize(), 21);
@@ -113,9 +120,11 @@ class WindowsTest : public QObject {
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(!Find<QPushButton>(centre, "Time_out")->isEnabled());
     QVERIFY(!Find<QPushButton>(centre, "Stop")->isEnabled());
-    for (const char* name : {"save", "SavePicHTML", "SaveHTML", "addformat"}) {
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML"}) {
       QVERIFY2(!Find<QPushButton>(centre, name)->isEnabled(), name);
     }
+    // The format manager needs no rows.
+    QVERIFY(Find<QPushButton>(centre, "addformat")->isEnabled());
     QVERIFY(Find<QCheckBox>(centre, "toTray")->isEnabled());
     QCOMPARE(centre->windowTitle(), U("淘客采集控制中心"));
     // Defaults of a first start: five hearts to five golden crowns, one page.
@@ -127,8 +136,23 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->count(), 100);
     QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentText(), U(" 1 页"));
     QCOMPARE(Find<QComboBox>(centre, "m_sc")->iconSize(), QSize(120, 16));
+    // The lists open with their own row counts.
+    const std::pair<const char*, int> visibleRows[] = {{"m_cid", 20}, {"m_sort", 10}, {"m_sc", 10},
+                                                       {"m_ec", 10},  {"m_loc", 16},  {"m_pagesize", 14}};
+    for (const auto& [name, rows] : visibleRows) {
+      auto* box = Find<QComboBox>(centre, name);
+      QCOMPARE(box->maxVisibleItems(), rows);
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      QVERIFY2(!box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), name);
+    }
     QVERIFY(Find<QLineEdit>(centre, "m_scom")->alignment() & Qt::AlignHCenter);
     QVERIFY(Find<QLineEdit>(centre, "m_pid")->alignment() & Qt::AlignHCenter);
+    // The PID field holds a whole long PID.
+    auto* pidEdit = Find<QLineEdit>(centre, "m_pid");
+    QTRY_VERIFY(centre->isVisible());
+    QVERIFY(pidEdit->width() >
+            pidEdit->fontMetrics().horizontalAdvance(QStringLiteral("mm_123456789_123456789_123456789")));
     // Fixed fields ticked and disabled, optional ones unticked and enabled.
     QCheckBox* title = Find<QCheckBox>(centre, "title");
     QVERIFY(title->isChecked() && !title->isEnabled());
@@ -160,6 +184,43 @@ class WindowsTest : public QObject {
     QTest::mouseClick(showCond, Qt::LeftButton);
     QVERIFY(centre->isVisible());
     QVERIFY(!showCond->isEnabled());
+  }
+
+  // The control centre is a tool window of the main window, of fixed size,
+  // opened beside the list; "显示控制中心" is there whenever it is not in front.
+  void controlCentreIsOwnedByTheMainWindowAndComesToTheFront() {
+    Start();
+    MainWindow* form = program_->main();
+    ControlCentre* centre = program_->centre();
+    auto* showCond = Find<QPushButton>(form, "m_showcond");
+    QTRY_VERIFY(centre->isActiveWindow());
+    QCOMPARE(centre->parentWidget(), form);
+    QCOMPARE(centre->windowType(), Qt::Tool);
+    QVERIFY(!(centre->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(centre->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(centre->minimumSize(), centre->maximumSize());
+    QVERIFY(!showCond->isEnabled());
+
+    // The main window comes in front: the button offers the control centre again.
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_VERIFY(showCond->isEnabled());
+    QVERIFY(centre->isVisible());
+    QTest::mouseClick(showCond, Qt::LeftButton);
+    QTRY_VERIFY(centre->isActiveWindow());
+    QVERIFY(!showCond->isEnabled());
+
+    // The first place is beside the main window, not over its list.
+    form->move(0, 0);
+    form->resize(form->minimumSizeHint());
+    centre->PlaceBesideOwner();
+    const QRect area = form->screen()->availableGeometry();
+    if (form->frameGeometry().width() + centre->frameGeometry().width() + 4 <= area.width()) {
+      QVERIFY(!centre->frameGeometry().intersects(form->frameGeometry()));
+    } else {
+      QCOMPARE(centre->frameGeometry().right(), area.right());
+    }
+    QVERIFY(area.contains(centre->frameGeometry().topLeft()));
   }
 
   void listButtonsAndCounter() {
@@ -269,9 +330,10 @@ class WindowsTest : public QObject {
     QCOMPARE(form->Model()->RowCount(), 0);
     QCOMPARE(counter->text(), QStringLiteral("0/0"));
     for (const char* name : kListButtons) QVERIFY(!Find<QPushButton>(form, name)->isEnabled());
-    for (const char* name : {"save", "SavePicHTML", "SaveHTML", "addformat"}) {
+    for (const char* name : {"save", "SavePicHTML", "SaveHTML"}) {
       QVERIFY(!Find<QPushButton>(centre, name)->isEnabled());
     }
+    QVERIFY(Find<QPushButton>(centre, "addformat")->isEnabled());
   }
 
   void doubleClickReversesTheTick() {
@@ -454,6 +516,43 @@ class WindowsTest : public QObject {
     QCOMPARE(messages_->beeps, beeps);
   }
 
+  // Select all, cut, paste, copy and undo reach the six range fields; a
+  // letter after them is still refused.
+  void editingShortcutsPassInTheRangeFields() {
+    Start();
+    ControlCentre* centre = program_->centre();
+    for (const char* name : {"m_scom", "m_ecom", "m_st", "m_et", "m_sp", "m_ep"}) {
+      auto* edit = Find<QLineEdit>(centre, name);
+      auto* other = Find<QLineEdit>(centre, QByteArray(name) == "m_ep" ? "m_sp" : "m_ep");
+      edit->setText(QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QCOMPARE(edit->selectedText(), QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QCOMPARE(edit->text(), QString());
+      QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(edit->text(), QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+      QCOMPARE(edit->text(), QString());
+      QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(edit->text(), QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QApplication::clipboard()->clear();
+      QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+      QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123"));
+      other->clear();
+      QTest::keyClick(other, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(other->text(), QStringLiteral("123"));
+      QTest::keyClick(edit, Qt::Key_End);
+      QTest::keyClick(edit, 'x');
+      QCOMPARE(edit->text(), QStringLiteral("123"));
+      edit->clear();
+      other->clear();
+    }
+    QCOMPARE(messages_->beeps, 6);
+  }
+
   void fieldBoxSwitchesItsColumn() {
     Start();
     ControlCentre* centre = program_->centre();
@@ -524,6 +623,45 @@ class WindowsTest : public QObject {
     QCOMPARE(list->columnWidth(24), 103);
     QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广(√)"));
     QVERIFY(list->isColumnHidden(13));
+  }
+
+  // The places of the main window and the control centre come back at the
+  // next start; a place on no screen is ignored.
+  void windowPlacesAreRememberedBetweenStarts() {
+    {
+      Start();
+      MainWindow* form = program_->main();
+      ControlCentre* centre = program_->centre();
+      QTRY_VERIFY(centre->isVisible());
+      form->resize(900, 560);
+      form->move(30, 40);
+      centre->move(420, 70);
+      QVERIFY(form->close());
+      program_.reset();
+    }
+    const QString config = dir_->ReadConfig();
+    QVERIFY2(config.contains(QStringLiteral("[Windows]\r\nMainLeft=30\r\nMainTop=40\r\nMainWidth=900\r\n"
+                                            "MainHeight=560\r\nCentreLeft=420\r\nCentreTop=70\r\n")),
+             qPrintable(config));
+    QVERIFY(config.contains(QStringLiteral("[Condition]")));
+    {
+      Start();
+      QTRY_VERIFY(program_->centre()->isVisible());
+      QCOMPARE(program_->main()->pos(), QPoint(30, 40));
+      QCOMPARE(program_->main()->size(), QSize(900, 560));
+      QCOMPARE(program_->centre()->pos(), QPoint(420, 70));
+      program_.reset();
+    }
+    // Places on a screen that is gone: the windows open where they would at a first start.
+    QString away = config;
+    away.replace(QStringLiteral("MainLeft=30"), QStringLiteral("MainLeft=-9000"));
+    away.replace(QStringLiteral("CentreTop=70"), QStringLiteral("CentreTop=9000"));
+    dir_->WriteConfig(away);
+    Start();
+    QTRY_VERIFY(program_->centre()->isVisible());
+    QVERIFY(program_->main()->pos().x() > -9000);
+    QVERIFY(program_->main()->screen()->availableGeometry().intersects(program_->main()->frameGeometry()));
+    QVERIFY(program_->centre()->pos().y() < 9000);
   }
 
   void configThatCannotBeReadOrWrittenIsToldAndTheProgramRunsOnDefaults() {
@@ -612,6 +750,48 @@ class WindowsTest : public QObject {
     QCOMPARE(program_->main()->windowTitle(), MainWindow::ProductLine());
   }
 
+  // A PID not of the form mm_<digits>_<digits>_<digits> is questioned before
+  // the run; No keeps the window as it is, Yes goes on.
+  void pidOfAnotherFormIsQuestioned_data() {
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<bool>("questioned");
+    QTest::newRow("three numbers") << "mm_12121262_0_0" << false;
+    QTest::newRow("two numbers") << "mm_12121262_0" << true;
+    QTest::newRow("letters") << "mm_1_2_x" << true;
+    QTest::newRow("other prefix") << "pp_1_2_3" << true;
+    QTest::newRow("wide digits") << QString::fromUtf8("mm_１_2_3") << true;
+    QTest::newRow("four numbers") << "mm_1_2_3_4" << true;
+  }
+
+  void pidOfAnotherFormIsQuestioned() {
+    QFETCH(QString, pid);
+    QFETCH(bool, questioned);
+    Start();
+    ControlCentre* centre = program_->centre();
+    auto* pidEdit = Find<QLineEdit>(centre, "m_pid");
+    pidEdit->setText(pid);
+    // A range that cannot be converted stops the start after the PID check.
+    Find<QLineEdit>(centre, "m_sp")->setText(QStringLiteral("abc"));
+    messages_->AnswerNext(false);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QVERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    if (!questioned) {
+      QVERIFY(messages_->shown[0].kind == ShownMessage::Kind::Information);
+      QVERIFY(messages_->shown[0].text.contains(QStringLiteral("abc")));
+      return;
+    }
+    QVERIFY(messages_->shown[0].kind == ShownMessage::Kind::Question);
+    QVERIFY(messages_->shown[0].text.contains(pid));
+    QVERIFY(messages_->shown[0].text.contains(QStringLiteral("mm_")));
+    QTRY_COMPARE(QApplication::focusWidget(), pidEdit);
+    // Yes: the start goes on to the next check.
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{3});
+    QVERIFY(messages_->shown[2].text.contains(QStringLiteral("abc")));
+  }
+
   void pastedRangeTextStopsTheStart() {
     Start();
     ControlCentre* centre = program_->centre();
@@ -631,6 +811,20 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QComboBox>(centre, "m_ec")->currentIndex(), 9);
   }
 
+  // Qt's own texts (dialog buttons, edit menus) in Chinese for the plain
+  // locale and for a locale Qt has no translation for.
+  void qtTranslationsInChinese() {
+    for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::Zulu)}) {
+      QVERIFY(InstallQtTranslations(locale));
+      QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+      for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+      }
+      QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+  }
+
   void helpOpensTheManual() {
     Start();
     QTest::mouseClick(Find<QPushButton>(program_->main(), "help"), Qt::LeftButton);
@@ -638,6 +832,16 @@ class WindowsTest : public QObject {
     QVERIFY(messages_->opened[0].isLocalFile());
     QVERIFY(messages_->opened[0].toLocalFile().endsWith(QStringLiteral("/help/index.html")));
     QCOMPARE(Find<QPushButton>(program_->main(), "help")->toolTip(), U("不知怎么使用软件？那就看看说明书吧！"));
+    QVERIFY(messages_->shown.empty());
+
+    // A desktop that cannot open the manual: the user is told which file.
+    messages_->openFails = true;
+    QTest::mouseClick(Find<QPushButton>(program_->main(), "help"), Qt::LeftButton);
+    QCOMPARE(messages_->opened.size(), std::size_t{2});
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY(messages_->shown[0].kind == ShownMessage::Kind::Information);
+    QVERIFY2(messages_->shown[0].text.contains(QStringLiteral("/help/index.html")),
+             qPrintable(messages_->shown[0].text));
   }
 
   void trayWithoutSystemTrayMinimisesAndComesBack() {

@@ -38,6 +38,10 @@ constexpr int kCounterWidth = 77;
 constexpr int kHelpWidth = 44;
 constexpr int kShowCondWidth = 96;
 
+QString RunningCaption() {
+  return U("软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。");
+}
+
 QString CounterText(int ticked, int rows) {
   return QStringLiteral("%1/%2").arg(ticked).arg(rows);
 }
@@ -226,8 +230,7 @@ void MainWindow::ConnectRuns() {
   connect(runs_, &RunController::collectionStarting, this, [this] {
     EnableListButtons(false);
     taobaoPage_->setEnabled(false);
-    setWindowTitle(
-        U("软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。"));
+    setWindowTitle(RunningCaption());
   });
   connect(runs_, &RunController::collectionStarted, this, [this](int progressMaximum) {
     model_->Clear();
@@ -240,8 +243,11 @@ void MainWindow::ConnectRuns() {
     const int column = qMax(0, list_->columnAt(0));
     list_->scrollTo(model_->index(model_->RowCount() - 1, column), QAbstractItemView::EnsureVisible);
   });
-  connect(runs_, &RunController::counterChanged, this,
-          [this](int rows) { SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows)); });
+  connect(runs_, &RunController::counterChanged, this, [this](int rows) {
+    // While paused the counter keeps saying so; the item in progress still counts.
+    if (runs_->IsPaused()) return;
+    SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows));
+  });
   connect(runs_, &RunController::trayHintChanged, this, [this](const QString& hint) { tray_->setToolTip(hint); });
   connect(runs_, &RunController::progressStepped, this, [this] { progress_->setValue(progress_->value() + 1); });
   connect(runs_, &RunController::collectionEnded, this, [this](bool withData) {
@@ -251,8 +257,10 @@ void MainWindow::ConnectRuns() {
       ShowRunWithoutData();
     }
   });
-  connect(runs_, &RunController::pausedChanged, this,
-          [this](bool paused) { SetCounterText(paused ? U("已暂停采集") : U("已恢复采集")); });
+  connect(runs_, &RunController::pausedChanged, this, [this](bool paused) {
+    SetCounterText(paused ? U("已暂停采集") : U("已恢复采集"));
+    setWindowTitle(paused ? U("已暂停采集") : RunningCaption());
+  });
   connect(runs_, &RunController::stopping, this, [this] { setWindowTitle(U("正在停止当中……")); });
   // The Taobao run keeps the list page disabled while it works.
   connect(runs_, &RunController::taobaoStarting, this, [this] {
@@ -292,6 +300,15 @@ void MainWindow::SetCounterText(const QString& text) {
 
 void MainWindow::SetShowControlCentreEnabled(bool enabled) {
   showCentre_->setEnabled(enabled);
+}
+
+void MainWindow::ControlCentreClosed() {
+  centreClosed_ = true;
+  showCentre_->setEnabled(true);
+}
+
+void MainWindow::SetControlCentreInFront(bool inFront) {
+  showCentre_->setEnabled(!inFront);
 }
 
 void MainWindow::UpdateCounter() {
@@ -403,7 +420,7 @@ void MainWindow::OpenCellAddress(int field) {
       url.host().isEmpty()) {
     return;
   }
-  Messages().OpenUrl(url);
+  OpenOnDesktop(this, url);
 }
 
 void MainWindow::CopyCell(int number) {
@@ -424,17 +441,18 @@ void MainWindow::CopyCell(int number) {
 // ---- Bar, tabs and tray ------------------------------------------------------------
 
 void MainWindow::OpenHelp() {
-  Messages().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(options_.paths.dataDir + "help/index.html")));
+  OpenOnDesktop(this, QUrl::fromLocalFile(QString::fromStdString(options_.paths.dataDir + "help/index.html")));
 }
 
 void MainWindow::ShowCentreClicked() {
+  centreClosed_ = false;
   Q_EMIT controlCentreVisibilityWanted(true);
   showCentre_->setEnabled(false);
 }
 
 void MainWindow::TabChanged() {
   if (pages_->currentWidget() == listPage_ && listPage_->isEnabled()) {
-    if (!showCentre_->isEnabled()) Q_EMIT controlCentreVisibilityWanted(true);
+    if (!centreClosed_) Q_EMIT controlCentreVisibilityWanted(true);
   } else {
     Q_EMIT controlCentreVisibilityWanted(false);
   }

@@ -70,6 +70,12 @@ class MainWindow : public QWidget {
   QSystemTrayIcon* Tray() const { return tray_; }
   // "显示控制中心": enabled while the user has closed the control centre.
   void SetShowControlCentreEnabled(bool enabled);
+  // The control centre was closed by the user: it stays closed across tab
+  // changes until "显示控制中心".
+  void ControlCentreClosed();
+  // "显示控制中心" is enabled whenever the control centre is not the window
+  // in front (hidden, or another window active).
+  void SetControlCentreInFront(bool inFront);
 
   // ---- Commands of the list, the bar, the tabs and the tray --------------------------
   // The counter "ticked/rows" and the delete button after a click in the list.
@@ -128,6 +134,7 @@ class MainWindow : public QWidget {
   bool sortAscending_ = false;
   bool inTray_ = false;
   bool closing_ = false;
+  bool centreClosed_ = false;
 
   QPointer<QWidget> taobaoPanel_;
 

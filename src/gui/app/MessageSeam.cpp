@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/settings/AppPaths.h"
 
@@ -19,8 +21,16 @@ class DesktopMessages final : public MessageSeam {
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
   }
+  bool InformationWithChoice(QWidget* parent, const QString& caption, const QString& text,
+                             const QString& choice) override {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    QPushButton* chosen = box.addButton(choice, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == chosen;
+  }
   void Beep() override { QApplication::beep(); }
-  void OpenUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
   std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) override {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -55,6 +65,19 @@ void InstallMessageSeam(MessageSeam* seam) {
 
 QString ApplicationCaption() {
   return QString::fromUtf8(ApplicationTitle());
+}
+
+void OpenOnDesktop(QWidget* parent, const QUrl& url) {
+  if (Messages().OpenUrl(url)) return;
+  Messages().Information(
+      parent, ApplicationCaption(),
+      QString::fromUtf8("无法打开“%1”：桌面上没有能打开它的程序。").arg(url.toDisplayString(QUrl::PreferLocalFile)));
+}
+
+void TellExportDone(QWidget* parent, const QString& text, const QString& writtenFile) {
+  if (Messages().InformationWithChoice(parent, ApplicationCaption(), text, QString::fromUtf8("打开所在文件夹"))) {
+    OpenOnDesktop(parent, QUrl::fromLocalFile(QFileInfo(writtenFile).absolutePath()));
+  }
 }
 
 }  // namespace quellix

@@ -41,10 +41,15 @@ class MessageSeam {
   // A modal question box with a question icon and the buttons Yes and No.
   // Returns true for Yes.
   virtual bool Question(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A modal information box with the button OK and a second button named
+  // `choice`. Returns true when the user took the choice.
+  virtual bool InformationWithChoice(QWidget* parent, const QString& caption, const QString& text,
+                                     const QString& choice) = 0;
   // The default system beep.
   virtual void Beep() = 0;
-  // Hands an address to the desktop (web browser, help viewer).
-  virtual void OpenUrl(const QUrl& url) = 0;
+  // Hands an address to the desktop (web browser, help viewer, file manager).
+  // False when the desktop could not open it.
+  virtual bool OpenUrl(const QUrl& url) = 0;
   // A modal save-file dialog; nothing when the user cancels.
   virtual std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) = 0;
 };
@@ -56,5 +61,13 @@ void InstallMessageSeam(MessageSeam* seam);
 
 // The caption of the program's information boxes: the application title.
 QString ApplicationCaption();
+
+// Hands an address to the desktop; when the desktop cannot open it, the user
+// is told so (with parent as the message's owner).
+void OpenOnDesktop(QWidget* parent, const QUrl& url);
+
+// The end message of an export that wrote writtenFile, with the choice
+// "打开所在文件夹", which opens the file's folder on the desktop.
+void TellExportDone(QWidget* parent, const QString& text, const QString& writtenFile);
 
 }  // namespace quellix

@@ -44,7 +44,7 @@ class NoticeRequestFilter : public QWebEngineUrlRequestInterceptor {
 
 void OpenLink(const QUrl& url, const QString& noticeHost, const QString& dataDir) {
   const QUrl target = NoticeLinkTarget(url, noticeHost, dataDir);
-  if (!target.isEmpty()) Messages().OpenUrl(target);
+  if (!target.isEmpty()) OpenOnDesktop(nullptr, target);
 }
 
 // The strip's page: links leave for the desktop's browser, forms go nowhere.

@@ -1,6 +1,10 @@
 #include "gui/app/ProgramWindows.h"
 
+#include <QApplication>
 #include <QMetaObject>
+#include <QRect>
+#include <QScreen>
+#include <QWindow>
 
 #include "gui/app/MainWindow.h"
 #include "gui/app/MessageSeam.h"
@@ -34,7 +38,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   preview_ = std::make_unique<SnippetPreview>(formats_.get());
   exportProgress_ = std::make_unique<ExportProgressDialog>(main_.get());
   ControlCentre* centre = centre_.get();
-  pageWizard_ = std::make_unique<PageExportWizard>(main_.get(), centre->SaveDlg(),
+  pageWizard_ = std::make_unique<PageExportWizard>(main_.get(), centre->PageDlg(),
                                                    [centre] { return centre->ReadConditions().pid; });
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
@@ -47,7 +51,9 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
 
-  // The control centre opens over the main window once that is shown.
+  RestoreWindowPlaces();
+
+  // The control centre opens beside the main window once that is shown.
   QMetaObject::invokeMethod(
       centre, [centre] { centre->ShowAndActivate(); }, Qt::QueuedConnection);
   if (!settings_.LoadProblem().isEmpty()) {
@@ -77,8 +83,20 @@ void ProgramWindows::Connect() {
   ControlCentre* centre = centre_.get();
   QObject::connect(centre, &ControlCentre::fieldBoxToggled, main, &MainWindow::ApplyFieldBox);
   QObject::connect(centre, &ControlCentre::trayWanted, main, &MainWindow::EnterTray);
-  QObject::connect(centre, &ControlCentre::closedByUser, main, [main] { main->SetShowControlCentreEnabled(true); });
-  QObject::connect(main, &MainWindow::controlCentreVisibilityWanted, centre, &QWidget::setVisible);
+  QObject::connect(centre, &ControlCentre::closedByUser, main, [main] { main->ControlCentreClosed(); });
+  QObject::connect(main, &MainWindow::controlCentreVisibilityWanted, centre, [centre](bool visible) {
+    if (visible) {
+      centre->ShowAndActivate();
+    } else {
+      centre->hide();
+    }
+  });
+  // "显示控制中心" follows whether the control centre is the window in front.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, centre, [main, centre] {
+    // A drop-down list or menu opening changes nothing.
+    if (QApplication::activePopupWidget() != nullptr) return;
+    main->SetControlCentreInFront(centre->isVisible() && centre->isActiveWindow());
+  });
   QObject::connect(main, &MainWindow::restoredFromTray, centre, &ControlCentre::ReturnFromTray);
   QObject::connect(main, &MainWindow::listEmptied, centre, [centre] { centre->EnableExportButtons(false); });
   QObject::connect(main, &MainWindow::closed, centre, [this, centre] {
@@ -87,7 +105,54 @@ void ProgramWindows::Connect() {
   });
 }
 
+namespace {
+
+// config.ini section of the window places.
+constexpr const char* kWindowsSection = "Windows";
+
+// True when the rectangle shows enough of itself on one of the screens to be
+// grabbed there (screens change between starts).
+bool OnAScreen(const QRect& frame) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = screen->availableGeometry().intersected(frame);
+    if (shown.width() >= 80 && shown.height() >= 40) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ProgramWindows::RestoreWindowPlaces() {
+  const ProfileFile& profile = settings_.Profile();
+  auto read = [&profile](const char* key) { return profile.ReadInteger(kWindowsSection, key, -1000000); };
+  MainWindow* main = main_.get();
+  const QRect mainFrame(read("MainLeft"), read("MainTop"), read("MainWidth"), read("MainHeight"));
+  if (mainFrame.width() >= main->minimumSizeHint().width() && mainFrame.height() >= main->minimumSizeHint().height() &&
+      OnAScreen(mainFrame)) {
+    main->resize(mainFrame.size());
+    main->move(mainFrame.topLeft());
+  }
+  const QPoint centreAt(read("CentreLeft"), read("CentreTop"));
+  if (OnAScreen(QRect(centreAt, centre_->sizeHint()))) centre_->PlaceAt(centreAt);
+}
+
+void ProgramWindows::StoreWindowPlaces() {
+  ProfileFile& profile = settings_.Profile();
+  const MainWindow* main = main_.get();
+  if (!main->isMinimized() && !main->InTray()) {
+    profile.WriteInteger(kWindowsSection, "MainLeft", main->pos().x());
+    profile.WriteInteger(kWindowsSection, "MainTop", main->pos().y());
+    profile.WriteInteger(kWindowsSection, "MainWidth", main->width());
+    profile.WriteInteger(kWindowsSection, "MainHeight", main->height());
+  }
+  if (centre_->Placed()) {
+    profile.WriteInteger(kWindowsSection, "CentreLeft", centre_->pos().x());
+    profile.WriteInteger(kWindowsSection, "CentreTop", centre_->pos().y());
+  }
+}
+
 void ProgramWindows::SaveSettings() {
+  StoreWindowPlaces();
   centre_->StoreInto(settings_.Profile());
   formats_->StoreInto(settings_.Profile());
   const QString problem = settings_.Save();

@@ -62,6 +62,10 @@ class ProgramWindows {
 
  private:
   void Connect();
+  // The places of the main window and the control centre, kept in config.ini
+  // (section "Windows") between starts; a place off every screen is ignored.
+  void RestoreWindowPlaces();
+  void StoreWindowPlaces();
 
   ProgramSettings settings_;
   std::unique_ptr<ResultListModel> list_;

@@ -187,7 +187,9 @@ void ResultListView::ApplyColumnWidths() {
   const std::vector<ColumnHeader>& columns = model_->Columns();
   appliedWidths_.resize(columns.size(), -1);
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    const int width = columns[static_cast<std::size_t>(c)].width;
+    int width = columns[static_cast<std::size_t>(c)].width;
+    // The title column shows a readable part of a title.
+    if (c == kTitleColumn && width > 0) width = qMax(width, kTitleColumnWidth);
     int& applied = appliedWidths_[static_cast<std::size_t>(c)];
     if (width == applied) continue;
     applied = width;

@@ -28,6 +28,10 @@ class ResultListView : public QTableView {
   Q_OBJECT
 
  public:
+  // The title column (field 0) opens this wide, wider than the catalogue's width.
+  static constexpr int kTitleColumn = 1;
+  static constexpr int kTitleColumnWidth = 240;
+
   explicit ResultListView(QWidget* parent = nullptr);
 
   void SetListModel(ResultListModel* model);

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include <curl/curl.h>
 
@@ -35,6 +37,22 @@ void ApplyProgramLook() {
   QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
   font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans")});
   QApplication::setFont(font);
+}
+
+bool InstallQtTranslations(const QLocale& locale) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // "qtbase" for the locale's languages in order; the program's own texts are
+  // Chinese, so the plain C locale and a locale without Qt translations get
+  // the Simplified Chinese ones.
+  const bool plainLocale = locale.language() == QLocale::C;
+  if ((plainLocale || !translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) &&
+      !translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
 }
 
 bool ReadStartupOptions(const AppPaths& paths, std::vector<std::string> args, StartupOptions* options,

@@ -5,6 +5,8 @@
 // (config.ini section "Hosts", then "--host KIND=VALUE" and "--all-hosts
 // VALUE" from the command line).
 
+#include <QLocale>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ void PrepareBrowserEnvironment();
 
 // After QApplication exists: the style and font of every window.
 void ApplyProgramLook();
+
+// After QApplication exists: Qt's own translations (file dialogs, message-box
+// buttons, edit menus) for this locale, Simplified Chinese when there are
+// none for it. False when neither could be loaded (the standard texts stay English).
+bool InstallQtTranslations(const QLocale& locale);
 
 struct StartupOptions {
   AppPaths paths;

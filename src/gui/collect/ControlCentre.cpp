@@ -3,13 +3,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/collect/KeyFilter.h"
@@ -34,6 +39,9 @@ QComboBox* MakeList(QWidget* parent, const char* name, int visibleRows) {
   list->setObjectName(QString::fromLatin1(name));
   list->setEditable(false);
   list->setMaxVisibleItems(visibleRows);
+  // The Fusion style would open the list as a menu as high as the screen,
+  // ignoring the row count; the list popup keeps to it.
+  list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   return list;
 }
 
@@ -47,11 +55,17 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // A tool window owned by the main window: it stays above it, has no
+    // minimise or maximise button and keeps its fixed size.
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       runs_(runs) {
   setObjectName(QStringLiteral("TCondForm"));
   setWindowTitle(U("淘客采集控制中心"));
   saveDialog_ = new SaveDialog(this);
+  pictureTextDialog_ = new SaveDialog(this);
+  pictureTextDialog_->setObjectName(QStringLiteral("m_savedlg_code"));
+  pageDialog_ = new SaveDialog(this);
+  pageDialog_->setObjectName(QStringLiteral("m_savedlg_page"));
 
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
@@ -141,8 +155,8 @@ QGroupBox* ControlCentre::BuildConditionGroup() {
   for (const std::string& sort : SortOrders()) sortOrder_->addItem(FromGbk(sort));
   addRow("排序方式", sortOrder_);
 
-  minCredit_ = MakeList(conditionGroup_, "m_sc", 14);
-  maxCredit_ = MakeList(conditionGroup_, "m_ec", 14);
+  minCredit_ = MakeList(conditionGroup_, "m_sc", 10);
+  maxCredit_ = MakeList(conditionGroup_, "m_ec", 10);
   for (QComboBox* credit : {minCredit_, maxCredit_}) {
     credit->setIconSize(QSize(kCreditPictureWidth, kCreditPictureHeight));
     for (int i = 0; i < kCreditLevelCount; ++i) credit->addItem(QIcon(CreditLevelPicture(i)), QString());
@@ -182,6 +196,9 @@ QGroupBox* ControlCentre::BuildConditionGroup() {
   pidButton->setObjectName(QStringLiteral("m_pidbut"));
   pidButton->setFixedWidth(28);
   connect(pidButton, &QPushButton::clicked, this, [this] { ExplainPid(); });
+  // Wide enough for a whole PID (mm_ and three numbers of up to nine digits).
+  pid_->setMinimumWidth(pid_->fontMetrics().horizontalAdvance(QStringLiteral("mm_000000000_000000000_000000000")) +
+                        2 * pid_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12);
   pidLine->addWidget(pid_, 1);
   pidLine->addWidget(pidButton);
   addRowLayout("淘 客 PID", pidLine);
@@ -207,7 +224,7 @@ QGroupBox* ControlCentre::BuildConditionGroup() {
 
   auto* locLine = new QHBoxLayout();
   locLine->setSpacing(8);
-  location_ = MakeList(conditionGroup_, "m_loc", 20);
+  location_ = MakeList(conditionGroup_, "m_loc", 16);
   for (const std::string& location : Locations()) location_->addItem(FromGbk(location));
   locLine->addWidget(location_, 1);
   locLine->addWidget(boxNamed("m_7days"));
@@ -215,7 +232,7 @@ QGroupBox* ControlCentre::BuildConditionGroup() {
 
   auto* pageLine = new QHBoxLayout();
   pageLine->setSpacing(8);
-  pageCount_ = MakeList(conditionGroup_, "m_pagesize", 16);
+  pageCount_ = MakeList(conditionGroup_, "m_pagesize", 14);
   for (int i = 0; i < kPageCountChoices; ++i) pageCount_->addItem(FromGbk(PageCountCaption(i)));
   auto* idleButton = new QPushButton(U("打酱油路过"), conditionGroup_);
   idleButton->setObjectName(QStringLiteral("m_jiangyou"));
@@ -395,7 +412,10 @@ void ControlCentre::EnableConditionControls(bool enabled) {
 }
 
 void ControlCentre::EnableExportButtons(bool enabled) {
-  for (QWidget* control : exportGroup_->findChildren<QWidget*>()) control->setEnabled(enabled);
+  // Only the buttons that export rows need rows; the format manager works
+  // with an empty list too, just not while a run is adding rows.
+  for (QPushButton* button : {save_, savePicHtml_, saveHtml_}) button->setEnabled(enabled);
+  addFormat_->setEnabled(enabled || !runs_->CollectionInProgress());
 }
 
 void ControlCentre::SetRunControlsEnabled(bool enabled) {
@@ -428,6 +448,17 @@ void ControlCentre::StartRun() {
   if (pid.empty()) {
     Messages().Information(this, ApplicationCaption(), U("请输入PID"));
     pid_->setFocus();
+    return;
+  }
+  // A PID of another form gives promotion links that earn nothing; the user
+  // is warned and may still go on.
+  static const QRegularExpression pidForm(QStringLiteral("^mm_[0-9]+_[0-9]+_[0-9]+$"));
+  if (!pidForm.match(pid_->text()).hasMatch() &&
+      !Messages().Question(
+          this, ApplicationCaption(),
+          U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？").arg(pid_->text()))) {
+    pid_->setFocus();
+    pid_->selectAll();
     return;
   }
 
@@ -474,6 +505,8 @@ void ControlCentre::PauseOrResume() {
 
 void ControlCentre::StopRun() {
   if (!Messages().Question(this, U("(☆＿☆)"), U("确定要停止采集了么？"))) return;
+  // The run may have ended while the question was open: nothing to stop.
+  if (!runs_->CollectionInProgress()) return;
   if (runs_->IsPaused()) pause_->setText(U("暂停采集"));
   pause_->setEnabled(false);
   stop_->setEnabled(false);
@@ -498,10 +531,41 @@ void ControlCentre::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  // Opens centred on the main window.
   adjustSize();
-  const QRect mainFrame = parentWidget()->frameGeometry();
-  move(mainFrame.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  PlaceBesideOwner();
+}
+
+void ControlCentre::PlaceAt(const QPoint& topLeft) {
+  placed_ = true;
+  move(topLeft);
+}
+
+void ControlCentre::PlaceBesideOwner() {
+  // Opens beside the main window's list, not over it: right of it, else left
+  // of it, else both windows side by side when the screen holds them, else at
+  // the screen's right edge.
+  QWidget* owner = parentWidget();
+  const QScreen* screen = owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect mainFrame = owner->frameGeometry();
+  const QSize own = frameGeometry().size();
+  const int gap = 4;
+  int x = 0;
+  if (mainFrame.right() + gap + own.width() <= area.right()) {
+    x = mainFrame.right() + gap;
+  } else if (mainFrame.left() - gap - own.width() >= area.left()) {
+    x = mainFrame.left() - gap - own.width();
+  } else if (mainFrame.width() + gap + own.width() <= area.width()) {
+    const int left = area.left() + (area.width() - mainFrame.width() - gap - own.width()) / 2;
+    owner->move(owner->pos() + QPoint(left - mainFrame.left(), 0));
+    mainFrame = owner->frameGeometry();
+    x = mainFrame.right() + gap;
+  } else {
+    x = area.right() + 1 - own.width();
+  }
+  const int y = qBound(area.top(), mainFrame.top(), qMax(area.top(), area.bottom() - own.height()));
+  move(QPoint(qMax(area.left(), x), y) + (pos() - frameGeometry().topLeft()));
 }
 
 void ControlCentre::keyPressEvent(QKeyEvent* event) {
@@ -521,6 +585,11 @@ bool ControlCentre::eventFilter(QObject* watched, QEvent* event) {
   const QString text = key->text();
   // Keys without a character (arrows, Delete, ...) and the window's own keys pass.
   if (text.isEmpty()) return false;
+  // So do the editing shortcuts; pasted text is checked when the query is built.
+  for (QKeySequence::StandardKey shortcut : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste,
+                                             QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo}) {
+    if (key->matches(shortcut)) return false;
+  }
   switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

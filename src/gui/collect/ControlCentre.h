@@ -30,7 +30,7 @@ class ControlCentre : public QWidget {
   Q_OBJECT
 
  public:
-  // A tool window over owner (on which it opens centred).
+  // A tool window owned by owner (it stays above it and opens beside it).
   ControlCentre(QWidget* owner, RunController* runs);
 
   // Sets the controls from the settings, and stores the controls into them.
@@ -48,6 +48,8 @@ class ControlCentre : public QWidget {
   void SetRunControlsEnabled(bool enabled);
   void EnableFieldChoices(bool enabled);
   void EnableConditionControls(bool enabled);
+  // The three buttons that export rows; "添加新的格式" stays usable whenever
+  // no run is working (or the run is paused).
   void EnableExportButtons(bool enabled);
 
   // The buttons' commands.
@@ -61,11 +63,20 @@ class ControlCentre : public QWidget {
 
   // Shows the window and gives it the focus.
   void ShowAndActivate();
+  // The first place of the window: beside the main window's list. PlaceAt
+  // sets a remembered place instead (before the window is first shown).
+  void PlaceBesideOwner();
+  void PlaceAt(const QPoint& topLeft);
+  bool Placed() const { return placed_; }
   // Back from the tray: shown, "缩小到系统托盘" unticked without acting on it.
   void ReturnFromTray();
 
-  // The save dialog of the exports (it keeps the name offered next time).
+  // The save dialogs of the exports, one for each so that each starts from
+  // its own last name and folder: the ordinary export's (m_savedlg), the
+  // picture-text export's and the single-page export's.
   SaveDialog* SaveDlg() const { return saveDialog_; }
+  SaveDialog* PictureTextDlg() const { return pictureTextDialog_; }
+  SaveDialog* PageDlg() const { return pageDialog_; }
 
  Q_SIGNALS:
   // A field box was ticked or unticked (box caption, GBK).
@@ -126,6 +137,8 @@ class ControlCentre : public QWidget {
   QPushButton* addFormat_ = nullptr;
   QCheckBox* toTray_ = nullptr;
   SaveDialog* saveDialog_ = nullptr;
+  SaveDialog* pictureTextDialog_ = nullptr;
+  SaveDialog* pageDialog_ = nullptr;
 };
 
 }  // namespace quellix

@@ -29,9 +29,11 @@ void ExportActions::ExportOrdinary() {
   if (progress_->Busy()) return;
   const std::vector<ExportFormat>& formats = formats_->Store().OrdinaryFormats();
   QStringList types;
-  for (const ExportFormat& format : formats) {
-    const QString name = FromGbk(format.name);
-    types << QStringLiteral("%1 (*.%1)|*.%1").arg(name);
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    // The type lists the extension the export writes (".xml", ".js", ...):
+    // file systems that tell case apart show those files.
+    const QString extension = FromGbk(ExtensionOfFormat(i, formats[i]));
+    types << QStringLiteral("%1 (*%2)|*%2").arg(FromGbk(formats[i].name), extension);
   }
   SaveDialog* dialog = centre_->SaveDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
@@ -62,7 +64,7 @@ void ExportActions::ExportPictureText() {
   const std::vector<ExportFormat>& codes = formats_->Store().PictureTextCodes();
   QStringList types;
   for (const ExportFormat& code : codes) types << QStringLiteral("%1 (*.htm)|*.htm").arg(FromGbk(code.name));
-  SaveDialog* dialog = centre_->SaveDlg();
+  SaveDialog* dialog = centre_->PictureTextDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
   dialog->SetDefaultExt(QStringLiteral("htm"));
   if (!dialog->Execute(centre_) || codes.empty()) return;
@@ -73,7 +75,11 @@ void ExportActions::ExportPictureText() {
       ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()), main_->HostSettings());
   const QString text =
       outcome.status == ExportStatus::FileError ? FromNativePath(outcome.fileError) : FromGbk(outcome.message);
-  if (!text.isEmpty()) Messages().Information(centre_, ApplicationCaption(), text);
+  if (outcome.status == ExportStatus::Done && !text.isEmpty()) {
+    TellExportDone(centre_, text, dialog->FileName());
+  } else if (!text.isEmpty()) {
+    Messages().Information(centre_, ApplicationCaption(), text);
+  }
 }
 
 void ExportActions::OpenPageWizard() {

@@ -8,6 +8,7 @@
 #include "core/export/OrdinaryExport.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
+#include "gui/export/ExportSupport.h"
 
 namespace quellix {
 
@@ -46,6 +47,7 @@ ExportProgressDialog::~ExportProgressDialog() {
 
 void ExportProgressDialog::Run(OrdinaryExportJob job) {
   if (Busy()) return;
+  writtenFile_ = FromNativePath(job.chosenName);
   Start(0);
   adjustSize();
   if (QWidget* owner = parentWidget()) {
@@ -83,7 +85,7 @@ void ExportProgressDialog::Step() {
 
 void ExportProgressDialog::ShowExportFinished(const QString& failure) {
   if (failure.isEmpty()) {
-    Messages().Information(this, ApplicationCaption(), FromGbk(OrdinaryDoneMessage()));
+    TellExportDone(this, FromGbk(OrdinaryDoneMessage()), writtenFile_);
   } else {
     // The file that could not be written and the system's reason.
     Messages().Information(this, ApplicationCaption(), failure);

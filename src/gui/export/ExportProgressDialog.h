@@ -44,6 +44,8 @@ class ExportProgressDialog : public QDialog {
   QLabel* counter_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPointer<OrdinaryExportWorker> thread_;
+  // The name chosen for the running export (its folder is offered at the end).
+  QString writtenFile_;
   int total_ = 0;
   int done_ = 0;
 };

@@ -148,7 +148,11 @@ void PageExportWizard::WritePage() {
       ExportSinglePage(dataDir, number, rows, Settings(), NativePath(dialog->FileName()), main_->HostSettings());
   const QString text =
       outcome.status == ExportStatus::FileError ? FromNativePath(outcome.fileError) : FromGbk(outcome.message);
-  if (!text.isEmpty()) Messages().Information(this, ApplicationCaption(), text);
+  if (outcome.status == ExportStatus::Done && !text.isEmpty()) {
+    TellExportDone(this, text, dialog->FileName());
+  } else if (!text.isEmpty()) {
+    Messages().Information(this, ApplicationCaption(), text);
+  }
 }
 
 void PageExportWizard::PreviewClicked() {
@@ -158,7 +162,7 @@ void PageExportWizard::PreviewClicked() {
     Messages().Information(this, ApplicationCaption(), FromGbk(PageSampleMissingMessage()));
     return;
   }
-  Messages().OpenUrl(QUrl::fromLocalFile(QFileInfo(sample).absoluteFilePath()));
+  OpenOnDesktop(this, QUrl::fromLocalFile(QFileInfo(sample).absoluteFilePath()));
 }
 
 }  // namespace quellix

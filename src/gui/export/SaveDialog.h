@@ -1,9 +1,10 @@
 #pragma once
 
-// The control centre's save dialog m_savedlg, shared by the three exports and
-// the Taobao tab. Like one dialog object it keeps its settings between uses:
-// each user sets the type list (and the picture-text export the default
-// extension "htm", which then stays), the dialog offers the name it holds,
+// A save dialog of the exports: each export (and the Taobao tab) has its own,
+// so that one export never offers another's name or folder. Like one dialog
+// object it keeps its settings between uses: its user sets the type list (and
+// the picture-text export the default extension "htm"), the dialog offers the
+// name it holds,
 // and after a choice it holds the chosen name until a user puts another one
 // back (the ordinary export and the Taobao tab put back the name without its
 // extension). Title "导出文件……"; it asks before overwriting a file. The
