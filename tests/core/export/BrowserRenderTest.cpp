@@ -96,8 +96,8 @@ TEST_P(HostileRenderTest, NoScriptOfTheRowRuns) {
 
 // One test per fixture of tests/data/export/hostile, named after it.
 INSTANTIATE_TEST_SUITE_P(Fixtures, HostileRenderTest, ::testing::Range<std::size_t>(0, HostileRowNames().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           std::string name = HostileRowNames().at(info.param);
+                         [](const ::testing::TestParamInfo<std::size_t>& testCase) {
+                           std::string name = HostileRowNames().at(testCase.param);
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }

@@ -126,8 +126,8 @@ TEST_P(HostileRowTest, SnippetAndPagesHoldNothingThatRunsScript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HostileRowTest, ::testing::ValuesIn(HostileRowNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& testCase) {
+                           std::string name = testCase.param;
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }
