@@ -8,6 +8,11 @@ target_compile_options(quellix_settings INTERFACE
 # qsizetype APIs would need a cast at nearly every call.
 target_compile_options(quellix_settings INTERFACE
   $<$<NOT:$<BOOL:$<TARGET_PROPERTY:AUTOMOC>>>:-Wconversion>)
+# clang's -Wconversion also covers signedness, which GCC's leaves out for C++;
+# both compilers check the same conversions (the sanitizer and fuzz builds use clang).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(quellix_settings INTERFACE -Wno-sign-conversion)
+endif()
 # GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
 # where they are not; the warning stays on for clang.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -37,8 +42,6 @@ elseif(NOT QUELLIX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUELLIX_SANITIZE must be empty, address,undefined or thread (got \"${QUELLIX_SANITIZE}\")")
 endif()
 
-# Fuzz builds (QUELLIX_FUZZ, clang): every target gets libFuzzer's coverage
-# instrumentation; the fuzz targets themselves link the fuzzer's main.
-if(QUELLIX_FUZZ)
-  target_compile_options(quellix_settings INTERFACE -fsanitize=fuzzer-no-link)
-endif()
+# Fuzz builds (QUELLIX_FUZZ, clang): the core and the fuzz targets get
+# libFuzzer's coverage instrumentation (fuzz/CMakeLists.txt); the tests and
+# the desktop program of the same build folder stay without it.

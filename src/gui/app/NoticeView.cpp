@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QPalette>
 #include <QResizeEvent>
+#if QUELLIX_GUI_WEBENGINE
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#endif
 
 #include <utility>
 
@@ -28,6 +30,7 @@ bool IsWebAddress(const QUrl& url) {
          !url.host().isEmpty();
 }
 
+#if QUELLIX_GUI_WEBENGINE
 // Refuses every request the strip has no business making.
 class NoticeRequestFilter : public QWebEngineUrlRequestInterceptor {
  public:
@@ -82,6 +85,7 @@ class NoticePage : public QWebEnginePage {
   QString dataDir_;
   bool standIn_ = false;
 };
+#endif
 
 }  // namespace
 
@@ -127,6 +131,7 @@ NoticeView::NoticeView(const AppPaths& paths, const Hosts& hosts, QWidget* paren
   pale.setColor(QPalette::Window, QColor(0xE3, 0xEE, 0xFD));
   setPalette(pale);
 
+#if QUELLIX_GUI_WEBENGINE
   // Off the record: nothing is kept on disk.
   profile_ = new QWebEngineProfile(this);
   profile_->setUrlRequestInterceptor(new NoticeRequestFilter(noticeHost_, profile_));
@@ -159,13 +164,18 @@ NoticeView::NoticeView(const AppPaths& paths, const Hosts& hosts, QWidget* paren
     web1_->setGeometry(rect());
   });
   Load();
+#endif
 }
 
 NoticeView::~NoticeView() {
+#if QUELLIX_GUI_WEBENGINE
   // The pages go before their profile.
   delete web1_;
   web1_ = nullptr;
+#endif
 }
+
+#if QUELLIX_GUI_WEBENGINE
 
 void NoticeView::Load() {
   if (noticeHost_.isEmpty()) {
@@ -180,5 +190,13 @@ void NoticeView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (aligned_) web1_->setGeometry(rect());
 }
+#else
+// Built without the browser: the strip stays blank.
+void NoticeView::Load() {}
+
+void NoticeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+}
+#endif
 
 }  // namespace quellix

@@ -3,9 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#if QUELLIX_GUI_WEBENGINE
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#endif
 
 #include "core/export/SubstituteFields.h"
 #include "gui/app/GbkText.h"
@@ -29,25 +31,31 @@ SnippetPreview::SnippetPreview(QWidget* owner)
   setWindowTitle(PreviewCaption());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+#if QUELLIX_GUI_WEBENGINE
   // Off the record: the previews leave nothing on disk.
   profile_ = new QWebEngineProfile(this);
   web_ = new QWebEngineView(this);
   web_->setObjectName(QStringLiteral("m_web"));
   web_->setPage(new QWebEnginePage(profile_, web_));
   layout->addWidget(web_);
+#endif
 
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move((area.width() - width()) / 2 + kRightOfCentre, (area.height() - height()) / 2 - kAboveCentre);
   }
+#if QUELLIX_GUI_WEBENGINE
   web_->load(QUrl(QStringLiteral("about:blank")));
+#endif
 }
 
 SnippetPreview::~SnippetPreview() {
+#if QUELLIX_GUI_WEBENGINE
   // The page goes before its profile.
   delete web_;
   web_ = nullptr;
+#endif
 }
 
 QString SnippetPreview::PreviewCaption() {
@@ -61,7 +69,9 @@ QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vect
 
 void SnippetPreview::ShowHtml(const QString& caption, const QString& html) {
   html_ = html;
+#if QUELLIX_GUI_WEBENGINE
   web_->setHtml(html);
+#endif
   setWindowTitle(caption);
   if (isHidden()) show();
 }
