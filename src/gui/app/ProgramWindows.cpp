@@ -1,11 +1,13 @@
 #include "gui/app/ProgramWindows.h"
 
+#include <QFile>
 #include <QMetaObject>
 
 #include "gui/app/MainWindow.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/RunController.h"
+#include "gui/app/SecretStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
@@ -23,6 +25,8 @@ ProgramWindows::ProgramWindows(const StartupOptions& options)
 
 ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings settings)
     : settings_(std::move(settings)) {
+  secrets_ = std::make_unique<SecretStore>(
+      SecretStore::FileBeside(QFile::decodeName(QByteArray::fromStdString(options.paths.configFile))));
   list_ = std::make_unique<ResultListModel>();
   runs_ = std::make_unique<RunController>(options.hosts, list_.get());
   main_ = std::make_unique<MainWindow>(options, list_.get(), runs_.get());
@@ -46,6 +50,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   // The field boxes switch the list's columns as they are set.
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
+  const QString secretProblem = centre_->UseSecretStore(secrets_.get());
 
   // The control centre opens over the main window once that is shown.
   QMetaObject::invokeMethod(
@@ -55,6 +60,12 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
     const QString problem = settings_.LoadProblem();
     QMetaObject::invokeMethod(
         main, [main, problem] { Messages().Information(main, ApplicationCaption(), problem); }, Qt::QueuedConnection);
+  }
+  if (!secretProblem.isEmpty()) {
+    MainWindow* main = main_.get();
+    QMetaObject::invokeMethod(
+        main, [main, secretProblem] { Messages().Information(main, ApplicationCaption(), secretProblem); },
+        Qt::QueuedConnection);
   }
 }
 
@@ -92,6 +103,8 @@ void ProgramWindows::SaveSettings() {
   formats_->StoreInto(settings_.Profile());
   const QString problem = settings_.Save();
   if (!problem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), problem);
+  const QString secretProblem = centre_->StoreSecret();
+  if (!secretProblem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), secretProblem);
 }
 
 void ProgramWindows::CloseForShutdown() {
