@@ -7,6 +7,7 @@
 #include "core/text/Gbk.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/SecretStore.h"
 
 namespace quellix {
 
@@ -90,6 +91,8 @@ ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, boo
 void PrepareTestApplication() {
   PrepareBrowserEnvironment();
   InitialiseNetwork();
+  // The app secret goes to its file, never to the desktop's secret store.
+  SetSecretKeychainEnabled(false);
 }
 
 }  // namespace quellix

@@ -1,6 +1,7 @@
 #include "gui/app/ProgramWindows.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMetaObject>
 #include <QRect>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include "gui/app/MessageSeam.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/RunController.h"
+#include "gui/app/SecretStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
@@ -27,6 +29,8 @@ ProgramWindows::ProgramWindows(const StartupOptions& options)
 
 ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings settings)
     : settings_(std::move(settings)) {
+  secrets_ = std::make_unique<SecretStore>(
+      SecretStore::FileBeside(QFile::decodeName(QByteArray::fromStdString(options.paths.configFile))));
   list_ = std::make_unique<ResultListModel>();
   runs_ = std::make_unique<RunController>(options.hosts, list_.get(), options.network);
   main_ = std::make_unique<MainWindow>(options, list_.get(), runs_.get());
@@ -50,6 +54,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   // The field boxes switch the list's columns as they are set.
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
+  const QString secretProblem = centre_->UseSecretStore(secrets_.get());
 
   RestoreWindowPlaces();
 
@@ -61,6 +66,12 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
     const QString problem = settings_.LoadProblem();
     QMetaObject::invokeMethod(
         main, [main, problem] { Messages().Information(main, ApplicationCaption(), problem); }, Qt::QueuedConnection);
+  }
+  if (!secretProblem.isEmpty()) {
+    MainWindow* main = main_.get();
+    QMetaObject::invokeMethod(
+        main, [main, secretProblem] { Messages().Information(main, ApplicationCaption(), secretProblem); },
+        Qt::QueuedConnection);
   }
 }
 
@@ -157,6 +168,8 @@ void ProgramWindows::SaveSettings() {
   formats_->StoreInto(settings_.Profile());
   const QString problem = settings_.Save();
   if (!problem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), problem);
+  const QString secretProblem = centre_->StoreSecret();
+  if (!secretProblem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), secretProblem);
 }
 
 void ProgramWindows::CloseForShutdown() {

@@ -28,6 +28,7 @@ class OrdinaryFormatEditor;
 class PageExportWizard;
 class ResultListModel;
 class RunController;
+class SecretStore;
 class SnippetPreview;
 class TaobaoPanel;
 
@@ -68,6 +69,7 @@ class ProgramWindows {
   void StoreWindowPlaces();
 
   ProgramSettings settings_;
+  std::unique_ptr<SecretStore> secrets_;  // the app secret of the API source
   std::unique_ptr<ResultListModel> list_;
   std::unique_ptr<RunController> runs_;
   std::unique_ptr<MainWindow> main_;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include "gui/app/ApiMessages.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/ResultListModel.h"
 
@@ -53,12 +54,21 @@ class RunController::CollectionHandOver final : public CollectionSink {
   }
   void RunEnded(RunOutcome outcome) override {
     ended_ = true;
-    End(outcome == RunOutcome::Finished);
+    endedWithData_ = outcome == RunOutcome::Finished;
+    if (!holdEnd_) End(endedWithData_);
   }
 
   // The end message, also when the engine left without one.
   void EndIfNotEnded() {
     if (!ended_) End(rowsSeen_ > 0);
+  }
+
+  // API run: the end waits until the reason of the stop is known.
+  void HoldEnd() { holdEnd_ = true; }
+  void EndWithReason(const QString& reason) {
+    RunController* c = controller_;
+    calls_->Post([c, reason] { Q_EMIT c->apiRunStopped(reason); });
+    End(ended_ ? endedWithData_ : rowsSeen_ > 0);
   }
 
  private:
@@ -70,6 +80,8 @@ class RunController::CollectionHandOver final : public CollectionSink {
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
   bool ended_ = false;
+  bool endedWithData_ = false;
+  bool holdEnd_ = false;
   int rowsSeen_ = 0;
 };
 
@@ -128,6 +140,8 @@ RunController::RunController(Hosts hosts, const ResultListModel* list, const Htt
 RunController::~RunController() {
   // A worker still running is let go; it reaches nothing of ours any more.
   if (calls_) calls_->Cancel();
+  if (testCalls_) testCalls_->Cancel();
+  if (testFlags_) testFlags_->abortRequested = true;
 }
 
 bool RunController::Idle() const {
@@ -166,6 +180,70 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
     }
     sink.EndIfNotEnded();
   });
+  return true;
+}
+
+bool RunController::StartApiCollection(api::ApiSearchSetup setup) {
+  if (!Idle()) return false;
+  setup.credentials.gateway = GatewayAddress();
+  searchBaseUrl_.clear();
+  kind_ = Kind::Collection;
+  Q_EMIT collectionStarting();
+  fetch_->control.ResetForRun();
+  calls_ = WindowThreadCalls::Create(this);
+  Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
+    CollectionHandOver sink(self, calls);
+    sink.HoldEnd();
+    QString reason;
+    try {
+      auto* http = dynamic_cast<HttpFetcher*>(fetch->fetcher.get());
+      const api::ApiTransport transport = [http, fetch](const std::string& url) {
+        if (http != nullptr) return http->Fetch(url);
+        FetchResult result;
+        result.body = fetch->fetcher->FetchPage(url);
+        result.status = result.body.empty() ? 0 : 200;
+        result.error = result.body.empty() ? FetchError::Transfer : FetchError::None;
+        return result;
+      };
+      const std::string startWarning = api::StartWarning(runSetup);
+      const api::ApiRunResult result =
+          api::RunApiCollection(runSetup, transport, sink, fetch->control, [&](const std::string& notice) {
+            if (notice == startWarning) return;  // shown by the caller before the run
+            calls->Post([self, text = QString::fromStdString(notice)] { Q_EMIT self->apiNotice(text); });
+          });
+      reason = ApiStopText(result, runSetup.method);
+    } catch (...) {
+      // As for the page run: the windows still get the end of the run.
+    }
+    sink.EndWithReason(reason);
+  });
+  return true;
+}
+
+std::string RunController::GatewayAddress() const {
+  return hosts_.Get(HostKind::Gateway);
+}
+
+bool RunController::TestApiConnection(api::ApiCredentials credentials, const std::string& method,
+                                      api::ApiParams params) {
+  if (testWorker_ && !testWorker_->isFinished()) return false;
+  credentials.gateway = GatewayAddress();
+  testFlags_ = std::make_shared<StopFlags>();
+  testCalls_ = WindowThreadCalls::Create(this);
+  auto* worker = new RunWorker([credentials = std::move(credentials), method, params = std::move(params),
+                                flags = testFlags_, calls = testCalls_, self = this] {
+    ConnectionTestResult tested;
+    try {
+      HttpFetcher fetcher(*flags);
+      api::GatewayClient client(credentials, [&fetcher](const std::string& url) { return fetcher.Fetch(url); });
+      tested = ConnectionTestText(client.Call(method, params), method);
+    } catch (...) {
+      tested = {false, QString::fromUtf8("连接测试失败。")};
+    }
+    calls->Post([self, tested] { Q_EMIT self->apiConnectionTested(tested.ok, tested.text); });
+  });
+  testWorker_ = worker;
+  worker->start();
   return true;
 }
 
@@ -212,6 +290,9 @@ void RunController::StopTaobao() {
 }
 
 bool RunController::AbortForClose() {
+  // A connection test is abandoned and let go; it holds its own flags.
+  if (testFlags_) testFlags_->abortRequested = true;
+  if (testCalls_) testCalls_->Cancel();
   if (Idle()) return true;
   fetch_->control.RequestAbort();
   calls_->Cancel();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/api/ApiSearch.h"
 #include "core/collect/CollectionRun.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fields/ItemFields.h"
@@ -47,6 +48,16 @@ class RunController : public QObject {
   // Starts a run for these conditions and search query; false when a run is
   // already working.
   bool StartCollection(const Conditions& conditions, const std::string& query);
+  // The same run from the open platform's API (setup.credentials.gateway is
+  // set here from the hosts); false when a run is already working. The
+  // start warning is the caller's to show: only later notices are signalled.
+  bool StartApiCollection(api::ApiSearchSetup setup);
+  // One signed search call of a single row on a worker of its own, to see
+  // whether the platform takes the app key and the signature; the answer
+  // comes as apiConnectionTested. False while a test is still working.
+  bool TestApiConnection(api::ApiCredentials credentials, const std::string& method, api::ApiParams params);
+  // The gateway address the API source calls.
+  std::string GatewayAddress() const;
   void Pause();
   void Resume();
   bool IsPaused() const;
@@ -83,6 +94,13 @@ class RunController : public QObject {
   // true: rows in the list; false: no data.
   void collectionEnded(bool withData);
   void pausedChanged(bool paused);
+  // API run only: a notice of the platform during the run (UTF-8 from the
+  // core), and before collectionEnded, why the run stopped (empty when it
+  // ended normally or was stopped by the user).
+  void apiNotice(const QString& text);
+  void apiRunStopped(const QString& reason);
+  // The answer of TestApiConnection.
+  void apiConnectionTested(bool ok, const QString& text);
 
   // Taobao run, in this order.
   void taobaoStarting();
@@ -108,6 +126,10 @@ class RunController : public QObject {
   std::shared_ptr<FetchContext> fetch_;
   std::shared_ptr<WindowThreadCalls> calls_;
   QPointer<RunWorker> worker_;
+  // The connection test: its own worker and stop flags.
+  QPointer<RunWorker> testWorker_;
+  std::shared_ptr<StopFlags> testFlags_;
+  std::shared_ptr<WindowThreadCalls> testCalls_;
   enum class Kind { None, Collection, Taobao } kind_ = Kind::None;
   std::string searchBaseUrl_;
 };

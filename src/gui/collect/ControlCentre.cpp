@@ -14,15 +14,22 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/api/ApiRows.h"
+#include "core/api/ApiSearch.h"
+#include "core/api/OpenPlatformSettings.h"
+#include "core/api/Pid.h"
 #include "core/collect/KeyFilter.h"
 #include "core/collect/SearchQuery.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/RunController.h"
+#include "gui/app/SecretStore.h"
 #include "gui/collect/CreditPictures.h"
+#include "gui/collect/OpenPlatformBox.h"
 #include "gui/export/SaveDialog.h"
 
 namespace quellix {
@@ -71,7 +78,13 @@ ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
   root->setContentsMargins(8, 8, 8, 8);
   root->setSpacing(8);
   root->setSizeConstraint(QLayout::SetFixedSize);
-  root->addWidget(BuildConditionGroup());
+  auto* left = new QVBoxLayout();
+  left->setSpacing(6);
+  left->addWidget(BuildConditionGroup());
+  platform_ = new OpenPlatformBox(this);
+  connect(platform_, &OpenPlatformBox::testWanted, this, [this] { TestConnection(); });
+  left->addWidget(platform_);
+  root->addLayout(left);
 
   auto* right = new QVBoxLayout();
   right->setSpacing(6);
@@ -97,12 +110,31 @@ ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
 void ControlCentre::LoadFrom(const ProfileFile& settings) {
   WriteConditions(LoadConditions(settings));
   WriteFieldChoices(LoadFieldChoices(settings));
+  platform_->WriteSettings(api::LoadOpenPlatformSettings(settings));
   CentreNumberEdits();
 }
 
 void ControlCentre::StoreInto(ProfileFile& settings) const {
   SaveConditions(settings, ReadConditions());
   SaveFieldChoices(settings, ReadFieldChoices());
+  api::SaveOpenPlatformSettings(settings, platform_->ReadSettings());
+}
+
+QString ControlCentre::UseSecretStore(const SecretStore* store) {
+  secrets_ = store;
+  QString problem;
+  storedSecret_ = store->Read(&problem);
+  platform_->SetSecret(storedSecret_);
+  return problem;
+}
+
+QString ControlCentre::StoreSecret() {
+  const QString secret = platform_->Secret();
+  if (secrets_ == nullptr || secret == storedSecret_) return {};
+  QString problem;
+  if (!secrets_->Write(secret, &problem)) return problem;
+  storedSecret_ = secret;
+  return {};
 }
 
 void ControlCentre::ShowAndActivate() {
@@ -422,6 +454,7 @@ void ControlCentre::SetRunControlsEnabled(bool enabled) {
   EnableFieldChoices(enabled);
   EnableConditionControls(enabled);
   EnableExportButtons(enabled);
+  platform_->EnableControls(enabled);
   start_->setEnabled(enabled);
   stop_->setEnabled(!enabled);
   pause_->setEnabled(!enabled);
@@ -483,12 +516,106 @@ void ControlCentre::StartRun() {
   }
 
   pause_->setText(U("暂停采集"));
+  if (platform_->ApiChosen()) {
+    StartApiRun(conditions);
+    return;
+  }
   if (runs_->StartCollection(conditions, query.query)) SetRunControlsEnabled(false);
+}
+
+bool ControlCentre::CheckApiFields(std::string* adZone) {
+  std::string pidError;
+  const auto pid = api::ParsePid(ToGbk(pid_->text()), &pidError);
+  if (!pid) {
+    Messages().Information(this, ApplicationCaption(),
+                           U("开放平台 API 需要 mm_A_B_C 形式的 PID。\n") + QString::fromStdString(pidError));
+    pid_->setFocus();
+    pid_->selectAll();
+    return false;
+  }
+  if (platform_->AppKeyEdit()->text().trimmed().isEmpty()) {
+    Messages().Information(this, ApplicationCaption(), U("请输入开放平台应用的 App Key"));
+    platform_->AppKeyEdit()->setFocus();
+    return false;
+  }
+  if (platform_->Secret().isEmpty()) {
+    Messages().Information(this, ApplicationCaption(), U("请输入开放平台应用的 App Secret"));
+    platform_->SecretEdit()->setFocus();
+    return false;
+  }
+  *adZone = pid->adZone;
+  return true;
+}
+
+void ControlCentre::StartApiRun(const Conditions& conditions) {
+  std::string adZone;
+  if (!CheckApiFields(&adZone)) return;
+  const api::OpenPlatformSettings settings = platform_->ReadSettings();
+  api::ApiSearchSetup setup;
+  setup.conditions = conditions;
+  setup.columns = ColumnsForChoices(ReadFieldChoices());
+  setup.credentials.gateway = runs_->GatewayAddress();
+  setup.credentials.appKey = settings.appKey;
+  setup.credentials.secret = platform_->Secret().toStdString();
+  setup.credentials.signMethod = settings.signMethod;
+  setup.method = settings.method;
+  setup.materialId = settings.materialId;
+  std::string error;
+  if (!api::CheckApiSetup(setup, &error)) {
+    Messages().Information(this, ApplicationCaption(), QString::fromStdString(error));
+    return;
+  }
+  // Conditions the API cannot ask for, and columns its answers leave
+  // empty, are named once, before the run.
+  if (!api::StartWarning(setup).empty()) {
+    auto joined = [](const std::vector<std::string>& names) {
+      QStringList list;
+      for (const std::string& name : names) list << QString::fromStdString(name);
+      return list.join(U("、"));
+    };
+    QStringList warning;
+    const std::vector<std::string> notApplied = api::PlanSearch(setup.conditions, setup.materialId).notApplied;
+    if (!notApplied.empty()) {
+      warning << U("开放平台 API 不能按这些条件搜索，本次采集不使用它们：%1。").arg(joined(notApplied));
+    }
+    const std::vector<std::string> empty = api::FieldsWithoutApiValue(setup.columns);
+    if (!empty.empty()) warning << U("开放平台的回答里没有这些数据，这些列将是空的：%1。").arg(joined(empty));
+    Messages().Information(this, ApplicationCaption(), warning.join(QLatin1Char('\n')));
+  }
+  if (runs_->StartApiCollection(std::move(setup))) SetRunControlsEnabled(false);
+}
+
+void ControlCentre::TestConnection() {
+  std::string adZone;
+  if (!CheckApiFields(&adZone)) return;
+  const api::OpenPlatformSettings settings = platform_->ReadSettings();
+  api::ApiCredentials credentials;
+  credentials.appKey = settings.appKey;
+  credentials.secret = platform_->Secret().toStdString();
+  credentials.signMethod = settings.signMethod;
+  // One row of the search the conditions ask for.
+  api::ApiParams params = api::PlanSearch(ReadConditions(), settings.materialId).params;
+  params["adzone_id"] = adZone;
+  params["page_no"] = "1";
+  params["page_size"] = "1";
+  if (runs_->TestApiConnection(std::move(credentials), settings.method, std::move(params))) {
+    platform_->SetTesting(true);
+  }
 }
 
 void ControlCentre::ConnectRuns() {
   // The end of a run (also one without data) opens the controls again.
   connect(runs_, &RunController::collectionEnded, this, [this] { SetRunControlsEnabled(true); });
+  // API runs: why the run stopped comes before the end message.
+  connect(runs_, &RunController::apiRunStopped, this, [this](const QString& reason) {
+    if (!reason.isEmpty()) Messages().Information(this, ApplicationCaption(), reason);
+  });
+  connect(runs_, &RunController::apiNotice, this,
+          [this](const QString& text) { Messages().Information(this, ApplicationCaption(), text); });
+  connect(runs_, &RunController::apiConnectionTested, this, [this](bool, const QString& text) {
+    platform_->SetTesting(false);
+    Messages().Information(this, U("测试连接"), text);
+  });
 }
 
 void ControlCentre::PauseOrResume() {

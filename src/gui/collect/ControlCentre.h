@@ -23,8 +23,10 @@ class QPushButton;
 
 namespace quellix {
 
+class OpenPlatformBox;
 class RunController;
 class SaveDialog;
+class SecretStore;
 
 class ControlCentre : public QWidget {
   Q_OBJECT
@@ -36,6 +38,11 @@ class ControlCentre : public QWidget {
   // Sets the controls from the settings, and stores the controls into them.
   void LoadFrom(const ProfileFile& settings);
   void StoreInto(ProfileFile& settings) const;
+  // The app secret of the API source: read from store into its field now,
+  // and stored back by StoreSecret (when it changed). Both give what to tell
+  // the user, empty when all went well.
+  QString UseSecretStore(const SecretStore* store);
+  QString StoreSecret();
 
   // The conditions and field choices as the controls hold them, and back.
   Conditions ReadConditions() const;
@@ -60,6 +67,8 @@ class ControlCentre : public QWidget {
   void ExplainPid();
   void IdleButtonClicked();
   void CentreNumberEdits();
+  // "测试连接": one signed call of the API source on a worker.
+  void TestConnection();
 
   // Shows the window and gives it the focus.
   void ShowAndActivate();
@@ -105,6 +114,10 @@ class ControlCentre : public QWidget {
   QGroupBox* BuildExportGroup();
   void FieldBoxChanged(QCheckBox* box, bool checked);
   void ConnectRuns();
+  // The API source's part of StartRun: checks, the start warning, the run.
+  void StartApiRun(const Conditions& conditions);
+  // The API fields a call needs; false (the user told) when one is missing.
+  bool CheckApiFields(std::string* adZone);
 
   RunController* runs_;
   bool placed_ = false;
@@ -136,6 +149,9 @@ class ControlCentre : public QWidget {
   QPushButton* saveHtml_ = nullptr;
   QPushButton* addFormat_ = nullptr;
   QCheckBox* toTray_ = nullptr;
+  OpenPlatformBox* platform_ = nullptr;
+  const SecretStore* secrets_ = nullptr;
+  QString storedSecret_;  // as the secret store holds it
   SaveDialog* saveDialog_ = nullptr;
   SaveDialog* pictureTextDialog_ = nullptr;
   SaveDialog* pageDialog_ = nullptr;
