@@ -21,7 +21,7 @@
 namespace quellix {
 
 // The 24 GBK cells of the item being collected, in field order.
-using RowBuffer = std::array<std::string, kFieldCount>;
+using RowBuffer = FieldCells;
 
 class CollectionEngine;
 
@@ -31,11 +31,18 @@ class CollectionEngine;
 // change the pattern of itemMatcher_ but never its subject.
 using FieldExtractor = void (CollectionEngine::*)();
 
+// The optional fields read from the item and shop pages: SoldIn30Days to ShopPromotionLink.
+inline constexpr std::size_t kPageExtractorCount = Index(ItemField::ShopPromotionLink) - Index(kFirstOptionalField) + 1;
+
 // The detail dispatch of a run, set by PrepareDetailDispatch.
 struct ExtractorTable {
   FieldExtractor itemPageGroup;
   FieldExtractor shopPageGroup;
-  std::array<FieldExtractor, 13> fields;  // fields 11 to 23: the extractor or NoOp
+  // Optional fields SoldIn30Days to ShopPromotionLink: the extractor or NoOp.
+  std::array<FieldExtractor, kPageExtractorCount> fields;
+
+  FieldExtractor& Of(ItemField f) { return fields[Index(f) - Index(kFirstOptionalField)]; }
+  FieldExtractor Of(ItemField f) const { return fields[Index(f) - Index(kFirstOptionalField)]; }
 };
 
 class CollectionEngine {
@@ -88,7 +95,7 @@ class CollectionEngine {
   const std::string& Pid() const { return pid_; }
 
  private:
-  std::string& Cell(ItemField f) { return rowBuffer_[static_cast<std::size_t>(f)]; }
+  std::string& Cell(ItemField f) { return rowBuffer_[f]; }
   bool FieldOn(ItemField f) const;
   std::string Url(HostKind kind, const std::string& pathAndQuery) const;
   std::string HostPattern(HostKind kind, const std::string& rest) const;

@@ -6,13 +6,6 @@
 namespace quellix {
 namespace {
 
-constexpr ItemField kVolumeField = 11;
-constexpr ItemField kPromotionCountField = 6;
-constexpr ItemField kShopCreditField = 20;
-constexpr ItemField kShopNameField = 22;
-constexpr ItemField kShopPromotionField = 23;
-constexpr ItemField kShopUrlField = 9;
-
 const Hosts& DefaultHosts() {
   static const Hosts hosts;
   return hosts;
@@ -23,18 +16,18 @@ const Hosts& DefaultHosts() {
 bool Fallback(ItemField f, const ItemRow& row, SubstitutionMode mode, const Hosts& hosts, std::string* out) {
   if (mode == SubstitutionMode::Plain) return false;
   switch (f) {
-    case kVolumeField:
-      *out = row.cells[kPromotionCountField];
+    case ItemField::SoldIn30Days:
+      *out = row.cells[ItemField::PromotionCount];
       return true;
-    case kShopCreditField:
+    case ItemField::ShopCredit:
       *out = mode == SubstitutionMode::Snippet ? CreditIconAddress(hosts) : RankIconAddress(hosts);
       return true;
-    case kShopNameField:
+    case ItemField::ShopName:
       if (mode != SubstitutionMode::Page) return false;
       *out = ShopNameFallback();
       return true;
-    case kShopPromotionField:
-      *out = row.cells[kShopUrlField];
+    case ItemField::ShopPromotionLink:
+      *out = row.cells[ItemField::ShopUrl];
       return true;
     default:
       return false;
@@ -60,8 +53,8 @@ std::string SubstituteFields(std::string_view templateText, const ItemRow& row, 
                              const Hosts& hosts) {
   std::string result(templateText);
   std::string fallback;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
+  for (ItemField f : AllFields()) {
+    const std::string& cell = row.cells[f];
     if (cell.empty() && Fallback(f, row, mode, hosts, &fallback)) {
       ReplaceEveryInPlace(result, Field(f).variable, fallback);
     } else {

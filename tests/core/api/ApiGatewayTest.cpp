@@ -126,7 +126,7 @@ TEST(ApiGateway, PagesAHundredAtATimeAndHonoursFilters) {
   ASSERT_FALSE(filtered.sink.rows.empty()) << filtered.result.message;
   long long last = 0;
   for (const ItemRow& row : filtered.sink.rows) {
-    const auto price = Hundredths(Cell(row, 2).substr(0, Cell(row, 2).find(' ')));
+    const auto price = Hundredths(Cell(row, ItemField::Price).substr(0, Cell(row, ItemField::Price).find(' ')));
     ASSERT_TRUE(price);
     EXPECT_LE(*price, 5000);
     EXPECT_GE(*price, last);

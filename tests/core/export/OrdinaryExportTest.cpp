@@ -182,7 +182,7 @@ TEST_P(OrdinarySplitTest, EveryFormatWritesEveryRowOnceUnderTheRightNames) {
     }
     // No row lost, none doubled, order kept.
     ASSERT_EQ(allTitles.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(allTitles[i], rows[i].cells[0]);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(allTitles[i], rows[i].cells[ItemField::Title]);
     // Progress: 0, then once per row up to N.
     ASSERT_EQ(progress.size(), c.rows + 1);
     for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], i);
@@ -237,9 +237,9 @@ TEST_F(OrdinaryExportTest, UnknownFormatPositionWritesNothing) {
 
 TEST(XmlWriterTest, DeclarationElementsAndHardCharacters) {
   ItemRow hard = MakeRow(1);
-  hard.cells[0] = Gbk("a<b & c \"q\" 镕 😃 乗");  // 镕 is GBK only, 😃 GB18030 only
-  hard.cells[3].clear();                         // fixed field, empty: still an element
-  hard.cells[13] = Gbk("包邮");                  // optional field with text
+  hard.cells[ItemField::Title] = Gbk("a<b & c \"q\" 镕 😃 乗");  // 镕 is GBK only, 😃 GB18030 only
+  hard.cells[ItemField::SellerNick].clear();                    // fixed field, empty: still an element
+  hard.cells[ItemField::OtherServices] = Gbk("包邮");           // optional field with text
   ItemRow plain = MakeRow(2);
 
   std::ostringstream out;
@@ -265,9 +265,9 @@ TEST(XmlWriterTest, DeclarationElementsAndHardCharacters) {
   ASSERT_EQ(parsed.items.size(), 2u);
   const auto& first = parsed.items[0];
   ASSERT_EQ(first.size(), 12u);  // the eleven fixed fields and the one optional field with text
-  for (ItemField f = 0; f < 11; ++f) {
-    EXPECT_EQ(first[static_cast<std::size_t>(f)].first, Field(f).key);
-    EXPECT_EQ(first[static_cast<std::size_t>(f)].second, Utf8FromGbk(hard.cells[static_cast<std::size_t>(f)]));
+  for (ItemField f = ItemField::Title; f <= ItemField::PromotionLink; f = Next(f)) {
+    EXPECT_EQ(first[Index(f)].first, Field(f).key);
+    EXPECT_EQ(first[Index(f)].second, Utf8FromGbk(hard.cells[f]));
   }
   EXPECT_EQ(first[0].second, "a<b & c \"q\" 镕 😃 乗");
   EXPECT_EQ(first[3].second, "");
@@ -304,16 +304,19 @@ TEST(CsvWriterTest, RowsWriteExactlyTheHeadersColumnsWithQuotesMended) {
   ApplyFieldBox(columns, Gbk("店铺名称"), true);
 
   ItemRow row = MakeRow(1);
-  row.cells[0] = "say \"hi\", ok";  // fixed field: quotes doubled
-  row.cells[2].clear();
-  row.cells[11].clear();                  // on, empty: an empty cell keeps the columns in place
-  row.cells[22] = "shop \"best\"";        // on: quotes become single quotes
-  row.cells[14] = "off field with text";  // off: not written
+  row.cells[ItemField::Title] = "say \"hi\", ok";  // fixed field: quotes doubled
+  row.cells[ItemField::Price].clear();
+  row.cells[ItemField::SoldIn30Days].clear();                 // on, empty: an empty cell keeps the columns in place
+  row.cells[ItemField::ShopName] = "shop \"best\"";           // on: quotes become single quotes
+  row.cells[ItemField::Description] = "off field with text";  // off: not written
 
   const std::string line = CsvRowLine(row, columns);
-  EXPECT_EQ(line, "\"say \"\"hi\"\", ok\",\"" + row.cells[1] + "\",\"\",\"" + row.cells[3] + "\",\"" + row.cells[4] +
-                      "\",\"" + row.cells[5] + "\",\"" + row.cells[6] + "\",\"" + row.cells[7] + "\",\"" +
-                      row.cells[8] + "\",\"" + row.cells[9] + "\",\"" + row.cells[10] + "\",\"\",\"shop 'best'\"\r\n");
+  EXPECT_EQ(line, "\"say \"\"hi\"\", ok\",\"" + row.cells[ItemField::PictureUrl] + "\",\"\",\"" +
+                      row.cells[ItemField::SellerNick] + "\",\"" + row.cells[ItemField::Commission] + "\",\"" +
+                      row.cells[ItemField::CommissionRate] + "\",\"" + row.cells[ItemField::PromotionCount] + "\",\"" +
+                      row.cells[ItemField::CommissionPaid] + "\",\"" + row.cells[ItemField::ItemUrl] + "\",\"" +
+                      row.cells[ItemField::ShopUrl] + "\",\"" + row.cells[ItemField::PromotionLink] +
+                      "\",\"\",\"shop 'best'\"\r\n");
 
   // A row whose optional cells are all empty, with no field on: eleven cells.
   const std::string plain = CsvRowLine(MakeRow(2), StartColumns());
@@ -344,8 +347,8 @@ TEST(JsonWriterTest, LineLayoutWithAndWithoutRows) {
             "{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[]},'total_results':0}}\r\n");
 
   ItemRow row;
-  row.cells[0] = "t";
-  row.cells[21] = "loc";
+  row.cells[ItemField::Title] = "t";
+  row.cells[ItemField::Location] = "loc";
   std::ostringstream one;
   WriteJsonFile(one, std::vector<ItemRow>{row}, 9, {});
   EXPECT_EQ(one.str(),
@@ -386,9 +389,9 @@ TEST_F(JsonNodeTest, JavaScriptEngineReadsTheFileBack) {
   if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
 
   ItemRow hard = MakeRow(1);
-  hard.cells[0] = Gbk("it's a \\ back\\slash, \"quote\" 乗 😃");
-  hard.cells[14] = "<p>line one\r\nline two\n\ttab\x01</p>";
-  hard.cells[15] = Gbk("颜色:红色");
+  hard.cells[ItemField::Title] = Gbk("it's a \\ back\\slash, \"quote\" 乗 😃");
+  hard.cells[ItemField::Description] = "<p>line one\r\nline two\n\ttab\x01</p>";
+  hard.cells[ItemField::Properties] = Gbk("颜色:红色");
   std::vector<ItemRow> rows = {hard, MakeRow(2), MakeRow(3), MakeRow(4), MakeRow(5)};
 
   const ExportOutcome outcome =
@@ -411,8 +414,8 @@ TEST_F(JsonNodeTest, JavaScriptEngineReadsTheFileBack) {
   for (std::size_t file = 0; file < parts.size(); ++file) {
     std::string fileExpected = "total=" + std::to_string(rows.size()) + "\n";
     for (std::size_t i = 0; i < parts[file].count; ++i, ++next) {
-      for (ItemField f = 0; f < kFieldCount; ++f) {
-        const std::string& cell = rows[next].cells[static_cast<std::size_t>(f)];
+      for (ItemField f : AllFields()) {
+        const std::string& cell = rows[next].cells[f];
         if (f >= kFirstOptionalField && cell.empty()) continue;
         fileExpected += Field(f).key + "=" + PercentEncode(Utf8FromGbk(cell)) + "\n";
       }
@@ -427,8 +430,9 @@ TEST(CustomWriterTest, BlocksJoinedByCrLfWithOneAfterTheLast) {
   std::ostringstream out;
   WriteCustomFile(out, MakeRows(2), Gbk("名称 $(商品标题)\r\n价格 $(商品价格) $(30天售出)"), {});
   const std::vector<ItemRow> rows = MakeRows(2);
-  EXPECT_EQ(out.str(), Gbk("名称 ") + rows[0].cells[0] + "\r\n" + Gbk("价格 ") + rows[0].cells[2] + " \r\n" +
-                           Gbk("名称 ") + rows[1].cells[0] + "\r\n" + Gbk("价格 ") + rows[1].cells[2] + " \r\n");
+  EXPECT_EQ(out.str(), Gbk("名称 ") + rows[0].cells[ItemField::Title] + "\r\n" + Gbk("价格 ") +
+                           rows[0].cells[ItemField::Price] + " \r\n" + Gbk("名称 ") + rows[1].cells[ItemField::Title] +
+                           "\r\n" + Gbk("价格 ") + rows[1].cells[ItemField::Price] + " \r\n");
 
   std::ostringstream empty;
   WriteCustomFile(empty, {}, "x", {});
