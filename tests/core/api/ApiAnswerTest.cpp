@@ -53,6 +53,11 @@ TEST(ApiAnswer, OlderMethodRowsMapFieldByField) {
                       ItemField::PaymentMethods, ItemField::ShopRating, ItemField::ReviewDetails,
                       ItemField::PositiveRate, ItemField::ShopCredit, ItemField::ShopPromotionLink})
     EXPECT_EQ(Cell(row, f), "") << f;
+  // The API-only fields, on here: coupon text and link from the answer, the price after the coupon.
+  EXPECT_EQ(Cell(row, ItemField::CouponText), "满51.00元减50元");
+  EXPECT_EQ(Cell(row, ItemField::CouponUrl).rfind("https://uland.taobao.com/coupon/edetail?e=", 0), 0u);
+  EXPECT_EQ(Cell(row, ItemField::PriceAfterCoupon), "118.00 元");
+  EXPECT_EQ(Cell(row, ItemField::SharePassword), "");  // made by a call of its own during a run
 
   const ItemRow second = RowOfItem(answer.items[1], StartColumns());
   EXPECT_EQ(Cell(second, ItemField::Price), "69.90 元");
@@ -61,6 +66,9 @@ TEST(ApiAnswer, OlderMethodRowsMapFieldByField) {
   EXPECT_EQ(Cell(second, ItemField::PromotionCount), "8780 件");
   EXPECT_EQ(Cell(second, ItemField::SoldIn30Days), "");  // off: nothing filled
   EXPECT_EQ(Cell(second, ItemField::Location), "");
+  for (ItemField f : {ItemField::CouponText, ItemField::CouponUrl, ItemField::PriceAfterCoupon}) {
+    EXPECT_EQ(Cell(second, f), "") << f;  // off by default
+  }
 }
 
 TEST(ApiAnswer, UpgradeMethodRowsMapFieldByField) {

@@ -331,6 +331,59 @@ TEST(CsvWriterTest, EmptyExportIsTheHeaderOnly) {
   EXPECT_EQ(out.str(), CsvHeaderLine(StartColumns()));
 }
 
+TEST(CsvWriterTest, ApiOnlyFieldsOffLeaveTheExportAsBeforeAndOnCarryThem) {
+  // Off (the default): a page-source row writes exactly the eleven fixed cells, as it always did.
+  const ItemRow pageRow = MakeRow(3);
+  const std::string before = CsvHeaderLine(StartColumns()) + CsvRowLine(pageRow, StartColumns());
+  EXPECT_EQ(before, Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\","
+                        "\" 推广量\",\"已支佣金\",\"商品网址\",\"店铺网址\",\"推广链接\"\r\n") +
+                        "\"" + pageRow.cells[ItemField::Title] + "\",\"" + pageRow.cells[ItemField::PictureUrl] +
+                        "\",\"" + pageRow.cells[ItemField::Price] + "\",\"" + pageRow.cells[ItemField::SellerNick] +
+                        "\",\"" + pageRow.cells[ItemField::Commission] + "\",\"" +
+                        pageRow.cells[ItemField::CommissionRate] + "\",\"" + pageRow.cells[ItemField::PromotionCount] +
+                        "\",\"" + pageRow.cells[ItemField::CommissionPaid] + "\",\"" +
+                        pageRow.cells[ItemField::ItemUrl] + "\",\"" + pageRow.cells[ItemField::ShopUrl] + "\",\"" +
+                        pageRow.cells[ItemField::PromotionLink] + "\"\r\n");
+  std::ostringstream json;
+  WriteJsonFile(json, std::vector<ItemRow>{pageRow}, 1, {});
+  EXPECT_EQ(json.str().find("coupon"), std::string::npos);
+  EXPECT_EQ(json.str().find("tpwd"), std::string::npos);
+
+  // On: the four fields follow the page fields in the header, the rows, JSON, XML and templates.
+  std::vector<ColumnHeader> columns = StartColumns();
+  for (ItemField f :
+       {ItemField::CouponText, ItemField::CouponUrl, ItemField::PriceAfterCoupon, ItemField::SharePassword}) {
+    ApplyFieldBox(columns, Field(f).boxCaption, true);
+  }
+  ItemRow apiRow = MakeRow(4);
+  apiRow.cells[ItemField::CouponText] = Gbk("满99元减10元");
+  apiRow.cells[ItemField::CouponUrl] = "https://uland.example/coupon?id=4";
+  apiRow.cells[ItemField::PriceAfterCoupon] = Gbk("89.00 元");
+  apiRow.cells[ItemField::SharePassword] = Gbk("￥AbCd1234￥");
+  EXPECT_NE(CsvHeaderLine(columns).find(Gbk("\"推广链接\",\"优惠券\",\"优惠券链接\",\"券后价\",\"淘口令\"\r\n")),
+            std::string::npos);
+  EXPECT_NE(CsvRowLine(apiRow, columns)
+                .find("\"" + apiRow.cells[ItemField::PromotionLink] + "\",\"" + Gbk("满99元减10元") +
+                      "\",\"https://uland.example/coupon?id=4\",\"" + Gbk("89.00 元") + "\",\"" + Gbk("￥AbCd1234￥") +
+                      "\"\r\n"),
+            std::string::npos);
+  std::ostringstream apiJson;
+  WriteJsonFile(apiJson, std::vector<ItemRow>{apiRow}, 1, {});
+  EXPECT_NE(
+      apiJson.str().find("'click_url':'" + apiRow.cells[ItemField::PromotionLink] + "','coupon_info':'" +
+                         Gbk("满99元减10元") + "','coupon_url':'https://uland.example/coupon?id=4','final_price':'" +
+                         Gbk("89.00 元") + "','tpwd':'" + Gbk("￥AbCd1234￥") + "'}"),
+      std::string::npos);
+  std::ostringstream xml;
+  std::string reason;
+  ASSERT_TRUE(WriteXmlFile(xml, std::vector<ItemRow>{apiRow}, 1, {}, &reason)) << reason;
+  EXPECT_NE(xml.str().find("<final_price>"), std::string::npos);
+  EXPECT_NE(xml.str().find("<tpwd>"), std::string::npos);
+  std::ostringstream custom;
+  WriteCustomFile(custom, std::vector<ItemRow>{apiRow}, Gbk("$(券后价) $(淘口令) $(优惠券链接) $(优惠券)"), {});
+  EXPECT_EQ(custom.str(), Gbk("89.00 元 ￥AbCd1234￥ https://uland.example/coupon?id=4 满99元减10元\r\n"));
+}
+
 // ---------------------------------------------------------------------- JSON
 
 TEST(JsonWriterTest, EscapesOnlyWhatBreaksTheString) {
