@@ -140,8 +140,8 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
     EXPECT_EQ(outcome, c.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData);
     EXPECT_EQ(sink.Ends(), std::vector<RunOutcome>{outcome});
     for (const ItemRow& row : rows) {
-      for (ItemField f : AllFields()) {
-        if (!IsOptional(f)) EXPECT_FALSE(row.cells[f].empty()) << f;
+      for (ItemField f = ItemField::Title; f <= ItemField::PromotionLink; f = Next(f)) {
+        EXPECT_FALSE(row.cells[f].empty()) << f;
       }
       if (c.check) c.check(row, site->HostPort());
     }

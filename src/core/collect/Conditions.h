@@ -119,7 +119,7 @@ void SaveConditions(ProfileFile& profile, const Conditions& conditions);
 
 // ---- Optional fields ----------------------------------------------------------
 
-// The ticked state of the thirteen optional-field boxes, by field: on[f - 11].
+// The ticked state of the optional-field boxes, by field (from SoldIn30Days on).
 struct FieldChoices {
   std::array<bool, kOptionalFieldCount> on{};
 
@@ -130,7 +130,7 @@ struct FieldChoices {
 
 // The keys of section "Collection" (the box names) in the order they are
 // written: loc, pay, desc, goods, level, volume, special, shopclick, itemtype,
-// shopname, shopgrade, evaluation, itemattribute.
+// shopname, shopgrade, evaluation, itemattribute, coupon, coupon_url, final_price, tpwd.
 const std::vector<std::string_view>& FieldChoiceKeys();
 // The optional field whose box has this name (Field(f).boxName), if any.
 std::optional<ItemField> FieldOfBox(std::string_view boxName);

@@ -74,12 +74,12 @@ TEST(BadInput, ExtractorsOnNearMissPages) {
   };
   for (const NearMiss& c : cases) {
     for (bool lines : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.field) + (lines ? " lines" : " one line"));
+      SCOPED_TRACE(Field(c.field).key + (lines ? " lines" : " one line"));
       FakeFetcher fetcher;
       CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
       engine.SetGroupPage(Repeat(G(c.unit), lines));
       (engine.*c.extractor)();
-      EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(c.field)]), c.noMatch);
+      EXPECT_EQ(AsUtf8(engine.Cells()[c.field]), c.noMatch);
       EXPECT_TRUE(fetcher.Log().empty());
     }
   }

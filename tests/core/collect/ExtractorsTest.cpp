@@ -163,12 +163,12 @@ void CheckCases(ItemField field, FieldExtractor extractor, const std::vector<Pag
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage(G(c.page));
     (engine.*extractor)();
-    EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(field)]), c.cell);
+    EXPECT_EQ(AsUtf8(engine.Cells()[field]), c.cell);
   }
 }
 
 TEST(Extractors, Volume) {
-  CheckCases(11, &CollectionEngine::ExtractVolume,
+  CheckCases(ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume,
              {{"number", "<li>30天售出：<em>1234</em>件</li>", "1234 件"},
               {"no label", "<li><em>1234</em></li>", "0 件"},
               {"empty em", "30天售出<em></em>", " 件"},
@@ -177,14 +177,14 @@ TEST(Extractors, Volume) {
 }
 
 TEST(Extractors, Type) {
-  CheckCases(12, &CollectionEngine::ExtractType,
+  CheckCases(ItemField::ItemType, &CollectionEngine::ExtractType,
              {{"last em of the line", "宝贝类型：<em>全新</em> <em>x</em>", "x"},
               {"second-hand", "宝贝类型:<em>二手</em>", "二手"},
               {"none", "<em>二手</em>", "全新"}});
 }
 
 TEST(Extractors, Service) {
-  CheckCases(13, &CollectionEngine::ExtractService,
+  CheckCases(ItemField::OtherServices, &CollectionEngine::ExtractService,
              {{"mall without block", "<div class=\"mlogo\"></div>", "消费者保障,七天退换"},
               {"ensure and block", "shop-ensure <li><span>特色服务</span><a>七天退换</a><a>假一赔三</a></li>",
                "消费者保障,假一赔三"},
@@ -196,17 +196,17 @@ TEST(Extractors, Service) {
 }
 
 TEST(Extractors, PropsStrPaymentShopScore) {
-  CheckCases(15, &CollectionEngine::ExtractPropsStr,
+  CheckCases(ItemField::Properties, &CollectionEngine::ExtractPropsStr,
              {{"two items", "<ul class=\"attributes-list\"><li>品牌: 某牌</li><li>颜色: 红色</li></ul>",
                "品牌: 某牌,颜色: 红色"},
               {"nbsp removed", "\"attributes-list\">\n<li title=\"a\">产地:&nbsp;中国&nbsp;</li>\n</ul>", "产地:中国"},
               {"no items", "\"attributes-list\"></ul>", ""},
               {"no list", "<li>品牌: 某牌</li></ul>", ""}});
-  CheckCases(16, &CollectionEngine::ExtractPayment,
+  CheckCases(ItemField::PaymentMethods, &CollectionEngine::ExtractPayment,
              {{"two methods", "J_PayMethods\"><a>支付宝</a><a>信用卡</a></ul>", "支付宝,信用卡"},
               {"empty link text", "J_PayMethods\"><a>支付宝</a><a></a></ul>", "支付宝,"},
               {"no list", "<a>支付宝</a></ul>", ""}});
-  CheckCases(17, &CollectionEngine::ExtractShopScore,
+  CheckCases(ItemField::ShopRating, &CollectionEngine::ExtractShopScore,
              {{"one entry",
                "<ul class=\"compare\"><li> 宝贝与描述相符：<a href=\"#\" title=\"4.8\">4.8</a>\n<b class=\"u\">高于</b>"
                "<em>12.34%</em></li></ul>",
@@ -216,25 +216,25 @@ TEST(Extractors, PropsStrPaymentShopScore) {
 }
 
 TEST(Extractors, GoodsShopCreditLocationShopName) {
-  CheckCases(19, &CollectionEngine::ExtractGoods,
+  CheckCases(ItemField::PositiveRate, &CollectionEngine::ExtractGoods,
              {{"rate", "<li class=\"goodrate\">好评率：<span></span>99.87%</li>", "99.87 %"},
               {"mall", "mlogo goodrate</span>50%</li>", "100.00 %"},
               {"none", "<li>99%</li>", ""}});
   CheckCases(
-      20, &CollectionEngine::ExtractShopCredit,
+      ItemField::ShopCredit, &CollectionEngine::ExtractShopCredit,
       {{"rank icon", "<img src=\"http://rank.test/newrank/s_cap_1.gif\">", "http://rank.test/newrank/s_cap_1.gif"},
        {"dots of the host match any character", "<img src=\"http://rankxtest/newrank/s_a.gif\">",
         "http://rankxtest/newrank/s_a.gif"},
        {"order_mall", "order_mall <img src=\"http://rank.test/newrank/s_a.gif\">",
         "http://asset.test/sys/common/icon/trade/order_mall.png"},
        {"other host", "<img src=\"http://pics.test/newrank/s_a.gif\">", ""}});
-  CheckCases(21, &CollectionEngine::ExtractItemLocation,
+  CheckCases(ItemField::Location, &CollectionEngine::ExtractItemLocation,
              {{"first pattern", "所在地区：<em>浙江杭州</em>", "浙江杭州"},
               {"second pattern", "<div class=\"locus\">\n<label>所在：</label>\n  广东 深圳\n</div>", "广东 深圳"},
               {"third pattern", "<li>掌柜地址<i>：</i>上海</li>", "上海"},
               {"first wins", "掌柜地址<i>：</i>上海</li> 所在地区<em>北京<", "北京"},
               {"none", "<li>地区：北京</li>", ""}});
-  CheckCases(22, &CollectionEngine::ExtractShopName,
+  CheckCases(ItemField::ShopName, &CollectionEngine::ExtractShopName,
              {{"banner", "<div class=\"shop_bg_top\"><a>推广</a> &gt; <a href=\"#\">好运小店</a></div>", "好运小店"},
               {"none", "<div class=\"shop\"><a>好运小店</a></div>", ""}});
 }

@@ -175,13 +175,13 @@ TEST_F(ItemParserTest, DispatchTableFollowsTheColumns) {
     EXPECT_EQ(table.shopPageGroup == &CollectionEngine::RunShopPageGroup, c.shopGroup);
     EXPECT_EQ(table.itemPageGroup == &CollectionEngine::NoOp, !c.itemGroup);
     EXPECT_EQ(table.shopPageGroup == &CollectionEngine::NoOp, !c.shopGroup);
-    for (ItemField f : OptionalFields()) {
+    for (ItemField f = kFirstOptionalField; f <= ItemField::ShopPromotionLink; f = Next(f)) {
       EXPECT_EQ(table.Of(f) != &CollectionEngine::NoOp, choices.IsOn(f)) << f;
     }
   }
   FieldChoices choices;
   choices.Set(ItemField::ReviewDetails, true);
-  EXPECT_EQ(MakeEngine(choices).Table().fields[18 - 11], &CollectionEngine::ExtractEvaluation);
+  EXPECT_EQ(MakeEngine(choices).Table().Of(ItemField::ReviewDetails), &CollectionEngine::ExtractEvaluation);
 }
 
 TEST_F(ItemParserTest, GroupsFetchOnlyWhatTheFieldsNeed) {
