@@ -36,9 +36,9 @@ const std::vector<ItemRow>& Rows() {
     for (std::size_t i = 0; i < kRows; ++i) {
       ItemRow row = collected[i % collected.size()];
       const std::string n = std::to_string(i);
-      row.cells[0] += " #" + n;
-      row.cells[8] += "&n=" + n;
-      row.cells[10] += "&n=" + n;
+      row.cells[ItemField::Title] += " #" + n;
+      row.cells[ItemField::ItemUrl] += "&n=" + n;
+      row.cells[ItemField::PromotionLink] += "&n=" + n;
       all.push_back(std::move(row));
     }
     return all;
@@ -50,8 +50,8 @@ const std::vector<ItemRow>& Rows() {
 // carries every cell.
 ExportFormat CustomFormat() {
   std::string text;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
-    if (f > 0) text += '\t';
+  for (ItemField f : AllFields()) {
+    if (f != ItemField::Title) text += '\t';
     text += Field(f).variable;
   }
   return ExportFormat{"txt", Gbk("所有字段"), text};

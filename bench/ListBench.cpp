@@ -41,10 +41,10 @@ const std::vector<ItemRow>& ListRows() {
     for (std::size_t i = 0; i < kListRows; ++i) {
       ItemRow row = collected[i % collected.size()];
       state = state * 1664525u + 1013904223u;
-      row.cells[0] = std::to_string(state % 1000) + " " + row.cells[0];
+      row.cells[ItemField::Title] = std::to_string(state % 1000) + " " + row.cells[ItemField::Title];
       state = state * 1664525u + 1013904223u;
-      row.cells[2] = std::to_string(state % 100000 / 100) + "." + std::to_string(state % 90 + 10) + " " +
-                     row.cells[2].substr(row.cells[2].find(' ') + 1);
+      row.cells[ItemField::Price] = std::to_string(state % 100000 / 100) + "." + std::to_string(state % 90 + 10) + " " +
+                                    row.cells[ItemField::Price].substr(row.cells[ItemField::Price].find(' ') + 1);
       all.push_back(std::move(row));
     }
     return all;

@@ -117,11 +117,11 @@ struct ItemSetup {
     for (const std::string& block : CutBlocks(SearchPage(1))) {
       engine.ClearRowBuffer();
       if (engine.ParseItemBlock(block, kBenchPid) &&
-          engine.Cells()[8].find(std::to_string(kFullItemId)) != std::string::npos) {
+          engine.Cells()[ItemField::ItemUrl].find(std::to_string(kFullItemId)) != std::string::npos) {
         break;
       }
     }
-    itemPage = fetcher.FetchPage(engine.Cells()[8]);
+    itemPage = fetcher.FetchPage(engine.Cells()[ItemField::ItemUrl]);
   }
 };
 
@@ -139,11 +139,12 @@ void BM_ItemPage_ThirteenExtractors(benchmark::State& state) {
       &CollectionEngine::ExtractShopClickUrl,
   };
   for (auto _ : state) {
-    for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) engine.Cells()[static_cast<std::size_t>(f)].clear();
+    for (ItemField f : OptionalFields()) engine.Cells()[f].clear();
     for (FieldExtractor extractor : kExtractors) (engine.*extractor)();
     benchmark::DoNotOptimize(engine.Cells());
   }
-  if (engine.Cells()[15].empty() || engine.Cells()[17].empty() || engine.Cells()[21].empty()) {
+  if (engine.Cells()[ItemField::Properties].empty() || engine.Cells()[ItemField::ShopRating].empty() ||
+      engine.Cells()[ItemField::Location].empty()) {
     state.SkipWithError("the item page did not give its fields");
   }
   SetPageCounters(state, setup.itemPage.size());
@@ -227,12 +228,12 @@ std::vector<NearMissCase> NearMissCases() {
   auto extractor = [](FieldExtractor f, ItemField field, std::string noMatch, std::string groupPage = std::string()) {
     return [f, field, noMatch, groupPage](CollectionEngine& engine, const std::string& page) {
       engine.ClearRowBuffer();
-      engine.Cells()[0] = "t";
-      engine.Cells()[8] = "http://h/item.htm?id=1";
-      engine.Cells()[9] = "http://h/shop?id=2";
+      engine.Cells()[ItemField::Title] = "t";
+      engine.Cells()[ItemField::ItemUrl] = "http://h/item.htm?id=1";
+      engine.Cells()[ItemField::ShopUrl] = "http://h/shop?id=2";
       engine.SetGroupPage(groupPage.empty() ? page : groupPage);
       (engine.*f)();
-      return engine.Cells()[static_cast<std::size_t>(field)] != noMatch;
+      return engine.Cells()[field] != noMatch;
     };
   };
   return {
@@ -250,26 +251,32 @@ std::vector<NearMissCase> NearMissCases() {
       {"rate", commission, "yjbl\" \"> x ", parse},
       {"promotions", rate, "lscj\" x ", parse},
       {"paid", promotion, "zzcyj\" \"> x ", parse},
-      {"volume", "", Gbk("30天售出 <em>1 "), extractor(&CollectionEngine::ExtractVolume, 11, Gbk("0 件"))},
-      {"type", "", Gbk("宝贝类型<em>x"), extractor(&CollectionEngine::ExtractType, 12, Gbk("全新"))},
-      {"service", "", Gbk("<span>特色服务<a>正品</a>"), extractor(&CollectionEngine::ExtractService, 13, "")},
-      {"desc_address", "", "http://" + host + "/x.js ", extractor(&CollectionEngine::ExtractDesc, 14, "")},
-      {"props", "", "\"attributes-list<li>x</li>", extractor(&CollectionEngine::ExtractPropsStr, 15, "")},
-      {"payment", "", "J_PayMethods<a>x</a>", extractor(&CollectionEngine::ExtractPayment, 16, "")},
+      {"volume", "", Gbk("30天售出 <em>1 "),
+       extractor(&CollectionEngine::ExtractVolume, ItemField::SoldIn30Days, Gbk("0 件"))},
+      {"type", "", Gbk("宝贝类型<em>x"), extractor(&CollectionEngine::ExtractType, ItemField::ItemType, Gbk("全新"))},
+      {"service", "", Gbk("<span>特色服务<a>正品</a>"),
+       extractor(&CollectionEngine::ExtractService, ItemField::OtherServices, "")},
+      {"desc_address", "", "http://" + host + "/x.js ",
+       extractor(&CollectionEngine::ExtractDesc, ItemField::Description, "")},
+      {"props", "", "\"attributes-list<li>x</li>",
+       extractor(&CollectionEngine::ExtractPropsStr, ItemField::Properties, "")},
+      {"payment", "", "J_PayMethods<a>x</a>",
+       extractor(&CollectionEngine::ExtractPayment, ItemField::PaymentMethods, "")},
       {"shop_score", "", Gbk("class=\"compare<li>x：<a title=\"1\"><b>y</b>>"),
-       extractor(&CollectionEngine::ExtractShopScore, 17, "")},
+       extractor(&CollectionEngine::ExtractShopScore, ItemField::ShopRating, "")},
       {"rating_records", "", "{\"rateContent\":\"x\",\"displayUserNick\":\"y\",\"dispalyRateLevel2\":1,",
-       extractor(&CollectionEngine::ExtractEvaluation, 18, ReviewTableHead("t") + "</table>", "-")},
-      {"goods", "", "goodrate</span>1%</l", extractor(&CollectionEngine::ExtractGoods, 19, "")},
+       extractor(&CollectionEngine::ExtractEvaluation, ItemField::ReviewDetails, ReviewTableHead("t") + "</table>",
+                 "-")},
+      {"goods", "", "goodrate</span>1%</l", extractor(&CollectionEngine::ExtractGoods, ItemField::PositiveRate, "")},
       {"shop_credit", "", "http://" + host + "/newrank/s_x.gi",
-       extractor(&CollectionEngine::ExtractShopCredit, 20, "")},
+       extractor(&CollectionEngine::ExtractShopCredit, ItemField::ShopCredit, "")},
       {"location", "", Gbk("所在地区<emx掌柜地址>y</l class=\"locus\"</labe"),
-       extractor(&CollectionEngine::ExtractItemLocation, 21, "")},
-      {"shop_name", "", "shop_bg_top\">>x</", extractor(&CollectionEngine::ExtractShopName, 22, "")},
+       extractor(&CollectionEngine::ExtractItemLocation, ItemField::Location, "")},
+      {"shop_name", "", "shop_bg_top\">>x</", extractor(&CollectionEngine::ExtractShopName, ItemField::ShopName, "")},
       {"shop_code_address", "", "http://" + host + "/spreader/gen_shop_prom_code.htm?pi",
-       extractor(&CollectionEngine::ExtractShopClickUrl, 23, "")},
+       extractor(&CollectionEngine::ExtractShopClickUrl, ItemField::ShopPromotionLink, "")},
       {"shop_code_page", "", "var click ",
-       extractor(&CollectionEngine::ExtractShopClickUrl, 23, "",
+       extractor(&CollectionEngine::ExtractShopClickUrl, ItemField::ShopPromotionLink, "",
                  "http://" + host + "/spreader/gen_shop_prom_code.htm?pid=1")},
   };
 }

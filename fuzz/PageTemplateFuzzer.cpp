@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<ItemRow> rows(3);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (ItemField f = 0; f < kFieldCount; ++f) {
+    for (ItemField f : AllFields()) {
       // Some cells empty (the Page-mode fallbacks), some holding a variable.
-      if ((f + static_cast<int>(r)) % 5 != 0) rows[r].cells[static_cast<std::size_t>(f)] = "c" + std::to_string(f);
+      if ((Index(f) + r) % 5 != 0) rows[r].cells[f] = "c" + std::to_string(Index(f));
     }
   }
-  rows[1].cells[0] = "$(PID) $(序号)";
+  rows[1].cells[ItemField::Title] = "$(PID) $(序号)";
   PageSettings settings = DefaultPageSettings();
   settings.pid = "mm_1_2_3";
   const std::vector<std::string> lines =

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool parsed = engine.ParseItemBlock(blocks.Group(0), "mm_1_2_3");
     if (!parsed) break;
     // A parsed row always has its promotion link and its units.
-    QUELLIX_FUZZ_CHECK(!engine.Cells()[10].empty());
-    QUELLIX_FUZZ_CHECK(engine.Cells()[2].size() > 3);
+    QUELLIX_FUZZ_CHECK(!engine.Cells()[ItemField::PromotionLink].empty());
+    QUELLIX_FUZZ_CHECK(engine.Cells()[ItemField::Price].size() > 3);
   }
   return 0;
 }

@@ -18,7 +18,7 @@ int Sign(int v) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quellix;
   if (size < 2) return 0;
-  const int column = 1 + data[0] % 24;
+  const int column = 1 + data[0] % kFieldCount;
   const std::string text = fuzz::AsText(data + 1, size - 1);
 
   // Three cells separated by '|'.
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ItemRow rows[3];
-  for (int i = 0; i < 3; ++i) rows[i].cells[static_cast<std::size_t>(column - 1)] = cells[i];
+  for (int i = 0; i < 3; ++i) rows[i].cells[FieldAt(static_cast<std::size_t>(column - 1))] = cells[i];
   for (bool ascending : {true, false}) {
     for (int a = 0; a < 3; ++a) {
       QUELLIX_FUZZ_CHECK(CompareRows(rows[a], rows[a], column, ascending) == 0);

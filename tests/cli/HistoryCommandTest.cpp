@@ -137,8 +137,8 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
     HistoryStore store(HistoryFile());
     const long long run = store.BeginRun(RunConditionsOf(profile), 3, HistoryStore::NowSeconds());
     std::vector<ItemRow> rows(2);
-    rows[0].cells[0] = "carried-one";
-    rows[1].cells[0] = "carried-two";
+    rows[0].cells[ItemField::Title] = "carried-one";
+    rows[1].cells[ItemField::Title] = "carried-two";
     store.PageFinished(run, 1, rows, {}, HistoryStore::NowSeconds());
     ASSERT_TRUE(store.Available());
   }

@@ -41,11 +41,11 @@ namespace fs = std::filesystem;
 std::vector<ItemRow> Rows(std::size_t count, std::size_t cellBytes) {
   std::vector<ItemRow> rows(count);
   for (std::size_t r = 0; r < count; ++r) {
-    for (ItemField f = 0; f < kFieldCount; ++f) {
-      rows[r].cells[static_cast<std::size_t>(f)] = Gbk("单元") + std::to_string(r) + "_" + std::to_string(f);
+    for (ItemField f : AllFields()) {
+      rows[r].cells[f] = Gbk("单元") + std::to_string(r) + "_" + std::to_string(Index(f));
     }
-    rows[r].cells[0] += std::string(cellBytes, 't');
-    rows[r].cells[14] = std::string(cellBytes, 'd');
+    rows[r].cells[ItemField::Title] += std::string(cellBytes, 't');
+    rows[r].cells[ItemField::Description] = std::string(cellBytes, 'd');
     rows[r].ticked = true;
   }
   return rows;
@@ -105,7 +105,7 @@ std::vector<FileWriter> Writers() {
       {"Taobao Assistant file", ".csv",
        [](const std::string& c, const std::vector<ItemRow>& rows) {
          std::string text = AssistantCsvHeader();
-         for (const ItemRow& row : rows) text += row.cells[14] + "\r\n";
+         for (const ItemRow& row : rows) text += row.cells[ItemField::Description] + "\r\n";
          std::string reason;
          return WriteUtf16File(c, text, true, &reason) ? std::string() : reason;
        },
@@ -115,7 +115,7 @@ std::vector<FileWriter> Writers() {
          ProfileFile profile(c);
          profile.WriteString("Condition", "m_key", Gbk("包邮"));
          for (std::size_t r = 0; r < rows.size(); ++r) {
-           profile.WriteString("SetSave", "Template" + std::to_string(r + 1), rows[r].cells[14]);
+           profile.WriteString("SetSave", "Template" + std::to_string(r + 1), rows[r].cells[ItemField::Description]);
          }
          std::string error;
          return profile.Save(&error) ? std::string() : error;

@@ -57,7 +57,9 @@ std::unique_ptr<SampleSite> StartSite(const std::function<void(SampleSiteOptions
 // name and shop link (shop page, shop code): every kind of page is fetched.
 std::vector<ColumnHeader> DetailColumns() {
   FieldChoices choices;
-  for (ItemField f : {11, 14, 18, 22, 23}) choices.on[static_cast<std::size_t>(f - kFirstOptionalField)] = true;
+  for (ItemField f : {ItemField::SoldIn30Days, ItemField::Description, ItemField::ReviewDetails, ItemField::ShopName,
+                      ItemField::ShopPromotionLink})
+    choices.Set(f, true);
   return ColumnsForChoices(choices);
 }
 
@@ -80,7 +82,7 @@ struct AffiliateCase {
 TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
   const AffiliateCase cases[] = {
       {"every fifth request dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 5; }, kItems,
-       [](const ItemRow& row, const std::string&) { EXPECT_FALSE(row.cells[10].empty()); }},
+       [](const ItemRow& row, const std::string&) { EXPECT_FALSE(row.cells[ItemField::PromotionLink].empty()); }},
       {"every request dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 1; }, 0, nullptr},
       {"item pages dripped past the read time-out",
        [](SampleSiteOptions& o) {
@@ -88,14 +90,15 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
          o.dripMs = kDripMs;
          o.faultPath = "/item.htm";
        },
-       2, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[11], Gbk("0 件")); }},
+       2, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
       {"search page dripped past the read time-out", [](SampleSiteOptions& o) { o.dripMs = kDripMs; }, 0, nullptr},
       {"item pages of 5 MiB garbage",
        [](SampleSiteOptions& o) {
          o.garbage = true;
          o.faultPath = "/item.htm";
        },
-       kItems, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[11], Gbk("0 件")); }},
+       kItems,
+       [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
       {"every page 5 MiB of garbage", [](SampleSiteOptions& o) { o.garbage = true; }, 0, nullptr},
       {"promotion codes redirect forever",
        [](SampleSiteOptions& o) {
@@ -104,7 +107,8 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
        },
        kItems,
        [](const ItemRow& row, const std::string& host) {
-         EXPECT_EQ(row.cells[10].rfind("http://" + host + "/search?q=", 0), 0u) << row.cells[10];
+         EXPECT_EQ(row.cells[ItemField::PromotionLink].rfind("http://" + host + "/search?q=", 0), 0u)
+             << row.cells[ItemField::PromotionLink];
        }},
       {"every page redirects forever", [](SampleSiteOptions& o) { o.redirectLoop = true; }, 0, nullptr},
       {"item pages are compressed bombs",
@@ -112,7 +116,8 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
          o.compressedBomb = true;
          o.faultPath = "/item.htm";
        },
-       kItems, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[11], Gbk("0 件")); }},
+       kItems,
+       [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
       {"every page a compressed bomb", [](SampleSiteOptions& o) { o.compressedBomb = true; }, 0, nullptr},
   };
   for (const AffiliateCase& c : cases) {
@@ -135,7 +140,9 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
     EXPECT_EQ(outcome, c.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData);
     EXPECT_EQ(sink.Ends(), std::vector<RunOutcome>{outcome});
     for (const ItemRow& row : rows) {
-      for (ItemField f = 0; f <= 10; ++f) EXPECT_FALSE(row.cells[static_cast<std::size_t>(f)].empty()) << f;
+      for (ItemField f = ItemField::Title; f <= ItemField::PromotionLink; f = Next(f)) {
+        EXPECT_FALSE(row.cells[f].empty()) << f;
+      }
       if (c.check) c.check(row, site->HostPort());
     }
     // The fault was met: the run asked for more than the search page, or for

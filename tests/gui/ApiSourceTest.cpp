@@ -81,7 +81,7 @@ class ApiSourceTest : public QObject {
       QVERIFY2(target.rfind("/spreader/", 0) != 0, target.c_str());
     }
     // Every row has its title from the answers.
-    for (int r = 0; r < rows; ++r) QVERIFY(!program_->main()->Model()->Row(r).cells[0].empty());
+    for (int r = 0; r < rows; ++r) QVERIFY(!program_->main()->Model()->Row(r).cells[ItemField::Title].empty());
     // The warning about the credit range came once, before the run, in Chinese.
     QCOMPARE(CountContaining(messages_->Texts(), U("不能按这些条件搜索")), 1);
     // The secret appears in no message.

@@ -153,8 +153,8 @@ class CollectionRunTest : public QObject {
 
     // Rows carry the fixed fields and the PID in the promotion link.
     const ItemRow& first = form->Model()->Row(0);
-    QVERIFY(!first.cells[0].empty());
-    QVERIFY(first.cells[10].find("mm_1_2_3") != std::string::npos);
+    QVERIFY(!first.cells[ItemField::Title].empty());
+    QVERIFY(first.cells[ItemField::PromotionLink].find("mm_1_2_3") != std::string::npos);
     const std::vector<std::string> log = site_->RequestLog();
     QVERIFY(!log.empty());
     QVERIFY(log.front().rfind("/spreader/auction_list.htm?q=", 0) == 0);

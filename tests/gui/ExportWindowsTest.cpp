@@ -57,14 +57,14 @@ std::vector<ItemRow> NumberedRows(int count, int ticked = 0) {
     const std::string title = "商品" + std::to_string(i) + "号";
     const std::string price = std::to_string(10 + i) + ".00 元";
     rows.push_back(MakeRow({{0, title.c_str()},
-                            {1, "http://img.example/bao/uploaded/i1/T1.jpg"},
+                            {ItemField::PictureUrl, "http://img.example/bao/uploaded/i1/T1.jpg"},
                             {2, price.c_str()},
-                            {3, "店主"},
-                            {4, "1.10 元"},
-                            {6, "12 件"},
-                            {8, "http://item.example/1"},
-                            {9, "http://shop.example/1"},
-                            {10, "http://click.example/1"}},
+                            {ItemField::SellerNick, "店主"},
+                            {ItemField::Commission, "1.10 元"},
+                            {ItemField::PromotionCount, "12 件"},
+                            {ItemField::ItemUrl, "http://item.example/1"},
+                            {ItemField::ShopUrl, "http://shop.example/1"},
+                            {ItemField::PromotionLink, "http://click.example/1"}},
                            i <= ticked));
   }
   return rows;
@@ -706,10 +706,10 @@ class ExportWindowsTest : public QObject {
     QVERIFY(site.Start(0));
     std::vector<ItemRow> rows = NumberedRows(6, 6);
     const std::string host = "http://" + site.HostPort();
-    rows[0].cells[0] = Gbk("韩版修身显瘦长袖连衣裙 秋冬新款");
-    rows[0].cells[1] = host + "/bao/uploaded/i1/T1520000000001.jpg";
-    rows[0].cells[8] = host + "/item.htm?id=520000000001";
-    rows[0].cells[10] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
+    rows[0].cells[ItemField::Title] = Gbk("韩版修身显瘦长袖连衣裙 秋冬新款");
+    rows[0].cells[ItemField::PictureUrl] = host + "/bao/uploaded/i1/T1520000000001.jpg";
+    rows[0].cells[ItemField::ItemUrl] = host + "/item.htm?id=520000000001";
+    rows[0].cells[ItemField::PromotionLink] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
     Start(rows, dir_->Options(site.HostPort()));
     FormatManager* formats = program_->windows->Formats();
     Click("addformat");

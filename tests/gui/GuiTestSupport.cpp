@@ -84,7 +84,7 @@ Program::~Program() = default;
 ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked) {
   ItemRow row;
   row.ticked = ticked;
-  for (const auto& [field, text] : cells) row.cells[static_cast<std::size_t>(field)] = Gbk(text);
+  for (const auto& [field, text] : cells) row.cells[field] = Gbk(text);
   return row;
 }
 

@@ -53,7 +53,9 @@ void Fill(MainWindow* form, const std::vector<ItemRow>& rows) {
 std::vector<ItemRow> FiveRowsTwoTicked() {
   std::vector<ItemRow> rows;
   for (int i = 0; i < 5; ++i) {
-    rows.push_back(MakeRow({{0, "商品"}, {2, "1 元"}, {8, "http://item.example/1"}}, i == 1 || i == 3));
+    rows.push_back(
+        MakeRow({{ItemField::Title, "商品"}, {ItemField::Price, "1 元"}, {ItemField::ItemUrl, "http://item.example/1"}},
+                i == 1 || i == 3));
   }
   return rows;
 }
@@ -71,7 +73,7 @@ void PressOnRow(ResultListView* list, int row, Qt::MouseButton button = Qt::Left
 }
 
 QString CellText(MainWindow* form, int row, ItemField field) {
-  return FromGbk(form->Model()->Row(row).cells[static_cast<std::size_t>(field)]);
+  return FromGbk(form->Model()->Row(row).cells[field]);
 }
 
 }  // namespace
@@ -350,24 +352,25 @@ class WindowsTest : public QObject {
   void priceSortFlipsTheDirection() {
     Start();
     MainWindow* form = program_->main();
-    Fill(form, {MakeRow({{0, "a"}, {2, "10.5 元"}}), MakeRow({{0, "b"}, {2, "9.99 元"}}, true),
-                MakeRow({{0, "c"}, {2, "100 元"}})});
+    Fill(form, {MakeRow({{ItemField::Title, "a"}, {ItemField::Price, "10.5 元"}}),
+                MakeRow({{ItemField::Title, "b"}, {ItemField::Price, "9.99 元"}}, true),
+                MakeRow({{ItemField::Title, "c"}, {ItemField::Price, "100 元"}})});
     auto* list = Find<ResultListView>(form, "listshow");
     list->selectRow(1);  // the 9.99 row, ticked and highlighted
     ClickHeader(list, 3);
-    QCOMPARE(CellText(form, 0, 2), U("100 元"));
-    QCOMPARE(CellText(form, 1, 2), U("10.5 元"));
-    QCOMPARE(CellText(form, 2, 2), U("9.99 元"));
+    QCOMPARE(CellText(form, 0, ItemField::Price), U("100 元"));
+    QCOMPARE(CellText(form, 1, ItemField::Price), U("10.5 元"));
+    QCOMPARE(CellText(form, 2, ItemField::Price), U("9.99 元"));
     QVERIFY(form->Model()->Row(2).ticked);
     QCOMPARE(list->HighlightedRows(), std::vector<int>{2});
     ClickHeader(list, 3);
-    QCOMPARE(CellText(form, 0, 2), U("9.99 元"));
-    QCOMPARE(CellText(form, 1, 2), U("10.5 元"));
-    QCOMPARE(CellText(form, 2, 2), U("100 元"));
+    QCOMPARE(CellText(form, 0, ItemField::Price), U("9.99 元"));
+    QCOMPARE(CellText(form, 1, ItemField::Price), U("10.5 元"));
+    QCOMPARE(CellText(form, 2, ItemField::Price), U("100 元"));
     QCOMPARE(list->HighlightedRows(), std::vector<int>{0});
     // One direction for all columns: the next sort, of a text column, is descending.
     ClickHeader(list, 1);
-    QCOMPARE(CellText(form, 0, 0), U("c"));
+    QCOMPARE(CellText(form, 0, ItemField::Title), U("c"));
   }
 
   void copyCommands() {
@@ -375,7 +378,11 @@ class WindowsTest : public QObject {
     MainWindow* form = program_->main();
     QTest::mouseClick(Find<QCheckBox>(program_->centre(), "volume"), Qt::LeftButton);
     QTest::mouseClick(Find<QCheckBox>(program_->centre(), "goods"), Qt::LeftButton);
-    Fill(form, {MakeRow({{0, "连衣裙"}, {2, "59.00 元"}, {6, "12 件"}, {11, "300 件"}, {19, "99.5 %"}})});
+    Fill(form, {MakeRow({{ItemField::Title, "连衣裙"},
+                         {ItemField::Price, "59.00 元"},
+                         {ItemField::PromotionCount, "12 件"},
+                         {ItemField::SoldIn30Days, "300 件"},
+                         {ItemField::PositiveRate, "99.5 %"}})});
     auto* list = Find<ResultListView>(form, "listshow");
     PressOnRow(list, 0);
     Find<QAction>(form, "Copy44")->trigger();
@@ -396,9 +403,10 @@ class WindowsTest : public QObject {
   void openGivesOnlyWebAddressesToTheDesktop() {
     Start();
     MainWindow* form = program_->main();
-    Fill(form,
-         {MakeRow({{8, "http://item.example/i1.htm"}, {9, "file:///etc/passwd"}, {10, "  https://s.example/c?x=1"}}),
-          MakeRow({{8, "/usr/bin/xterm"}, {9, "javascript:alert(1)"}})});
+    Fill(form, {MakeRow({{ItemField::ItemUrl, "http://item.example/i1.htm"},
+                         {ItemField::ShopUrl, "file:///etc/passwd"},
+                         {ItemField::PromotionLink, "  https://s.example/c?x=1"}}),
+                MakeRow({{ItemField::ItemUrl, "/usr/bin/xterm"}, {ItemField::ShopUrl, "javascript:alert(1)"}})});
     auto* list = Find<ResultListView>(form, "listshow");
     PressOnRow(list, 0);
     Find<QAction>(form, "Open8")->trigger();
@@ -415,8 +423,10 @@ class WindowsTest : public QObject {
   void contextMenuEnabling() {
     Start();
     MainWindow* form = program_->main();
-    Fill(form,
-         {MakeRow({{0, "a"}, {15, "颜色:红"}, {23, "http://shop.example/p"}}), MakeRow({{0, "b"}, {14, "<p>x</p>"}})});
+    Fill(form, {MakeRow({{ItemField::Title, "a"},
+                         {ItemField::Properties, "颜色:红"},
+                         {ItemField::ShopPromotionLink, "http://shop.example/p"}}),
+                MakeRow({{ItemField::Title, "b"}, {ItemField::Description, "<p>x</p>"}})});
     auto* list = Find<ResultListView>(form, "listshow");
     auto* menu = Find<QMenu>(form, "PopupMenu2");
     auto openMenuAt = [&](int row) {

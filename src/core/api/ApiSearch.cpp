@@ -290,6 +290,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       const PidParts pid = *ParsePid(setup.conditions.pid, nullptr);
       const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
       GatewayClient client(setup.credentials, std::move(transport));
+      bool passwordProblemTold = false;
       int taken = 0;  // items read from the answers, kept or filtered out
       for (int page = 1; page <= paging.requests && result.stop == ApiStop::None; ++page) {
         ApiParams params = plan.params;
@@ -363,7 +364,21 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
           }
           ++taken;
           if (!plan.filter.Accepts(item)) continue;
-          result.rows = sink.RowFinished(RowOfItem(item, setup.columns));
+          ItemRow row = RowOfItem(item, setup.columns);
+          if (IsFieldOn(setup.columns, ItemField::SharePassword)) {
+            // One extra call per row, only when the field is on; a refusal leaves the cell empty.
+            const std::string& link = item.couponUrl.empty() ? item.clickUrl : item.couponUrl;
+            std::string problem;
+            if (!link.empty()) {
+              row.cells[ItemField::SharePassword] =
+                  GbkFromUtf8(CreateSharePassword(client, link, item.title, &problem));
+            }
+            if (!problem.empty() && notice && !passwordProblemTold) {
+              notice("No share password for some rows: " + problem);
+              passwordProblemTold = true;
+            }
+          }
+          result.rows = sink.RowFinished(std::move(row));
           sink.CounterChanged(result.rows);
           sink.TrayHintChanged(TrayHintText(result.rows));
           sink.ProgressStepped();

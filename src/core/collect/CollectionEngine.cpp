@@ -108,14 +108,14 @@ std::string CollectionEngine::FetchStep(const std::string& url, RunStep step) {
 
 void CollectionEngine::PrepareDetailDispatch() {
   bool a = false;
-  for (ItemField f = 11; f <= 19; ++f) a = a || FieldOn(f);
-  const bool b = FieldOn(20) || FieldOn(21);
-  const bool c = FieldOn(22) || FieldOn(23);
+  for (ItemField f = ItemField::SoldIn30Days; f <= ItemField::PositiveRate; f = Next(f)) a = a || FieldOn(f);
+  const bool b = FieldOn(ItemField::ShopCredit) || FieldOn(ItemField::Location);
+  const bool c = FieldOn(ItemField::ShopName) || FieldOn(ItemField::ShopPromotionLink);
 
   extractorTable_.itemPageGroup = a ? &CollectionEngine::RunItemPageGroup : &CollectionEngine::NoOp;
   extractorTable_.shopPageGroup = (!a && b) || c ? &CollectionEngine::RunShopPageGroup : &CollectionEngine::NoOp;
 
-  static constexpr FieldExtractor kExtractors[13] = {
+  static constexpr FieldExtractor kExtractors[kPageExtractorCount] = {
       &CollectionEngine::ExtractVolume,       &CollectionEngine::ExtractType,
       &CollectionEngine::ExtractService,      &CollectionEngine::ExtractDesc,
       &CollectionEngine::ExtractPropsStr,     &CollectionEngine::ExtractPayment,
@@ -125,9 +125,8 @@ void CollectionEngine::PrepareDetailDispatch() {
       &CollectionEngine::ExtractShopClickUrl,
   };
   for (std::size_t i = 0; i < extractorTable_.fields.size(); ++i) extractorTable_.fields[i] = &CollectionEngine::NoOp;
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
-    const std::size_t i = static_cast<std::size_t>(f - kFirstOptionalField);
-    if (FieldOn(f)) extractorTable_.fields[i] = kExtractors[i];
+  for (std::size_t i = 0; i < kPageExtractorCount; ++i) {
+    if (FieldOn(FieldAt(Index(kFirstOptionalField) + i))) extractorTable_.fields[i] = kExtractors[i];
   }
 }
 
@@ -144,28 +143,28 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
 
     const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
     if (!titleLink) return false;
-    Cell(8) = (*titleLink)[1];
+    Cell(ItemField::ItemUrl) = (*titleLink)[1];
     std::string title = (*titleLink)[2];
     RemoveAll(title, R"re(<span class="H">)re");
     RemoveAll(title, "</span>");
-    Cell(0) = std::move(title);
+    Cell(ItemField::Title) = std::move(title);
 
     if (!take(kPicturePattern)) return false;
-    Cell(1) = itemMatcher_.Group(1);
+    Cell(ItemField::PictureUrl) = itemMatcher_.Group(1);
     if (!take(kPricePattern)) return false;
-    Cell(2) = itemMatcher_.Group(1) + yuan;
+    Cell(ItemField::Price) = itemMatcher_.Group(1) + yuan;
     const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
     if (!shopLink) return false;
-    Cell(9) = (*shopLink)[1];
-    Cell(3) = (*shopLink)[2];
+    Cell(ItemField::ShopUrl) = (*shopLink)[1];
+    Cell(ItemField::SellerNick) = (*shopLink)[2];
     if (!take(kCommissionPattern)) return false;
-    Cell(4) = itemMatcher_.Group(1) + yuan;
+    Cell(ItemField::Commission) = itemMatcher_.Group(1) + yuan;
     if (!take(kRatePattern)) return false;
-    Cell(5) = itemMatcher_.Group(1) + percent;
+    Cell(ItemField::CommissionRate) = itemMatcher_.Group(1) + percent;
     if (!take(kPromotionPattern)) return false;
-    Cell(6) = itemMatcher_.Group(1) + pieces;
+    Cell(ItemField::PromotionCount) = itemMatcher_.Group(1) + pieces;
     if (!take(kPaidPattern)) return false;
-    Cell(7) = itemMatcher_.Group(1) + yuan;
+    Cell(ItemField::CommissionPaid) = itemMatcher_.Group(1) + yuan;
   } catch (const std::exception&) {
     return false;
   }
@@ -174,7 +173,7 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   std::string codeAddress;
   LoggedFetch codePage;
   try {
-    const std::string auctionId = IdAfterEquals(Cell(8));
+    const std::string auctionId = IdAfterEquals(Cell(ItemField::ItemUrl));
     codeAddress = Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId);
     codePage = log_ != nullptr ? FetchForLog(fetcher_, codeAddress) : LoggedFetch{fetcher_.FetchPage(codeAddress)};
     itemMatcher_.SetSubject(codePage.body);
@@ -185,14 +184,14 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
         auxMatcher_.SetPattern(kPidPattern);
         auxMatcher_.SetSubject(std::move(code));
         auxMatcher_.ReplaceAll(pid);
-        Cell(10) = auxMatcher_.Subject();
+        Cell(ItemField::PromotionLink) = auxMatcher_.Subject();
       }
     }
   } catch (const std::exception&) {
-    Cell(10).clear();
+    Cell(ItemField::PromotionLink).clear();
   }
-  if (Cell(10).empty()) {
-    Cell(10) = Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(0)) + "&" + pid);
+  if (Cell(ItemField::PromotionLink).empty()) {
+    Cell(ItemField::PromotionLink) = Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(ItemField::Title)) + "&" + pid);
     LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
                codePage.status, RunFallback::SearchLink);
   }
@@ -205,14 +204,15 @@ void CollectionEngine::RunDetailGroups() {
 }
 
 void CollectionEngine::RunItemPageGroup() {
-  SetGroupPage(FetchStep(Cell(8), RunStep::ItemPage));
-  for (ItemField f = 11; f <= 21; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
+  SetGroupPage(FetchStep(Cell(ItemField::ItemUrl), RunStep::ItemPage));
+  for (ItemField f = ItemField::SoldIn30Days; f <= ItemField::Location; f = Next(f)) (this->*extractorTable_.Of(f))();
 }
 
 void CollectionEngine::RunShopPageGroup() {
-  const std::string shopId = IdAfterEquals(Cell(9));
+  const std::string shopId = IdAfterEquals(Cell(ItemField::ShopUrl));
   SetGroupPage(FetchStep(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId), RunStep::ShopPage));
-  for (ItemField f = 20; f <= 23; ++f) (this->*extractorTable_.fields[static_cast<std::size_t>(f - 11)])();
+  for (ItemField f = ItemField::ShopCredit; f <= ItemField::ShopPromotionLink; f = Next(f))
+    (this->*extractorTable_.Of(f))();
 }
 
 RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,

@@ -27,7 +27,7 @@ namespace quellix {
 inline constexpr std::string_view kItemBlockPattern = R"re(<div class="zck_list1">[\s\S]*?clearing)re";
 
 // The 24 GBK cells of the item being collected, in field order.
-using RowBuffer = std::array<std::string, kFieldCount>;
+using RowBuffer = FieldCells;
 
 class CollectionEngine;
 
@@ -37,11 +37,18 @@ class CollectionEngine;
 // change the pattern of itemMatcher_ but never its subject.
 using FieldExtractor = void (CollectionEngine::*)();
 
+// The optional fields read from the item and shop pages: SoldIn30Days to ShopPromotionLink.
+inline constexpr std::size_t kPageExtractorCount = Index(ItemField::ShopPromotionLink) - Index(kFirstOptionalField) + 1;
+
 // The detail dispatch of a run, set by PrepareDetailDispatch.
 struct ExtractorTable {
   FieldExtractor itemPageGroup;
   FieldExtractor shopPageGroup;
-  std::array<FieldExtractor, 13> fields;  // fields 11 to 23: the extractor or NoOp
+  // Optional fields SoldIn30Days to ShopPromotionLink: the extractor or NoOp.
+  std::array<FieldExtractor, kPageExtractorCount> fields;
+
+  FieldExtractor& Of(ItemField f) { return fields[Index(f) - Index(kFirstOptionalField)]; }
+  FieldExtractor Of(ItemField f) const { return fields[Index(f) - Index(kFirstOptionalField)]; }
 };
 
 // Whether the block holds a line longer than the line matcher searches: such
@@ -107,7 +114,7 @@ class CollectionEngine {
   const std::string& Pid() const { return pid_; }
 
  private:
-  std::string& Cell(ItemField f) { return rowBuffer_[static_cast<std::size_t>(f)]; }
+  std::string& Cell(ItemField f) { return rowBuffer_[f]; }
   bool FieldOn(ItemField f) const;
   std::string Url(HostKind kind, const std::string& pathAndQuery) const;
   std::string HostPattern(HostKind kind, const std::string& rest) const;

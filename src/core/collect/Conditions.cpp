@@ -132,8 +132,9 @@ constexpr const char* kOverseas =
 
 // Section "Collection" in the order its keys are written.
 constexpr std::string_view kFieldChoiceKeys[kOptionalFieldCount] = {
-    "loc",       "pay",      "desc",     "goods",     "level",      "volume",        "special",
-    "shopclick", "itemtype", "shopname", "shopgrade", "evaluation", "itemattribute",
+    "loc",           "pay",       "desc",       "goods",       "level",     "volume",
+    "special",       "shopclick", "itemtype",   "shopname",    "shopgrade", "evaluation",
+    "itemattribute", "coupon",    "coupon_url", "final_price", "tpwd",
 };
 
 // Trims bytes up to and including the blank (control characters too) from
@@ -276,29 +277,29 @@ const std::vector<std::string_view>& FieldChoiceKeys() {
   return keys;
 }
 
-ItemField FieldOfBox(std::string_view boxName) {
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
+std::optional<ItemField> FieldOfBox(std::string_view boxName) {
+  for (ItemField f : OptionalFields()) {
     if (Field(f).boxName == boxName) return f;
   }
-  return -1;
+  return std::nullopt;
 }
 
 FieldChoices LoadFieldChoices(const ProfileFile& profile) {
   FieldChoices choices;
   for (std::string_view key : FieldChoiceKeys()) {
-    choices.Set(FieldOfBox(key), profile.ReadBool(kCollectionSection, key, false));
+    choices.Set(*FieldOfBox(key), profile.ReadBool(kCollectionSection, key, false));
   }
   return choices;
 }
 
 void SaveFieldChoices(ProfileFile& profile, const FieldChoices& choices) {
   for (std::string_view key : FieldChoiceKeys()) {
-    profile.WriteBool(kCollectionSection, key, choices.IsOn(FieldOfBox(key)));
+    profile.WriteBool(kCollectionSection, key, choices.IsOn(*FieldOfBox(key)));
   }
 }
 
 void ApplyFieldChoices(std::vector<ColumnHeader>& columns, const FieldChoices& from, const FieldChoices& to) {
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
+  for (ItemField f : OptionalFields()) {
     if (from.IsOn(f) != to.IsOn(f)) ApplyFieldBox(columns, Field(f).boxCaption, to.IsOn(f));
   }
 }

@@ -9,6 +9,7 @@
 // "Collection" of config.ini. Every text is GBK.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,7 @@ inline constexpr int kCategoryCount = 94;
 inline constexpr int kSortOrderCount = 9;
 inline constexpr int kCreditLevelCount = 20;
 inline constexpr int kLocationCount = 64;
-inline constexpr int kPageCountChoices = 100;   // " 1 页" to " 100 页"
-inline constexpr int kOptionalFieldCount = 13;  // fields 11 to 23
+inline constexpr int kPageCountChoices = 100;  // " 1 页" to " 100 页"
 
 struct Category {
   std::string caption;  // shown in m_cid
@@ -119,21 +119,21 @@ void SaveConditions(ProfileFile& profile, const Conditions& conditions);
 
 // ---- Optional fields ----------------------------------------------------------
 
-// The ticked state of the thirteen optional-field boxes, by field: on[f - 11].
+// The ticked state of the optional-field boxes, by field (from SoldIn30Days on).
 struct FieldChoices {
   std::array<bool, kOptionalFieldCount> on{};
 
-  bool IsOn(ItemField f) const { return on[static_cast<std::size_t>(f - kFirstOptionalField)]; }
-  void Set(ItemField f, bool value) { on[static_cast<std::size_t>(f - kFirstOptionalField)] = value; }
+  bool IsOn(ItemField f) const { return on[Index(f) - Index(kFirstOptionalField)]; }
+  void Set(ItemField f, bool value) { on[Index(f) - Index(kFirstOptionalField)] = value; }
   bool operator==(const FieldChoices&) const = default;
 };
 
 // The keys of section "Collection" (the box names) in the order they are
 // written: loc, pay, desc, goods, level, volume, special, shopclick, itemtype,
-// shopname, shopgrade, evaluation, itemattribute.
+// shopname, shopgrade, evaluation, itemattribute, coupon, coupon_url, final_price, tpwd.
 const std::vector<std::string_view>& FieldChoiceKeys();
-// The optional field whose box has this name (Field(f).boxName), or -1.
-ItemField FieldOfBox(std::string_view boxName);
+// The optional field whose box has this name (Field(f).boxName), if any.
+std::optional<ItemField> FieldOfBox(std::string_view boxName);
 
 // Reads section "Collection"; every missing key is unticked.
 FieldChoices LoadFieldChoices(const ProfileFile& profile);

@@ -38,7 +38,7 @@ void CollectionEngine::ExtractVolume() {
   static const LinePattern pattern{Gbk(R"re(30天售出.*<em>(\d*?)</em>)re"), {Gbk("30天售出"), "<em>", "</em>"}};
   static const std::string pieces = Gbk(" 件");
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
-  Cell(11) = (match ? (*match)[1] : std::string("0")) + pieces;
+  Cell(ItemField::SoldIn30Days) = (match ? (*match)[1] : std::string("0")) + pieces;
 }
 
 // Field 12 宝贝类型.
@@ -46,14 +46,14 @@ void CollectionEngine::ExtractType() {
   static const LinePattern pattern{Gbk(R"re(宝贝类型.*<em>(.*?)</em>)re"), {Gbk("宝贝类型"), "<em>", "</em>"}};
   static const std::string brandNew = Gbk("全新");
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
-  Cell(12) = match ? (*match)[1] : brandNew;
+  Cell(ItemField::ItemType) = match ? (*match)[1] : brandNew;
 }
 
 // Field 13 其他服务.
 void CollectionEngine::ExtractService() {
   static const std::string blockPattern = Gbk(R"re(<span>特色服务[\s\S]*?</li>)re");
   const std::string& page = itemMatcher_.Subject();
-  std::string& cell = Cell(13);
+  std::string& cell = Cell(ItemField::OtherServices);
   if (Contains(page, "shop-ensure")) {
     cell = ConsumerProtection();
   } else if (Contains(page, "mlogo")) {
@@ -78,7 +78,7 @@ void CollectionEngine::ExtractDesc() {
   auxMatcher_.SetSubject(fetcher_.FetchPage(itemMatcher_.Group(1)));
   auxMatcher_.SetPattern(R"re(\n|var desc='|';)re");
   auxMatcher_.ReplaceAll("");
-  Cell(14) = auxMatcher_.Subject();
+  Cell(ItemField::Description) = auxMatcher_.Subject();
 }
 
 // Field 15 商品属性.
@@ -97,7 +97,7 @@ void CollectionEngine::ExtractPropsStr() {
   }
   auxMatcher_.SetPattern(R"re(<li.*?>(.*?)</li>)re");
   auxMatcher_.SetSubject(std::move(withoutSpaces));
-  std::string& cell = Cell(15);
+  std::string& cell = Cell(ItemField::Properties);
   while (auxMatcher_.MatchNext()) cell += auxMatcher_.Group(1) + ",";
   DropLastCharacter(cell);
 }
@@ -108,7 +108,7 @@ void CollectionEngine::ExtractPayment() {
   if (!itemMatcher_.Match()) return;
   auxMatcher_.SetPattern(kLinkTextPattern);
   auxMatcher_.SetSubject(itemMatcher_.Group(0));
-  std::string& cell = Cell(16);
+  std::string& cell = Cell(ItemField::PaymentMethods);
   while (auxMatcher_.MatchNext()) cell += auxMatcher_.Group(1) + ",";
   DropLastCharacter(cell);
 }
@@ -122,7 +122,7 @@ void CollectionEngine::ExtractShopScore() {
   if (!itemMatcher_.Match()) return;
   auxMatcher_.SetPattern(entryPattern);
   auxMatcher_.SetSubject(itemMatcher_.Group(0));
-  std::string& cell = Cell(17);
+  std::string& cell = Cell(ItemField::ShopRating);
   // "%s%s:[%s %s同行:%s],"
   while (auxMatcher_.MatchNext()) {
     cell += auxMatcher_.Group(1) + ":[" + auxMatcher_.Group(2) + " " + auxMatcher_.Group(3) + peers +
@@ -134,7 +134,7 @@ void CollectionEngine::ExtractShopScore() {
 // Field 18 评价详情.
 void CollectionEngine::ExtractEvaluation() {
   auxMatcher_.SetPattern(R"re(id=(\d*).*id=(\d*))re");
-  auxMatcher_.SetSubject(Cell(8) + "|" + Cell(9));
+  auxMatcher_.SetSubject(Cell(ItemField::ItemUrl) + "|" + Cell(ItemField::ShopUrl));
   if (!auxMatcher_.Match()) return;
   const std::string item = auxMatcher_.Group(1);
   const std::string seller = auxMatcher_.Group(2);
@@ -142,8 +142,8 @@ void CollectionEngine::ExtractEvaluation() {
       fetcher_.FetchPage(Url(HostKind::Rating, "/detail_rate.htm?userNumId=" + seller + "&auctionNumId=" + item +
                                                    "&showContent=1&currentPage=1")));
 
-  std::string& cell = Cell(18);
-  cell = ReviewTableHead(Cell(0));
+  std::string& cell = Cell(ItemField::ReviewDetails);
+  cell = ReviewTableHead(Cell(ItemField::Title));
   const std::string rankIcon = "<img src=\"http://" + hosts_.Get(HostKind::RankIcon) + "/newrank/";
   for (const ReviewRecord& r : ScanReviewRecords(auxMatcher_.Subject())) {
     // "%s<tr><td>%s<br/><span class="date">[%s]</span></td><td><a target="_blank" href="%s">%s</a><a
@@ -160,17 +160,17 @@ void CollectionEngine::ExtractEvaluation() {
 // Field 19 好评率.
 void CollectionEngine::ExtractGoods() {
   if (Contains(itemMatcher_.Subject(), "mlogo")) {
-    Cell(19) = "100.00 %";
+    Cell(ItemField::PositiveRate) = "100.00 %";
     return;
   }
   static const LinePattern pattern{R"re(goodrate.*</span>(.*?)%</li>)re", {"goodrate", "</span>", "%</li>"}};
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
-  if (match) Cell(19) = (*match)[1] + " %";
+  if (match) Cell(ItemField::PositiveRate) = (*match)[1] + " %";
 }
 
 // Field 20 掌柜信用: written only while empty.
 void CollectionEngine::ExtractShopCredit() {
-  std::string& cell = Cell(20);
+  std::string& cell = Cell(ItemField::ShopCredit);
   if (!cell.empty()) return;
   const std::string& page = itemMatcher_.Subject();
   if (Contains(page, "mlogo") || Contains(page, "order_mall")) {
@@ -187,7 +187,7 @@ void CollectionEngine::ExtractItemLocation() {
   static const LinePattern first{Gbk(R"re(所在地区.*<em>(.*?)<)re"), {Gbk("所在地区"), "<em>", "<"}};
   static const std::string second = R"re(class="locus"[\s\S]*?</label>\s*(.*"?)\s)re";
   static const LinePattern third{Gbk(R"re(掌柜地址.*>(.*?)</li>)re"), {Gbk("掌柜地址"), ">", "</li>"}};
-  std::string& cell = Cell(21);
+  std::string& cell = Cell(ItemField::Location);
   if (!cell.empty()) return;
   if (const auto match = FirstLineMatch(lineMatcher_, first, itemMatcher_.Subject())) {
     cell = (*match)[1];
@@ -204,7 +204,8 @@ void CollectionEngine::ExtractItemLocation() {
 // Field 22 店铺名称.
 void CollectionEngine::ExtractShopName() {
   static const LinePattern pattern{R"re(shop_bg_top">.*>(.*?)</a>)re", {"shop_bg_top\">", ">", "</a>"}};
-  if (const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject())) Cell(22) = (*match)[1];
+  if (const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject()))
+    Cell(ItemField::ShopName) = (*match)[1];
 }
 
 // Field 23 店铺推广链接.
@@ -215,7 +216,7 @@ void CollectionEngine::ExtractShopClickUrl() {
   static const LinePattern pattern{R"re(var.*click.*'(.*?)')re", {"var", "click", "'", "'"}};
   const auto match = FirstLineMatch(lineMatcher_, pattern, auxMatcher_.Subject());
   if (!match) return;
-  Cell(23) = ReplacePid((*match)[1]);
+  Cell(ItemField::ShopPromotionLink) = ReplacePid((*match)[1]);
 }
 
 }  // namespace quellix

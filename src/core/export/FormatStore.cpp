@@ -1,6 +1,7 @@
 #include "core/export/FormatStore.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/export/TextReplace.h"
 #include "core/fields/ItemFields.h"
@@ -10,21 +11,27 @@
 namespace quellix {
 namespace {
 
+// The sample templates name the fields of the page source (through the shop
+// promotion link), so the stored samples stay as they always were.
+std::span<const FieldInfo> SampleFields() {
+  return std::span<const FieldInfo>(FieldCatalogue().data(), Index(ItemField::ShopPromotionLink) + 1);
+}
+
 std::string XmlSampleTemplate() {
   std::string text = "<taobaoke_item>";
-  for (const FieldInfo& f : FieldCatalogue()) text += "<" + f.key + ">" + f.variable + "</" + f.key + ">";
+  for (const FieldInfo& f : SampleFields()) text += "<" + f.key + ">" + f.variable + "</" + f.key + ">";
   text += "</taobaoke_item>";
   return text;
 }
 
 std::string CsvSampleTemplate() {
   std::string text;
-  for (const FieldInfo& f : FieldCatalogue()) {
+  for (const FieldInfo& f : SampleFields()) {
     if (!text.empty()) text += ",";
     // The sample spells these two as their list captions do, with blanks.
-    if (f.index == 6) {
+    if (f.index == ItemField::PromotionCount) {
       text += "\"" + Gbk("$( 推广量)") + "\"";
-    } else if (f.index == 19) {
+    } else if (f.index == ItemField::PositiveRate) {
       text += "\"" + Gbk("$(  好评率)") + "\"";
     } else {
       text += "\"" + f.variable + "\"";
@@ -35,8 +42,8 @@ std::string CsvSampleTemplate() {
 
 std::string JsonSampleTemplate() {
   std::string text = "{";
-  for (const FieldInfo& f : FieldCatalogue()) {
-    if (f.index > 0) text += ",";
+  for (const FieldInfo& f : SampleFields()) {
+    if (f.index != ItemField::Title) text += ",";
     text += "'" + f.key + "':'" + f.variable + "'";
   }
   text += "}";

@@ -61,7 +61,7 @@ std::string CsvOptionalCell(std::string_view cell) {
 }
 
 std::string LabelOf(const std::vector<ColumnHeader>& columns, ItemField f) {
-  const std::size_t column = static_cast<std::size_t>(f) + 1;
+  const auto column = static_cast<std::size_t>(ColumnOf(f));
   return FieldLabel(column < columns.size() ? columns[column].caption : Field(f).caption);
 }
 
@@ -138,9 +138,9 @@ std::string PartFileName(std::string_view base, std::string_view extension, std:
 
 std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns) {
   std::string line;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
+  for (ItemField f : AllFields()) {
     if (!IsFieldOn(columns, f)) continue;
-    if (f > 0) line += ',';
+    if (f != ItemField::Title) line += ',';
     line += CsvFixedCell(LabelOf(columns, f));
   }
   line.append(kCrLf);
@@ -149,11 +149,11 @@ std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns) {
 
 std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& columns) {
   std::string line;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
+  for (ItemField f : AllFields()) {
     if (!IsFieldOn(columns, f)) continue;
-    if (f > 0) line += ',';
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
-    line += f < kFirstOptionalField ? CsvFixedCell(cell) : CsvOptionalCell(cell);
+    if (f != ItemField::Title) line += ',';
+    const std::string& cell = row.cells[f];
+    line += !IsOptional(f) ? CsvFixedCell(cell) : CsvOptionalCell(cell);
   }
   line.append(kCrLf);
   return line;
@@ -191,10 +191,10 @@ std::string JsonEscape(std::string_view text) {
 
 std::string JsonItem(const ItemRow& row) {
   std::string item = "{";
-  for (ItemField f = 0; f < kFieldCount; ++f) {
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
-    if (f >= kFirstOptionalField && cell.empty()) continue;
-    if (f > 0) item += ',';
+  for (ItemField f : AllFields()) {
+    const std::string& cell = row.cells[f];
+    if (IsOptional(f) && cell.empty()) continue;
+    if (f != ItemField::Title) item += ',';
     item += '\'';
     item += Field(f).key;
     item += "':'";

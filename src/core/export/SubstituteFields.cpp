@@ -7,19 +7,11 @@
 namespace quellix {
 namespace {
 
-constexpr ItemField kVolumeField = 11;
-constexpr ItemField kPromotionCountField = 6;
-constexpr ItemField kShopCreditField = 20;
-constexpr ItemField kShopNameField = 22;
-constexpr ItemField kShopPromotionField = 23;
-constexpr ItemField kShopUrlField = 9;
-
-constexpr ItemField kDescField = 14;
-constexpr ItemField kEvaluationField = 18;
-
 // The fields that hold an address: picture, item page, shop page, promotion
-// link, credit icon, shop promotion link.
-constexpr ItemField kAddressFields[] = {1, 8, 9, 10, 20, 23};
+// link, credit icon, shop promotion link, coupon link.
+constexpr ItemField kAddressFields[] = {ItemField::PictureUrl, ItemField::ItemUrl,    ItemField::ShopUrl,
+                                        ItemField::PromotionLink, ItemField::ShopCredit, ItemField::ShopPromotionLink,
+                                        ItemField::CouponUrl};
 
 const Hosts& DefaultHosts() {
   static const Hosts hosts;
@@ -31,18 +23,18 @@ const Hosts& DefaultHosts() {
 bool Fallback(ItemField f, const ItemRow& row, SubstitutionMode mode, const Hosts& hosts, std::string* out) {
   if (mode == SubstitutionMode::Plain) return false;
   switch (f) {
-    case kVolumeField:
-      *out = row.cells[kPromotionCountField];
+    case ItemField::SoldIn30Days:
+      *out = row.cells[ItemField::PromotionCount];
       return true;
-    case kShopCreditField:
+    case ItemField::ShopCredit:
       *out = mode == SubstitutionMode::Snippet ? CreditIconAddress(hosts) : RankIconAddress(hosts);
       return true;
-    case kShopNameField:
+    case ItemField::ShopName:
       if (mode != SubstitutionMode::Page) return false;
       *out = ShopNameFallback();
       return true;
-    case kShopPromotionField:
-      *out = row.cells[kShopUrlField];
+    case ItemField::ShopPromotionLink:
+      *out = row.cells[ItemField::ShopUrl];
       return true;
     default:
       return false;
@@ -52,7 +44,7 @@ bool Fallback(ItemField f, const ItemRow& row, SubstitutionMode mode, const Host
 }  // namespace
 
 std::string CellForPage(ItemField f, std::string_view cell) {
-  if (f == kDescField || f == kEvaluationField) return SanitiseHtml(cell);
+  if (f == ItemField::Description || f == ItemField::ReviewDetails) return SanitiseHtml(cell);
   for (ItemField address : kAddressFields) {
     if (f == address) return SafeHtmlAddress(cell);
   }
@@ -76,8 +68,8 @@ std::string SubstituteFields(std::string_view templateText, const ItemRow& row, 
                              const Hosts& hosts) {
   std::string result(templateText);
   std::string fallback;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
+  for (ItemField f : AllFields()) {
+    const std::string& cell = row.cells[f];
     const std::string& text = cell.empty() && Fallback(f, row, mode, hosts, &fallback) ? fallback : cell;
     if (mode == SubstitutionMode::Plain) {
       ReplaceEveryInPlace(result, Field(f).variable, text);

@@ -82,9 +82,9 @@ bool WriteXmlFile(std::ostream& out, std::span<const ItemRow> rows, std::size_t 
       if (reason) *reason = "the XML document could not be built";
       return false;
     }
-    for (ItemField f = 0; f < kFieldCount; ++f) {
-      const std::string& cell = row.cells[static_cast<std::size_t>(f)];
-      if (f >= kFirstOptionalField && cell.empty()) continue;
+    for (ItemField f : AllFields()) {
+      const std::string& cell = row.cells[f];
+      if (IsOptional(f) && cell.empty()) continue;
       if (!AddTextElement(item, Field(f).key, cell)) {
         if (reason) *reason = "the XML document could not be built";
         return false;

@@ -2,6 +2,8 @@
 
 #include "core/text/Gbk.h"
 
+#include <ostream>
+
 namespace quellix {
 namespace {
 
@@ -43,15 +45,25 @@ constexpr RawField kRawFields[kFieldCount] = {
     {"item_location", "所在地区( )", L, "$(所在地区)", "loc", "所在地区"},
     {"shop_name", "店铺名称( )", L, "$(店铺名称)", "shopname", "店铺名称"},
     {"shop_click_url", "店铺推广链接( )", L, "$(店铺推广)", "shopclick", "店铺推广"},
+    {"coupon_info", "优惠券( )", L, "$(优惠券)", "coupon", "优惠券"},
+    {"coupon_url", "优惠券链接( )", L, "$(优惠券链接)", "coupon_url", "优惠券链接"},
+    {"final_price", "券后价( )", C, "$(券后价)", "final_price", "券后价"},
+    {"tpwd", "淘口令( )", L, "$(淘口令)", "tpwd", "淘口令"},
 };
 
-constexpr int kNumericColumns[] = {3, 5, 6, 7, 8, 12, 20};
+constexpr ItemField kNumericFields[] = {ItemField::Price,          ItemField::Commission,     ItemField::CommissionRate,
+                                        ItemField::PromotionCount, ItemField::CommissionPaid, ItemField::SoldIn30Days,
+                                        ItemField::PositiveRate};
 
 constexpr int kOnWidth = 80;
 constexpr int kLastColumnOnWidth = 103;
-constexpr int kFirstSwitchableColumn = 10;
+constexpr auto kFirstSwitchableColumn = static_cast<std::size_t>(ColumnOf(ItemField::ShopUrl));
+constexpr auto kLastColumn = static_cast<std::size_t>(ColumnOf(ItemField::ShopPromotionLink));
+constexpr auto kFirstApiColumn = static_cast<std::size_t>(ColumnOf(ItemField::CouponText));
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
 
 int CompareText(std::string_view x, std::string_view y) {
   const std::size_t n = x.size() < y.size() ? x.size() : y.size();
@@ -69,25 +81,29 @@ int CompareText(std::string_view x, std::string_view y) {
 const std::array<FieldInfo, kFieldCount>& FieldCatalogue() {
   static const std::array<FieldInfo, kFieldCount> catalogue = [] {
     std::array<FieldInfo, kFieldCount> fields{};
-    for (int i = 0; i < kFieldCount; ++i) {
-      const RawField& raw = kRawFields[i];
-      const bool fixed = i < kFirstOptionalField;
+    for (ItemField f : AllFields()) {
+      const RawField& raw = kRawFields[Index(f)];
+      const bool fixed = !IsOptional(f);
       bool numeric = false;
-      for (int column : kNumericColumns) numeric = numeric || column == i + 1;
-      fields[static_cast<std::size_t>(i)] = FieldInfo{i,
-                                                      raw.key,
-                                                      Gbk(raw.caption),
-                                                      fixed ? kOnWidth : 0,
-                                                      raw.align,
-                                                      Gbk(raw.variable),
-                                                      raw.boxName,
-                                                      Gbk(raw.boxCaption),
-                                                      fixed,
-                                                      numeric};
+      for (ItemField n : kNumericFields) numeric = numeric || n == f;
+      fields[Index(f)] = FieldInfo{f,
+                                   raw.key,
+                                   Gbk(raw.caption),
+                                   fixed ? kOnWidth : 0,
+                                   raw.align,
+                                   Gbk(raw.variable),
+                                   raw.boxName,
+                                   Gbk(raw.boxCaption),
+                                   fixed,
+                                   numeric};
     }
     return fields;
   }();
   return catalogue;
+}
+
+std::ostream& operator<<(std::ostream& out, ItemField f) {
+  return out << Field(f).key;
 }
 
 const std::string& OnMark() {
@@ -124,17 +140,24 @@ std::string FieldLabel(std::string_view caption) {
 }
 
 bool IsFieldOn(const std::vector<ColumnHeader>& columns, ItemField f) {
-  if (f < kFirstOptionalField) return true;
-  const std::size_t column = static_cast<std::size_t>(f) + 1;
+  if (!IsOptional(f)) return true;
+  const auto column = static_cast<std::size_t>(ColumnOf(f));
   return column < columns.size() && columns[column].caption.find(OnMark()) != std::string::npos;
 }
 
 void ApplyFieldBox(std::vector<ColumnHeader>& columns, std::string_view boxCaption, bool checked) {
   for (std::size_t c = kFirstSwitchableColumn; c < columns.size() && c < kColumnCount; ++c) {
-    if (columns[c].caption.find(boxCaption) == std::string::npos) continue;
+    const std::string& caption = columns[c].caption;
+    if (c < kFirstApiColumn) {
+      if (caption.find(boxCaption) == std::string::npos) continue;
+    } else if (caption.compare(0, boxCaption.size(), boxCaption) != 0 ||
+               caption.compare(boxCaption.size(), 1, "(") != 0) {
+      // The API-only columns take their own box only ("优惠券" is also the start of "优惠券链接").
+      continue;
+    }
     columns[c].caption = std::string(boxCaption) + (checked ? OnMark() : OffMark());
     if (checked) {
-      columns[c].width = c == kColumnCount - 1 ? kLastColumnOnWidth : kOnWidth;
+      columns[c].width = c == kLastColumn ? kLastColumnOnWidth : kOnWidth;
     } else {
       columns[c].width = 0;
     }
@@ -149,21 +172,22 @@ const std::vector<MenuEntry>& ContextMenuEntries() {
       int number;
       const char* hint;
     };
+    constexpr auto N = [](ItemField f) { return static_cast<int>(Index(f)); };
     const Raw raw[] = {
-        {MenuGroup::Open, "商品网址", 8, ""},
-        {MenuGroup::Open, "店铺网址", 9, ""},
-        {MenuGroup::Open, "商品推广链接", 10, ""},
-        {MenuGroup::Open, "店铺推广链接", 23, ""},
-        {MenuGroup::Copy, "商品标题", 0, ""},
-        {MenuGroup::Copy, "图片地址", 1, ""},
-        {MenuGroup::Copy, "商品网址", 8, ""},
-        {MenuGroup::Copy, "店铺网址", 9, ""},
-        {MenuGroup::Copy, "推广链接", 10, ""},
-        {MenuGroup::Copy, "商品描述", 14, ""},
-        {MenuGroup::Copy, "商品属性", 15, ""},
-        {MenuGroup::Copy, "评价详情", 18, ""},
-        {MenuGroup::Copy, "掌柜信用", 20, ""},
-        {MenuGroup::Copy, "店铺推广", 23, ""},
+        {MenuGroup::Open, "商品网址", N(ItemField::ItemUrl), ""},
+        {MenuGroup::Open, "店铺网址", N(ItemField::ShopUrl), ""},
+        {MenuGroup::Open, "商品推广链接", N(ItemField::PromotionLink), ""},
+        {MenuGroup::Open, "店铺推广链接", N(ItemField::ShopPromotionLink), ""},
+        {MenuGroup::Copy, "商品标题", N(ItemField::Title), ""},
+        {MenuGroup::Copy, "图片地址", N(ItemField::PictureUrl), ""},
+        {MenuGroup::Copy, "商品网址", N(ItemField::ItemUrl), ""},
+        {MenuGroup::Copy, "店铺网址", N(ItemField::ShopUrl), ""},
+        {MenuGroup::Copy, "推广链接", N(ItemField::PromotionLink), ""},
+        {MenuGroup::Copy, "商品描述", N(ItemField::Description), ""},
+        {MenuGroup::Copy, "商品属性", N(ItemField::Properties), ""},
+        {MenuGroup::Copy, "评价详情", N(ItemField::ReviewDetails), ""},
+        {MenuGroup::Copy, "掌柜信用", N(ItemField::ShopCredit), ""},
+        {MenuGroup::Copy, "店铺推广", N(ItemField::ShopPromotionLink), ""},
         {MenuGroup::Copy, "终极复制", kWholeRowMenuNumber, "把整行复制下来，你满意了吧……"},
         {MenuGroup::Operate, "全选高亮", 0, ""},
         {MenuGroup::Operate, "反选高亮", 1, ""},
@@ -178,10 +202,7 @@ const std::vector<MenuEntry>& ContextMenuEntries() {
 }
 
 bool IsNumericColumn(int column) {
-  for (int c : kNumericColumns) {
-    if (c == column) return true;
-  }
-  return false;
+  return column >= 1 && column <= kFieldCount && Field(FieldAt(static_cast<std::size_t>(column - 1))).numeric;
 }
 
 bool NumericSortKey(std::string_view cell, long long* key) {
@@ -217,8 +238,9 @@ bool NumericSortKey(std::string_view cell, long long* key) {
 
 int CompareRows(const ItemRow& a, const ItemRow& b, int column, bool ascending) {
   if (column < 1 || column > kFieldCount) return 0;
-  const std::string& x = a.cells[static_cast<std::size_t>(column - 1)];
-  const std::string& y = b.cells[static_cast<std::size_t>(column - 1)];
+  const ItemField field = FieldAt(static_cast<std::size_t>(column - 1));
+  const std::string& x = a.cells[field];
+  const std::string& y = b.cells[field];
   int result;
   if (IsNumericColumn(column)) {
     long long kx = 0;
@@ -240,10 +262,10 @@ int CompareRows(const ItemRow& a, const ItemRow& b, int column, bool ascending) 
 
 std::string WholeRowText(const ItemRow& row, const std::vector<ColumnHeader>& columns) {
   std::string text;
-  for (int f = 0; f < kFieldCount; ++f) {
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
+  for (ItemField f : AllFields()) {
+    const std::string& cell = row.cells[f];
     if (cell.empty()) continue;
-    const std::size_t column = static_cast<std::size_t>(f) + 1;
+    const auto column = static_cast<std::size_t>(ColumnOf(f));
     text += FieldLabel(column < columns.size() ? columns[column].caption : Field(f).caption);
     text += ": ";
     text += cell;

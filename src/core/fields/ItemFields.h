@@ -1,47 +1,140 @@
 #pragma once
 
-// The catalogue of the 24 item fields: for each field its export key, list
+// The catalogue of the item fields: for each field its export key, list
 // column (caption, width, alignment), template variable and control-centre
 // box, plus the result list's context-menu entries. Texts are GBK.
 
 #include <array>
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quellix {
 
-using ItemField = int;  // 0 to 23; the field's list column is ItemField + 1
+// The item fields in list order; a field's list column is its index + 1.
+enum class ItemField : int {
+  Title,              // 商品标题
+  PictureUrl,         // 图片地址
+  Price,              // 商品价格
+  SellerNick,         // 卖家昵称
+  Commission,         // 商品佣金
+  CommissionRate,     // 佣金比率
+  PromotionCount,     // 推广量
+  CommissionPaid,     // 已支佣金
+  ItemUrl,            // 商品网址
+  ShopUrl,            // 店铺网址
+  PromotionLink,      // 推广链接
+  SoldIn30Days,       // 30天售出, the first optional field
+  ItemType,           // 宝贝类型
+  OtherServices,      // 其他服务
+  Description,        // 商品描述
+  Properties,         // 商品属性
+  PaymentMethods,     // 付款方式
+  ShopRating,         // 店铺评分
+  ReviewDetails,      // 评价详情
+  PositiveRate,       // 好评率
+  ShopCredit,         // 掌柜信用
+  Location,           // 所在地区
+  ShopName,           // 店铺名称
+  ShopPromotionLink,  // 店铺推广链接
+  // Filled by the open platform's API only; the page source leaves them empty.
+  CouponText,        // 优惠券
+  CouponUrl,         // 优惠券链接
+  PriceAfterCoupon,  // 券后价
+  SharePassword,     // 淘口令: one extra call per row
+};
 
-inline constexpr int kFieldCount = 24;
-inline constexpr int kColumnCount = 25;  // the tick column and one column per field
-inline constexpr int kFirstOptionalField = 11;
+inline constexpr int kFieldCount = 28;
+inline constexpr int kColumnCount = kFieldCount + 1;  // the tick column and one column per field
+inline constexpr ItemField kFirstOptionalField = ItemField::SoldIn30Days;
+inline constexpr int kOptionalFieldCount = kFieldCount - static_cast<int>(kFirstOptionalField);
 inline constexpr int kWholeRowMenuNumber = 44;
+
+// The field's position in a row's cells (0 to kFieldCount - 1).
+constexpr std::size_t Index(ItemField f) {
+  return static_cast<std::size_t>(f);
+}
+// The field at this position; i below kFieldCount.
+constexpr ItemField FieldAt(std::size_t i) {
+  return static_cast<ItemField>(i);
+}
+// The field's list column (1 to kFieldCount); column 0 is the tick column.
+constexpr int ColumnOf(ItemField f) {
+  return static_cast<int>(f) + 1;
+}
+// The field after f, for walking a stretch of fields in order.
+constexpr ItemField Next(ItemField f) {
+  return FieldAt(Index(f) + 1);
+}
+// Fields before the first optional one are always collected.
+constexpr bool IsOptional(ItemField f) {
+  return f >= kFirstOptionalField;
+}
+
+namespace detail {
+template <std::size_t First, std::size_t... I>
+constexpr std::array<ItemField, sizeof...(I)> FieldsFrom(std::index_sequence<I...>) {
+  return {FieldAt(First + I)...};
+}
+}  // namespace detail
+
+// Every field in order, and the optional ones in order.
+inline constexpr std::array<ItemField, kFieldCount> kAllFields =
+    detail::FieldsFrom<0>(std::make_index_sequence<kFieldCount>());
+inline constexpr std::array<ItemField, kOptionalFieldCount> kOptionalFields =
+    detail::FieldsFrom<Index(kFirstOptionalField)>(std::make_index_sequence<kOptionalFieldCount>());
+constexpr const std::array<ItemField, kFieldCount>& AllFields() {
+  return kAllFields;
+}
+constexpr const std::array<ItemField, kOptionalFieldCount>& OptionalFields() {
+  return kOptionalFields;
+}
+
+// One text per field, indexed by field.
+struct FieldCells {
+  std::array<std::string, kFieldCount> values;
+
+  std::string& operator[](ItemField f) { return values[Index(f)]; }
+  const std::string& operator[](ItemField f) const { return values[Index(f)]; }
+  auto begin() { return values.begin(); }
+  auto end() { return values.end(); }
+  auto begin() const { return values.begin(); }
+  auto end() const { return values.end(); }
+  static constexpr std::size_t size() { return kFieldCount; }
+  bool operator==(const FieldCells&) const = default;
+};
 
 enum class Align { Left, Centre };
 
 struct FieldInfo {
   ItemField index;
-  std::string key;           // export key: XML element, JSON property
-  std::string caption;       // list column caption at start, exact, with its blanks
-  int width;                 // list column width at start, in pixels
+  std::string key;      // export key: XML element, JSON property
+  std::string caption;  // list column caption at start, exact, with its blanks
+  int width;            // list column width at start, in pixels
   Align align;
-  std::string variable;      // template variable, e.g. "$(商品标题)"
-  std::string boxName;       // control-centre check box object name
-  std::string boxCaption;    // its caption
-  bool fixed;                // fields 0-10: always collected, box ticked and disabled
-  bool numeric;              // ordered by number in the result list
+  std::string variable;    // template variable, e.g. "$(商品标题)"
+  std::string boxName;     // control-centre check box object name
+  std::string boxCaption;  // its caption
+  bool fixed;              // fields before SoldIn30Days: always collected, box ticked and disabled
+  bool numeric;            // ordered by number in the result list
 };
 
-// The 24 entries in field order.
+// The entries in field order.
 const std::array<FieldInfo, kFieldCount>& FieldCatalogue();
-inline const FieldInfo& Field(ItemField f) { return FieldCatalogue()[static_cast<std::size_t>(f)]; }
+inline const FieldInfo& Field(ItemField f) {
+  return FieldCatalogue()[Index(f)];
+}
+
+// Writes the field's export key, e.g. in test messages.
+std::ostream& operator<<(std::ostream& out, ItemField f);
 
 // One cell per field, GBK text, plus the tick and highlight flags.
 struct ItemRow {
   bool ticked = false;
   bool highlighted = false;
-  std::array<std::string, kFieldCount> cells;
+  FieldCells cells;
 };
 
 struct ColumnHeader {
@@ -50,7 +143,7 @@ struct ColumnHeader {
   Align align = Align::Left;
 };
 
-// The 25 list columns at start: " √" (26 px) and the fields' start captions.
+// The list columns at start: " √" (26 px) and the fields' start captions.
 std::vector<ColumnHeader> StartColumns();
 
 // "(√)" and "( )" in GBK.
@@ -64,9 +157,11 @@ std::string FieldLabel(std::string_view caption);
 // always, optional fields when the caption of their column contains "(√)".
 bool IsFieldOn(const std::vector<ColumnHeader>& columns, ItemField f);
 
-// The effect of ticking or unticking a control-centre box: every column 10 to
-// 24 whose caption contains the box caption gets box caption + "(√)" and the
-// width 80 (column 24: 103), or box caption + "( )" and the width 0.
+// The effect of ticking or unticking a control-centre box: every column from
+// the shop address's on whose caption contains the box caption (the API-only
+// columns from CouponText on: whose caption is the box caption and a mark)
+// gets box caption + "(√)" and the width 80 (the shop promotion link's: 103),
+// or box caption + "( )" and the width 0.
 void ApplyFieldBox(std::vector<ColumnHeader>& columns, std::string_view boxCaption, bool checked);
 
 // Context-menu entries of the result list.

@@ -303,7 +303,7 @@ std::optional<long long> WholeNumber(std::string_view cell) {
 }
 
 std::string ItemIdOf(const ItemRow& row) {
-  const std::string& url = row.cells[8];
+  const std::string& url = row.cells[ItemField::ItemUrl];
   std::size_t at = 0;
   while ((at = url.find("id=", at)) != std::string::npos) {
     const bool startsParameter = at > 0 && (url[at - 1] == '?' || url[at - 1] == '&');
@@ -319,11 +319,11 @@ Observation ObservationOf(const ItemRow& row, ObservationSource source) {
   Observation o;
   o.itemId = ItemIdOf(row);
   o.source = source;
-  o.price = Hundredths(row.cells[2]);
-  o.commission = Hundredths(row.cells[4]);
-  o.commissionRate = Hundredths(row.cells[5]);
-  o.promotions30 = WholeNumber(row.cells[6]);
-  o.sales30 = WholeNumber(row.cells[11]);
+  o.price = Hundredths(row.cells[ItemField::Price]);
+  o.commission = Hundredths(row.cells[ItemField::Commission]);
+  o.commissionRate = Hundredths(row.cells[ItemField::CommissionRate]);
+  o.promotions30 = WholeNumber(row.cells[ItemField::PromotionCount]);
+  o.sales30 = WholeNumber(row.cells[ItemField::SoldIn30Days]);
   return o;
 }
 

@@ -344,13 +344,17 @@ bool MainWindow::PrepareContextMenu() {
   const std::vector<int> highlighted = list_->HighlightedRows();
   if (highlighted.empty()) return false;
   const ItemRow& first = model_->Row(highlighted.front());
-  for (int field : {14, 15, 18, 20, 23}) {
-    const bool filled = !first.cells[static_cast<std::size_t>(field)].empty();
-    if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Copy%1").arg(field))) {
+  // The copy (and open) entries of fields that may be empty follow the first highlighted row.
+  for (ItemField field : {ItemField::Description, ItemField::Properties, ItemField::ReviewDetails,
+                          ItemField::ShopCredit, ItemField::ShopPromotionLink}) {
+    const bool filled = !first.cells[field].empty();
+    const auto number = static_cast<int>(Index(field));
+    if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Copy%1").arg(number))) {
       action->setEnabled(filled);
     }
-    if (field == 23) {
-      if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Open23"))) action->setEnabled(filled);
+    if (field == ItemField::ShopPromotionLink) {
+      if (auto* action = listMenu_->findChild<QAction*>(QStringLiteral("Open%1").arg(number)))
+        action->setEnabled(filled);
     }
   }
   return true;
@@ -414,7 +418,8 @@ void MainWindow::OpenCellAddress(int field) {
   if (row < 0 || field < 0 || field >= kFieldCount) return;
   // Only web addresses go to the desktop: a cell comes from a page and must
   // never start a local file or program.
-  const QUrl url(FromGbk(model_->Row(row).cells[static_cast<std::size_t>(field)]).trimmed(), QUrl::TolerantMode);
+  const QUrl url(FromGbk(model_->Row(row).cells[FieldAt(static_cast<std::size_t>(field))]).trimmed(),
+                 QUrl::TolerantMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
       url.host().isEmpty()) {
@@ -431,7 +436,7 @@ void MainWindow::CopyCell(int number) {
   if (number == kWholeRowMenuNumber) {
     text = FromGbk(WholeRowText(item, model_->Columns()));
   } else if (number >= 0 && number < kFieldCount) {
-    text = FromGbk(item.cells[static_cast<std::size_t>(number)]);
+    text = FromGbk(item.cells[FieldAt(static_cast<std::size_t>(number))]);
   } else {
     return;
   }

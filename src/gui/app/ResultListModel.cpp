@@ -50,7 +50,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole) return row.ticked ? Qt::Checked : Qt::Unchecked;
     return {};
   }
-  const std::string& cell = row.cells[static_cast<std::size_t>(column - 1)];
+  const std::string& cell = row.cells[FieldAt(static_cast<std::size_t>(column - 1))];
   switch (role) {
     case Qt::DisplayRole:
       return FromGbk(ShownPart(cell));

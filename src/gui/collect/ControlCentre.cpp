@@ -297,14 +297,14 @@ QGroupBox* ControlCentre::BuildFieldGroup() {
   const struct {
     ItemField field;
     const char* hint;
-  } hints[] = {{8, "非推广链接，而是普通的商品地址"},
-               {9, "这是普通的店铺地址，不是推广链接"},
-               {10, "商品推广链接"},
-               {23, "店铺推广链接"}};
+  } hints[] = {{ItemField::ItemUrl, "非推广链接，而是普通的商品地址"},
+               {ItemField::ShopUrl, "这是普通的店铺地址，不是推广链接"},
+               {ItemField::PromotionLink, "商品推广链接"},
+               {ItemField::ShopPromotionLink, "店铺推广链接"}};
   for (const FieldInfo& info : FieldCatalogue()) {
     auto* box = new QCheckBox(FromGbk(info.boxCaption), group);
     box->setObjectName(QString::fromStdString(info.boxName));
-    box->setProperty("field", info.index);
+    box->setProperty("field", static_cast<int>(Index(info.index)));
     for (const auto& hint : hints) {
       if (hint.field == info.index) box->setToolTip(U(hint.hint));
     }
@@ -314,7 +314,7 @@ QGroupBox* ControlCentre::BuildFieldGroup() {
     } else {
       connect(box, &QCheckBox::toggled, this, [this, box](bool checked) { FieldBoxChanged(box, checked); });
     }
-    grid->addWidget(box, info.index / 3, info.index % 3);
+    grid->addWidget(box, static_cast<int>(Index(info.index) / 3), static_cast<int>(Index(info.index) % 3));
     fieldBoxes_.push_back(box);
   }
   return group;
@@ -414,28 +414,28 @@ void ControlCentre::WriteConditions(const Conditions& c) {
 
 FieldChoices ControlCentre::ReadFieldChoices() const {
   FieldChoices choices;
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
-    choices.Set(f, fieldBoxes_[static_cast<std::size_t>(f)]->isChecked());
+  for (ItemField f : OptionalFields()) {
+    choices.Set(f, fieldBoxes_[Index(f)]->isChecked());
   }
   return choices;
 }
 
 void ControlCentre::WriteFieldChoices(const FieldChoices& choices) {
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
-    fieldBoxes_[static_cast<std::size_t>(f)]->setChecked(choices.IsOn(f));
+  for (ItemField f : OptionalFields()) {
+    fieldBoxes_[Index(f)]->setChecked(choices.IsOn(f));
   }
 }
 
 void ControlCentre::FieldBoxChanged(QCheckBox* box, bool checked) {
-  const ItemField field = box->property("field").toInt();
+  const ItemField field = FieldAt(static_cast<std::size_t>(box->property("field").toInt()));
   Q_EMIT fieldBoxToggled(Field(field).boxCaption, checked);
 }
 
 // ---- Enabling -------------------------------------------------------------------------
 
 void ControlCentre::EnableFieldChoices(bool enabled) {
-  for (ItemField f = kFirstOptionalField; f < kFieldCount; ++f) {
-    fieldBoxes_[static_cast<std::size_t>(f)]->setEnabled(enabled);
+  for (ItemField f : OptionalFields()) {
+    fieldBoxes_[Index(f)]->setEnabled(enabled);
   }
 }
 

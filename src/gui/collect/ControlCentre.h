@@ -140,7 +140,7 @@ class ControlCentre : public QWidget {
   QComboBox* location_ = nullptr;
   QComboBox* pageCount_ = nullptr;
   std::vector<QCheckBox*> serviceBoxes_;  // in ServiceFlags() order
-  std::vector<QCheckBox*> fieldBoxes_;    // in field order, 24
+  std::vector<QCheckBox*> fieldBoxes_;    // in field order, one per field
   QPushButton* start_ = nullptr;
   QPushButton* pause_ = nullptr;
   QPushButton* stop_ = nullptr;

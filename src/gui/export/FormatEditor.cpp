@@ -23,7 +23,7 @@ constexpr int kVariablesPerLine = 3;
 QString FormatEditor::VariableNote() {
   QString note = U("请使用下面这些变量来编辑数据格式");
   for (const FieldInfo& info : FieldCatalogue()) {
-    note += info.index % kVariablesPerLine == 0 ? QStringLiteral("\n") : QStringLiteral("  ");
+    note += Index(info.index) % kVariablesPerLine == 0 ? QStringLiteral("\n") : QStringLiteral("  ");
     note += FromGbk(info.variable);
   }
   return note;

@@ -31,32 +31,44 @@ TEST(ApiAnswer, OlderMethodRowsMapFieldByField) {
   EXPECT_EQ(first.couponUrl.rfind("https://uland.taobao.com/coupon/edetail?e=", 0), 0u);
 
   const ItemRow row = RowOfItem(first, AllFieldsOn());
-  EXPECT_EQ(Cell(row, 0), "朴悦玫瑰滋养洁面膏女男士深层清洁毛孔泡沫洗面奶温和氨基酸控油");
-  EXPECT_EQ(Cell(row, 1),
+  EXPECT_EQ(Cell(row, ItemField::Title), "朴悦玫瑰滋养洁面膏女男士深层清洁毛孔泡沫洗面奶温和氨基酸控油");
+  EXPECT_EQ(Cell(row, ItemField::PictureUrl),
             "https://img.alicdn.com/bao/uploaded/i1/2201504856387/O1CN01LaHjYm1x3IEtfPnUv_!!0-item_pic.jpg");
-  EXPECT_EQ(Cell(row, 2), "168.00 元");
-  EXPECT_EQ(Cell(row, 3), "朴悦旗舰店");
-  EXPECT_EQ(Cell(row, 4), "35.38 元");  // 168.00 × 21.06 %
-  EXPECT_EQ(Cell(row, 5), "21.06 %");   // "2106": hundredths of a percent
-  EXPECT_EQ(Cell(row, 6), "318 件");    // tk_total_sales
-  EXPECT_EQ(Cell(row, 7), "610.06 元");
-  EXPECT_EQ(Cell(row, 8), "https://detail.tmall.com/item.htm?id=599642809504");
-  EXPECT_EQ(Cell(row, 9), "https://store.taobao.com/shop/view_shop.htm?user_number_id=2201504856387");
-  EXPECT_EQ(Cell(row, 10).rfind("https://s.click.taobao.com/t?e=m%3D2%26s%3Dj%2B1spI3qz9kcQipKwQzePOeEDrYVVa64", 0),
+  EXPECT_EQ(Cell(row, ItemField::Price), "168.00 元");
+  EXPECT_EQ(Cell(row, ItemField::SellerNick), "朴悦旗舰店");
+  EXPECT_EQ(Cell(row, ItemField::Commission), "35.38 元");     // 168.00 × 21.06 %
+  EXPECT_EQ(Cell(row, ItemField::CommissionRate), "21.06 %");  // "2106": hundredths of a percent
+  EXPECT_EQ(Cell(row, ItemField::PromotionCount), "318 件");   // tk_total_sales
+  EXPECT_EQ(Cell(row, ItemField::CommissionPaid), "610.06 元");
+  EXPECT_EQ(Cell(row, ItemField::ItemUrl), "https://detail.tmall.com/item.htm?id=599642809504");
+  EXPECT_EQ(Cell(row, ItemField::ShopUrl), "https://store.taobao.com/shop/view_shop.htm?user_number_id=2201504856387");
+  EXPECT_EQ(Cell(row, ItemField::PromotionLink)
+                .rfind("https://s.click.taobao.com/t?e=m%3D2%26s%3Dj%2B1spI3qz9kcQipKwQzePOeEDrYVVa64", 0),
             0u);
-  EXPECT_EQ(Cell(row, 11), "507 件");  // volume
-  EXPECT_EQ(Cell(row, 12), "天猫");
-  EXPECT_EQ(Cell(row, 21), "浙江 温州");
-  EXPECT_EQ(Cell(row, 22), "朴悦旗舰店");
-  for (int f : {13, 14, 15, 16, 17, 18, 19, 20, 23}) EXPECT_EQ(Cell(row, f), "") << f;
+  EXPECT_EQ(Cell(row, ItemField::SoldIn30Days), "507 件");  // volume
+  EXPECT_EQ(Cell(row, ItemField::ItemType), "天猫");
+  EXPECT_EQ(Cell(row, ItemField::Location), "浙江 温州");
+  EXPECT_EQ(Cell(row, ItemField::ShopName), "朴悦旗舰店");
+  for (ItemField f : {ItemField::OtherServices, ItemField::Description, ItemField::Properties,
+                      ItemField::PaymentMethods, ItemField::ShopRating, ItemField::ReviewDetails,
+                      ItemField::PositiveRate, ItemField::ShopCredit, ItemField::ShopPromotionLink})
+    EXPECT_EQ(Cell(row, f), "") << f;
+  // The API-only fields, on here: coupon text and link from the answer, the price after the coupon.
+  EXPECT_EQ(Cell(row, ItemField::CouponText), "满51.00元减50元");
+  EXPECT_EQ(Cell(row, ItemField::CouponUrl).rfind("https://uland.taobao.com/coupon/edetail?e=", 0), 0u);
+  EXPECT_EQ(Cell(row, ItemField::PriceAfterCoupon), "118.00 元");
+  EXPECT_EQ(Cell(row, ItemField::SharePassword), "");  // made by a call of its own during a run
 
   const ItemRow second = RowOfItem(answer.items[1], StartColumns());
-  EXPECT_EQ(Cell(second, 2), "69.90 元");
-  EXPECT_EQ(Cell(second, 4), "8.41 元");  // 69.90 × 12.03 % = 8.40897
-  EXPECT_EQ(Cell(second, 5), "12.03 %");
-  EXPECT_EQ(Cell(second, 6), "8780 件");
-  EXPECT_EQ(Cell(second, 11), "");  // off: nothing filled
-  EXPECT_EQ(Cell(second, 21), "");
+  EXPECT_EQ(Cell(second, ItemField::Price), "69.90 元");
+  EXPECT_EQ(Cell(second, ItemField::Commission), "8.41 元");  // 69.90 × 12.03 % = 8.40897
+  EXPECT_EQ(Cell(second, ItemField::CommissionRate), "12.03 %");
+  EXPECT_EQ(Cell(second, ItemField::PromotionCount), "8780 件");
+  EXPECT_EQ(Cell(second, ItemField::SoldIn30Days), "");  // off: nothing filled
+  EXPECT_EQ(Cell(second, ItemField::Location), "");
+  for (ItemField f : {ItemField::CouponText, ItemField::CouponUrl, ItemField::PriceAfterCoupon}) {
+    EXPECT_EQ(Cell(second, f), "") << f;  // off by default
+  }
 }
 
 TEST(ApiAnswer, UpgradeMethodRowsMapFieldByField) {
@@ -70,21 +82,21 @@ TEST(ApiAnswer, UpgradeMethodRowsMapFieldByField) {
   EXPECT_EQ(item.finalPrice, "69.9");
 
   const ItemRow row = RowOfItem(item, AllFieldsOn());
-  EXPECT_EQ(Cell(row, 0), "复古女裤子秋冬九分裤萝卜裤显瘦高腰韩版2017新款");
-  EXPECT_EQ(Cell(row, 1),
+  EXPECT_EQ(Cell(row, ItemField::Title), "复古女裤子秋冬九分裤萝卜裤显瘦高腰韩版2017新款");
+  EXPECT_EQ(Cell(row, ItemField::PictureUrl),
             "https://img.alicdn.com/bao/uploaded/i4/745957850/TB1WzSRmV9gSKJjSspbXXbeNXXa_!!0-item_pic.jpg");
-  EXPECT_EQ(Cell(row, 2), "79.90 元");
-  EXPECT_EQ(Cell(row, 3), "魔黛娅内衣旗舰店");  // no nick: the shop's title
-  EXPECT_EQ(Cell(row, 4), "4.39 元");           // 79.90 × 5.50 %
-  EXPECT_EQ(Cell(row, 5), "5.50 %");            // income_rate is in percent
-  EXPECT_EQ(Cell(row, 6), "11 件");
-  EXPECT_EQ(Cell(row, 7), "");
-  EXPECT_EQ(Cell(row, 8), "https://detail.tmall.com/item.htm?id=qeqscd1231-uqwenqe");
-  EXPECT_EQ(Cell(row, 9), "https://store.taobao.com/shop/view_shop.htm?user_number_id=123");
-  EXPECT_EQ(Cell(row, 10).rfind("https://item.taobao.com/item.htm?id=556633720749&scm=", 0), 0u);
-  EXPECT_EQ(Cell(row, 11), "30 件");
-  EXPECT_EQ(Cell(row, 12), "天猫");
-  EXPECT_EQ(Cell(row, 21), "浙江 杭州");
+  EXPECT_EQ(Cell(row, ItemField::Price), "79.90 元");
+  EXPECT_EQ(Cell(row, ItemField::SellerNick), "魔黛娅内衣旗舰店");  // no nick: the shop's title
+  EXPECT_EQ(Cell(row, ItemField::Commission), "4.39 元");           // 79.90 × 5.50 %
+  EXPECT_EQ(Cell(row, ItemField::CommissionRate), "5.50 %");        // income_rate is in percent
+  EXPECT_EQ(Cell(row, ItemField::PromotionCount), "11 件");
+  EXPECT_EQ(Cell(row, ItemField::CommissionPaid), "");
+  EXPECT_EQ(Cell(row, ItemField::ItemUrl), "https://detail.tmall.com/item.htm?id=qeqscd1231-uqwenqe");
+  EXPECT_EQ(Cell(row, ItemField::ShopUrl), "https://store.taobao.com/shop/view_shop.htm?user_number_id=123");
+  EXPECT_EQ(Cell(row, ItemField::PromotionLink).rfind("https://item.taobao.com/item.htm?id=556633720749&scm=", 0), 0u);
+  EXPECT_EQ(Cell(row, ItemField::SoldIn30Days), "30 件");
+  EXPECT_EQ(Cell(row, ItemField::ItemType), "天猫");
+  EXPECT_EQ(Cell(row, ItemField::Location), "浙江 杭州");
 }
 
 TEST(ApiAnswer, ErrorEnvelopesKeepThePlatformsWords) {
@@ -125,13 +137,13 @@ TEST(ApiAnswer, LenientAboutValuesStrictAboutTheWhole) {
   EXPECT_EQ(item.ratePercent, "5.50");
   EXPECT_EQ(item.smallImages, std::vector<std::string>{"https://a/1.jpg"});
   const ItemRow row = RowOfItem(item, AllFieldsOn());
-  EXPECT_EQ(Cell(row, 2), "19.90 元");
-  EXPECT_EQ(Cell(row, 4), "1.09 元");  // 19.90 × 5.50 % = 1.0945
-  EXPECT_EQ(Cell(row, 6), "12 件");    // no tk_total_sales: the volume
-  EXPECT_EQ(Cell(row, 8), "https://item.taobao.com/item.htm?id=42");
-  EXPECT_EQ(Cell(row, 9), "");
-  EXPECT_EQ(Cell(row, 10), "https://s.click/x");
-  EXPECT_EQ(Cell(row, 12), "淘宝");
+  EXPECT_EQ(Cell(row, ItemField::Price), "19.90 元");
+  EXPECT_EQ(Cell(row, ItemField::Commission), "1.09 元");    // 19.90 × 5.50 % = 1.0945
+  EXPECT_EQ(Cell(row, ItemField::PromotionCount), "12 件");  // no tk_total_sales: the volume
+  EXPECT_EQ(Cell(row, ItemField::ItemUrl), "https://item.taobao.com/item.htm?id=42");
+  EXPECT_EQ(Cell(row, ItemField::ShopUrl), "");
+  EXPECT_EQ(Cell(row, ItemField::PromotionLink), "https://s.click/x");
+  EXPECT_EQ(Cell(row, ItemField::ItemType), "淘宝");
 
   // An answer without result_list: no rows, no failure.
   const ApiAnswer empty = ReadSearchAnswer(R"({"tbk_dg_material_optional_upgrade_response":{"total_results":0}})");

@@ -98,7 +98,7 @@ TEST(ApiGateway, BothSourcesGiveTheSameItems) {
   RunCollection(pageSetup, fetcher, pages, control);
   ASSERT_EQ(pages.rows.size(), 40u);
   for (std::size_t i = 0; i < 40; ++i) {
-    for (int f : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+    for (ItemField f = ItemField::Title; f <= ItemField::ItemUrl; f = Next(f)) {
       EXPECT_EQ(Cell(api.sink.rows[i], f), Cell(pages.rows[i], f)) << "row " << i << " field " << f;
     }
   }
@@ -126,7 +126,7 @@ TEST(ApiGateway, PagesAHundredAtATimeAndHonoursFilters) {
   ASSERT_FALSE(filtered.sink.rows.empty()) << filtered.result.message;
   long long last = 0;
   for (const ItemRow& row : filtered.sink.rows) {
-    const auto price = Hundredths(Cell(row, 2).substr(0, Cell(row, 2).find(' ')));
+    const auto price = Hundredths(Cell(row, ItemField::Price).substr(0, Cell(row, ItemField::Price).find(' ')));
     ASSERT_TRUE(price);
     EXPECT_LE(*price, 5000);
     EXPECT_GE(*price, last);

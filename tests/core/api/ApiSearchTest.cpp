@@ -155,8 +155,8 @@ TEST(ApiSearch, RunPagesThroughTheGatewayAndStopsAtTheWantedCount) {
     EXPECT_NE(url.find("&sign="), std::string::npos);
     EXPECT_EQ(url.find(kSecret), std::string::npos);
   }
-  EXPECT_EQ(Cell(run.sink.rows[119], 0), "item 120");
-  EXPECT_EQ(Cell(run.sink.rows[0], 10), "https://s.click/1");
+  EXPECT_EQ(Cell(run.sink.rows[119], ItemField::Title), "item 120");
+  EXPECT_EQ(Cell(run.sink.rows[0], ItemField::PromotionLink), "https://s.click/1");
 }
 
 TEST(ApiSearch, AShortPageEndsTheRunAndTheFilterDropsRows) {
@@ -169,7 +169,7 @@ TEST(ApiSearch, AShortPageEndsTheRunAndTheFilterDropsRows) {
   const RunRecord run = RunWith(setup, gateway);
   EXPECT_EQ(gateway.urls.size(), 1u);
   ASSERT_EQ(run.sink.rows.size(), 6u);  // items 5 .. 10
-  EXPECT_EQ(Cell(run.sink.rows[0], 6), "50 件");
+  EXPECT_EQ(Cell(run.sink.rows[0], ItemField::PromotionCount), "50 件");
   ASSERT_EQ(run.notices.size(), 1u);
   EXPECT_NE(run.notices[0].find("7天退换"), std::string::npos);
 }

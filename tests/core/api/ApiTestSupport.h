@@ -43,8 +43,8 @@ class RecordingSink final : public CollectionSink {
   std::string trayHint;
 };
 
-inline std::string Cell(const ItemRow& row, int field) {
-  return Utf8FromGbk(row.cells[static_cast<std::size_t>(field)]);
+inline std::string Cell(const ItemRow& row, ItemField field) {
+  return Utf8FromGbk(row.cells[field]);
 }
 
 }  // namespace quellix::api::test

@@ -15,11 +15,11 @@
 namespace quellix {
 namespace {
 
+using test::AsUtf8;
 using test::BlockParts;
 using test::FakeFetcher;
 using test::G;
 using test::MakeBlock;
-using test::AsUtf8;
 
 constexpr std::size_t kPageSize = 5 << 20;
 constexpr const char* kPid = "mm_99_8_7";
@@ -56,27 +56,30 @@ struct NearMiss {
 
 TEST(BadInput, ExtractorsOnNearMissPages) {
   const NearMiss cases[] = {
-      {11, &CollectionEngine::ExtractVolume, "30天售出 <em>1 ", "0 件"},
-      {12, &CollectionEngine::ExtractType, "宝贝类型<em>x", "全新"},
-      {13, &CollectionEngine::ExtractService, "<span>特色服务<a>正品</a>", ""},
-      {14, &CollectionEngine::ExtractDesc, "http://desc.test/x.js ", ""},
-      {15, &CollectionEngine::ExtractPropsStr, "\"attributes-list<li>x</li>", ""},
-      {16, &CollectionEngine::ExtractPayment, "J_PayMethods<a>x</a>", ""},
-      {17, &CollectionEngine::ExtractShopScore, "class=\"compare<li>x：<a title=\"1\"><b>y</b>>", ""},
-      {19, &CollectionEngine::ExtractGoods, "goodrate</span>1%</l", ""},
-      {20, &CollectionEngine::ExtractShopCredit, "http://rank.test/newrank/s_x.gi", ""},
-      {21, &CollectionEngine::ExtractItemLocation, "所在地区<emx掌柜地址>y</l class=\"locus\"</labe", ""},
-      {22, &CollectionEngine::ExtractShopName, "shop_bg_top\">>x</", ""},
-      {23, &CollectionEngine::ExtractShopClickUrl, "http://aff.test/spreader/gen_shop_prom_code.htm?pi", ""},
+      {ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume, "30天售出 <em>1 ", "0 件"},
+      {ItemField::ItemType, &CollectionEngine::ExtractType, "宝贝类型<em>x", "全新"},
+      {ItemField::OtherServices, &CollectionEngine::ExtractService, "<span>特色服务<a>正品</a>", ""},
+      {ItemField::Description, &CollectionEngine::ExtractDesc, "http://desc.test/x.js ", ""},
+      {ItemField::Properties, &CollectionEngine::ExtractPropsStr, "\"attributes-list<li>x</li>", ""},
+      {ItemField::PaymentMethods, &CollectionEngine::ExtractPayment, "J_PayMethods<a>x</a>", ""},
+      {ItemField::ShopRating, &CollectionEngine::ExtractShopScore, "class=\"compare<li>x：<a title=\"1\"><b>y</b>>",
+       ""},
+      {ItemField::PositiveRate, &CollectionEngine::ExtractGoods, "goodrate</span>1%</l", ""},
+      {ItemField::ShopCredit, &CollectionEngine::ExtractShopCredit, "http://rank.test/newrank/s_x.gi", ""},
+      {ItemField::Location, &CollectionEngine::ExtractItemLocation, "所在地区<emx掌柜地址>y</l class=\"locus\"</labe",
+       ""},
+      {ItemField::ShopName, &CollectionEngine::ExtractShopName, "shop_bg_top\">>x</", ""},
+      {ItemField::ShopPromotionLink, &CollectionEngine::ExtractShopClickUrl,
+       "http://aff.test/spreader/gen_shop_prom_code.htm?pi", ""},
   };
   for (const NearMiss& c : cases) {
     for (bool lines : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.field) + (lines ? " lines" : " one line"));
+      SCOPED_TRACE(Field(c.field).key + (lines ? " lines" : " one line"));
       FakeFetcher fetcher;
       CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
       engine.SetGroupPage(Repeat(G(c.unit), lines));
       (engine.*c.extractor)();
-      EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(c.field)]), c.noMatch);
+      EXPECT_EQ(AsUtf8(engine.Cells()[c.field]), c.noMatch);
       EXPECT_TRUE(fetcher.Log().empty());
     }
   }
@@ -92,18 +95,18 @@ TEST(BadInput, SecondPagesFullOfNearMisses) {
   // Description script: megabytes of parts to remove.
   fetcher.Serve("http://desc.test/d.js", Repeat("var desc='<p>';\n", false));
   CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
-  engine.Cells()[0] = "t";
-  engine.Cells()[8] = "http://item.test/item.htm?id=1";
-  engine.Cells()[9] = "http://shop.test/view_shop.htm?user_number_id=2";
+  engine.Cells()[ItemField::Title] = "t";
+  engine.Cells()[ItemField::ItemUrl] = "http://item.test/item.htm?id=1";
+  engine.Cells()[ItemField::ShopUrl] = "http://shop.test/view_shop.htm?user_number_id=2";
   engine.SetGroupPage("<a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=1\"> 'http://desc.test/d.js'");
   engine.ExtractShopClickUrl();
-  EXPECT_EQ(engine.Cells()[23], "");
+  EXPECT_EQ(engine.Cells()[ItemField::ShopPromotionLink], "");
   engine.ExtractEvaluation();
-  EXPECT_EQ(engine.Cells()[18], ReviewTableHead("t") + "</table>");
+  EXPECT_EQ(engine.Cells()[ItemField::ReviewDetails], ReviewTableHead("t") + "</table>");
   engine.ExtractDesc();
   const std::string expected = Repeat("<p>", false, kPageSize / 16 * 3);
-  EXPECT_EQ(engine.Cells()[14].size(), expected.size());
-  EXPECT_TRUE(engine.Cells()[14] == expected);
+  EXPECT_EQ(engine.Cells()[ItemField::Description].size(), expected.size());
+  EXPECT_TRUE(engine.Cells()[ItemField::Description] == expected);
 }
 
 TEST(BadInput, ItemBlocksFullOfNearMisses) {
@@ -138,10 +141,13 @@ TEST(BadInput, GarbagePagesGiveTheNoMatchValues) {
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     engine.RunDetailGroups();
     const RowBuffer& cells = engine.Cells();
-    EXPECT_EQ(AsUtf8(cells[11]), "0 件");
-    EXPECT_EQ(AsUtf8(cells[12]), "全新");
-    EXPECT_EQ(cells[18], ReviewTableHead(cells[0]) + "</table>");
-    for (ItemField f : {13, 14, 15, 16, 17, 19, 20, 21, 22, 23}) EXPECT_EQ(cells[f], "") << f;
+    EXPECT_EQ(AsUtf8(cells[ItemField::SoldIn30Days]), "0 件");
+    EXPECT_EQ(AsUtf8(cells[ItemField::ItemType]), "全新");
+    EXPECT_EQ(cells[ItemField::ReviewDetails], ReviewTableHead(cells[ItemField::Title]) + "</table>");
+    for (ItemField f : {ItemField::OtherServices, ItemField::Description, ItemField::Properties,
+                        ItemField::PaymentMethods, ItemField::ShopRating, ItemField::PositiveRate,
+                        ItemField::ShopCredit, ItemField::Location, ItemField::ShopName, ItemField::ShopPromotionLink})
+      EXPECT_EQ(cells[f], "") << f;
   }
 }
 
@@ -158,8 +164,8 @@ TEST(BadInput, NulBytesAndInvalidGbkInsideABlockAreKept) {
   const std::string nick = G("小店主");
   block.replace(block.find(nick), nick.size(), parts.nick);
   ASSERT_TRUE(engine.ParseItemBlock(block, kPid));
-  EXPECT_EQ(engine.Cells()[0], parts.title);
-  EXPECT_EQ(engine.Cells()[3], parts.nick);
+  EXPECT_EQ(engine.Cells()[ItemField::Title], parts.title);
+  EXPECT_EQ(engine.Cells()[ItemField::SellerNick], parts.nick);
 }
 
 TEST(BadInput, ResultPagesThatDoNotCutIntoBlocks) {

@@ -21,9 +21,9 @@ namespace quellix {
 namespace {
 
 namespace site = quellix::samplesite;
+using test::AsUtf8;
 using test::G;
 using test::RecordingSink;
-using test::AsUtf8;
 
 constexpr const char* kPid = "mm_31415926_0_0";
 
@@ -113,7 +113,8 @@ TEST_F(CollectIntegrationTest, ThreeFullPages) {
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_NE(pages[2].find("&toPage=3&perPageSize=40"), std::string::npos);
   // Rows in catalogue order, one per item.
-  EXPECT_EQ(sink.Rows()[119].cells[8], "http://" + hosts.Get(HostKind::Affiliate) + "/item.htm?id=520000000120");
+  EXPECT_EQ(sink.Rows()[119].cells[ItemField::ItemUrl],
+            "http://" + hosts.Get(HostKind::Affiliate) + "/item.htm?id=520000000120");
 }
 
 TEST_F(CollectIntegrationTest, PageWithoutBlocks) {
@@ -144,11 +145,12 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   EXPECT_EQ(Run(Pages(2), choices), RunOutcome::Finished);
   ASSERT_EQ(sink.Rows().size(), 1u);
   const ItemRow row = sink.Rows()[0];
-  EXPECT_EQ(AsUtf8(row.cells[10]), "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[0])) + "&" + kPid);
-  EXPECT_EQ(AsUtf8(row.cells[11]), "0 件");
-  EXPECT_EQ(AsUtf8(row.cells[12]), "全新");
-  EXPECT_EQ(row.cells[18], ReviewTableHead(row.cells[0]) + "</table>");
-  EXPECT_EQ(row.cells[22], "");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]),
+            "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&" + kPid);
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "0 件");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::ItemType]), "全新");
+  EXPECT_EQ(row.cells[ItemField::ReviewDetails], ReviewTableHead(row.cells[ItemField::Title]) + "</table>");
+  EXPECT_EQ(row.cells[ItemField::ShopName], "");
   // Nothing was asked for after the stop.
   EXPECT_EQ(sampleSite->RequestLog().size(), 1u);
   EXPECT_EQ(sink.Events().back(), "finished");
@@ -176,8 +178,8 @@ TEST_F(CollectIntegrationTest, DispatchFetchesOnlyTheNeededPages) {
     std::vector<std::string> perItem;  // path prefixes after the promotion code
   };
   const Case cases[] = {
-      {{21}, {"/spreader/adShopHotList.htm?oid="}},
-      {{11, 22}, {"/item.htm?id=", "/spreader/adShopHotList.htm?oid="}},
+      {{ItemField::Location}, {"/spreader/adShopHotList.htm?oid="}},
+      {{ItemField::SoldIn30Days, ItemField::ShopName}, {"/item.htm?id=", "/spreader/adShopHotList.htm?oid="}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -227,7 +229,8 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
   const std::string http = "http://" + host;
   const unsigned seed = sampleSite->Options().seed;
   for (const ItemRow& row : sink.Rows()) {
-    const std::uint64_t id = std::stoull(row.cells[8].substr(row.cells[8].find('=') + 1));
+    const std::uint64_t id =
+        std::stoull(row.cells[ItemField::ItemUrl].substr(row.cells[ItemField::ItemUrl].find('=') + 1));
     const site::SampleItem item = site::MakeItem(seed, id);
     SCOPED_TRACE(id);
     const std::vector<std::string> cells = [&] {
@@ -235,23 +238,23 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
       for (const std::string& cell : row.cells) utf8.push_back(AsUtf8(cell));
       return utf8;
     }();
-    EXPECT_EQ(cells[0], item.title);
-    EXPECT_EQ(cells[1], http + item.PicturePath());
-    EXPECT_EQ(cells[2], item.Price() + " 元");
-    EXPECT_EQ(cells[3], item.shop.nick);
-    EXPECT_EQ(cells[4], item.Commission() + " 元");
-    EXPECT_EQ(cells[5], item.Rate() + " %");
-    EXPECT_EQ(cells[6], std::to_string(item.promotions) + " 件");
-    EXPECT_EQ(cells[7], item.Paid() + " 元");
-    EXPECT_EQ(cells[8], http + item.ItemPath());
-    EXPECT_EQ(cells[9], http + item.ShopPath());
+    EXPECT_EQ(cells[ItemField::Title], item.title);
+    EXPECT_EQ(cells[ItemField::PictureUrl], http + item.PicturePath());
+    EXPECT_EQ(cells[ItemField::Price], item.Price() + " 元");
+    EXPECT_EQ(cells[ItemField::SellerNick], item.shop.nick);
+    EXPECT_EQ(cells[ItemField::Commission], item.Commission() + " 元");
+    EXPECT_EQ(cells[ItemField::CommissionRate], item.Rate() + " %");
+    EXPECT_EQ(cells[ItemField::PromotionCount], std::to_string(item.promotions) + " 件");
+    EXPECT_EQ(cells[ItemField::CommissionPaid], item.Paid() + " 元");
+    EXPECT_EQ(cells[ItemField::ItemUrl], http + item.ItemPath());
+    EXPECT_EQ(cells[ItemField::ShopUrl], http + item.ShopPath());
     if (item.codePlaceholder) {
-      EXPECT_EQ(cells[10], http + "/search?q=" + EncodeQueryValue(item.title) + "&" + kPid);
+      EXPECT_EQ(cells[ItemField::PromotionLink], http + "/search?q=" + EncodeQueryValue(item.title) + "&" + kPid);
     } else {
-      EXPECT_EQ(cells[10], http + "/click?e=" + std::to_string(id) + "&pid=" + kPid);
+      EXPECT_EQ(cells[ItemField::PromotionLink], http + "/click?e=" + std::to_string(id) + "&pid=" + kPid);
     }
-    EXPECT_EQ(cells[11], (item.hasVolume ? std::to_string(item.volume) : "0") + " 件");
-    EXPECT_EQ(cells[12], item.hasType ? item.type : "全新");
+    EXPECT_EQ(cells[ItemField::SoldIn30Days], (item.hasVolume ? std::to_string(item.volume) : "0") + " 件");
+    EXPECT_EQ(cells[ItemField::ItemType], item.hasType ? item.type : "全新");
     std::vector<std::string> services;
     if (item.shopEnsure) {
       services.push_back("消费者保障");
@@ -261,21 +264,21 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
     for (const std::string& s : item.specialServices) {
       if (!HasLowercase(s) && s != "七天退换") services.push_back(s);
     }
-    EXPECT_EQ(cells[13], Joined(services));
-    EXPECT_EQ(cells[14], site::DescriptionHtml(item, host));
+    EXPECT_EQ(cells[ItemField::OtherServices], Joined(services));
+    EXPECT_EQ(cells[ItemField::Description], site::DescriptionHtml(item, host));
     std::vector<std::string> attributes;
     for (std::string a : item.attributes) {
       for (std::size_t at = a.find("&nbsp;"); at != std::string::npos; at = a.find("&nbsp;")) a.erase(at, 6);
       attributes.push_back(a);
     }
-    EXPECT_EQ(cells[15], Joined(attributes));
-    EXPECT_EQ(cells[16], Joined(item.payMethods));
+    EXPECT_EQ(cells[ItemField::Properties], Joined(attributes));
+    EXPECT_EQ(cells[ItemField::PaymentMethods], Joined(item.payMethods));
     std::vector<std::string> scores;
     for (const site::SampleScore& s : item.scores) {
       scores.push_back(s.name + ":[" + s.score + " " + s.comparison + "同行:" + s.difference + "]");
     }
-    EXPECT_EQ(cells[17], Joined(scores));
-    std::string reviews = AsUtf8(ReviewTableHead(row.cells[0]));
+    EXPECT_EQ(cells[ItemField::ShopRating], Joined(scores));
+    std::string reviews = AsUtf8(ReviewTableHead(row.cells[ItemField::Title]));
     for (const site::SampleReview& r : item.reviews) {
       reviews += "<tr><td>" + r.content + "<br/><span class=\"date\">[" + r.date +
                  "]</span></td><td><a target=\"_blank\" href=\"" + http + r.userLinkPath + "\">" + r.nick +
@@ -283,15 +286,17 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
       if (r.level != 0) reviews += "<img src=\"" + http + "/newrank/" + r.ratePic + "\"></a>";
       reviews += "</td></tr>";
     }
-    EXPECT_EQ(cells[18], reviews + "</table>");
-    EXPECT_EQ(cells[19], item.shop.mall ? "100.00 %" : item.hasGoodRate ? item.goodRate + " %" : "");
-    EXPECT_EQ(cells[20], item.shop.mall ? http + "/sys/common/icon/trade/order_mall.png"
-                                        : http + "/newrank/" + item.shop.RankIconName());
-    EXPECT_EQ(cells[21], item.shop.LocationText());
-    EXPECT_EQ(cells[22], item.shop.name);
+    EXPECT_EQ(cells[ItemField::ReviewDetails], reviews + "</table>");
+    EXPECT_EQ(cells[ItemField::PositiveRate], item.shop.mall     ? "100.00 %"
+                                              : item.hasGoodRate ? item.goodRate + " %"
+                                                                 : "");
+    EXPECT_EQ(cells[ItemField::ShopCredit], item.shop.mall ? http + "/sys/common/icon/trade/order_mall.png"
+                                                           : http + "/newrank/" + item.shop.RankIconName());
+    EXPECT_EQ(cells[ItemField::Location], item.shop.LocationText());
+    EXPECT_EQ(cells[ItemField::ShopName], item.shop.name);
     std::string shopLink = site::ShopPromotionLink(item.shop, host, seed);
     shopLink.replace(shopLink.find(site::SitePid(seed)), site::SitePid(seed).size(), kPid);
-    EXPECT_EQ(cells[23], shopLink);
+    EXPECT_EQ(cells[ItemField::ShopPromotionLink], shopLink);
   }
 }
 

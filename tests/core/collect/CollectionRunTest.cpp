@@ -14,13 +14,13 @@
 namespace quellix {
 namespace {
 
+using test::AsUtf8;
 using test::BlockParts;
 using test::FakeFetcher;
 using test::G;
 using test::MakeBlock;
 using test::MakeResultPage;
 using test::RecordingSink;
-using test::AsUtf8;
 
 const std::string kBase = "http://aff.test/spreader/auction_list.htm?q=x";
 
@@ -75,7 +75,7 @@ TEST_F(CollectionRunTest, OnePageEvenWhenItIsFull) {
   EXPECT_EQ(sink.Maximum(), 40);
   EXPECT_EQ(sink.Rows().size(), 40u);
   EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
-  EXPECT_EQ(AsUtf8(sink.Rows()[39].cells[0]), "商品40");
+  EXPECT_EQ(AsUtf8(sink.Rows()[39].cells[ItemField::Title]), "商品40");
   for (const ItemRow& row : sink.Rows()) EXPECT_TRUE(row.ticked);
 }
 
@@ -105,7 +105,7 @@ TEST_F(CollectionRunTest, ThreeFullPages) {
   EXPECT_EQ(sink.Maximum(), 120);
   EXPECT_EQ(sink.Rows().size(), 120u);
   EXPECT_EQ(PageRequests(), (std::vector<std::string>{PageUrl(1), PageUrl(2), PageUrl(3)}));
-  EXPECT_EQ(AsUtf8(sink.Rows()[119].cells[0]), "商品120");
+  EXPECT_EQ(AsUtf8(sink.Rows()[119].cells[ItemField::Title]), "商品120");
 }
 
 TEST_F(CollectionRunTest, PageWithoutBlocksGivesNoData) {
@@ -195,16 +195,16 @@ TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {
     if (url.find("gen_auction_code") != std::string::npos) control.RequestStop();
   };
   FieldChoices choices;
-  choices.Set(11, true);
-  choices.Set(23, true);
+  choices.Set(ItemField::SoldIn30Days, true);
+  choices.Set(ItemField::ShopPromotionLink, true);
   EXPECT_EQ(Run(2, choices), RunOutcome::Finished);
   ASSERT_EQ(sink.Rows().size(), 1u);
   const ItemRow row = sink.Rows()[0];
   // Every fetch after the stop gave empty text: the fallback link and the
   // values of empty pages.
-  EXPECT_EQ(AsUtf8(row.cells[10]), "http://search.test/search?q=商品1&mm_1_2_3");
-  EXPECT_EQ(AsUtf8(row.cells[11]), "0 件");
-  EXPECT_EQ(row.cells[23], "");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]), "http://search.test/search?q=商品1&mm_1_2_3");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "0 件");
+  EXPECT_EQ(row.cells[ItemField::ShopPromotionLink], "");
   EXPECT_EQ(PageRequests().size(), 1u);
   EXPECT_EQ(sink.Events().back(), "finished");
 }

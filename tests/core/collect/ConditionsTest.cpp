@@ -10,8 +10,8 @@
 namespace quellix {
 namespace {
 
-using test::G;
 using test::AsUtf8;
+using test::G;
 
 TEST(ConditionTables, CategoriesHoldTheirIdsByIndex) {
   const auto& categories = Categories();
@@ -125,8 +125,8 @@ TEST(Conditions, BadValuesGiveTheDefaults) {
 
 TEST(FieldChoices, SaveWritesTheKeysInOrder) {
   FieldChoices choices;
-  choices.Set(11, true);
-  choices.Set(23, true);
+  choices.Set(ItemField::SoldIn30Days, true);
+  choices.Set(ItemField::ShopPromotionLink, true);
   ProfileFile profile;
   SaveFieldChoices(profile, choices);
   const std::vector<std::string> expected = {"loc",       "pay",        "desc",         "goods",    "level",
@@ -153,7 +153,7 @@ TEST(FieldChoices, LoadedChoicesSwitchTheColumns) {
 
   std::vector<ColumnHeader> switched = columns;
   FieldChoices to = LoadFieldChoices(profile);
-  to.Set(23, false);
+  to.Set(ItemField::ShopPromotionLink, false);
   ApplyFieldChoices(switched, LoadFieldChoices(profile), to);
   EXPECT_EQ(AsUtf8(switched[24].caption), "店铺推广( )");
   EXPECT_EQ(switched[24].width, 0);

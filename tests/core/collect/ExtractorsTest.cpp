@@ -8,12 +8,12 @@
 namespace quellix {
 namespace {
 
+using test::AsUtf8;
 using test::BlockParts;
 using test::FakeFetcher;
 using test::Fixture;
 using test::G;
 using test::MakeBlock;
-using test::AsUtf8;
 
 constexpr const char* kPid = "mm_99_8_7";
 const std::string kItemUrl = "http://item.test/item.htm?id=1001";
@@ -44,7 +44,7 @@ class ExtractorTest : public ::testing::Test {
     EXPECT_TRUE(engine->ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     return *engine;
   }
-  std::string Cell(ItemField f) const { return AsUtf8(engine->Cells()[static_cast<std::size_t>(f)]); }
+  std::string Cell(ItemField f) const { return AsUtf8(engine->Cells()[f]); }
 
   FakeFetcher fetcher;
   std::unique_ptr<CollectionEngine> engine;
@@ -52,19 +52,19 @@ class ExtractorTest : public ::testing::Test {
 
 TEST_F(ExtractorTest, ItemPageGroupFillsEveryField) {
   Engine().RunDetailGroups();
-  EXPECT_EQ(Cell(11), "1234 件");
-  EXPECT_EQ(Cell(12), "二手");
-  EXPECT_EQ(Cell(13), "消费者保障,假一赔三");
-  EXPECT_EQ(Cell(14), "<p>a</p><p>b</p>");
-  EXPECT_EQ(Cell(15), "品牌: 某牌,颜色:红色");
-  EXPECT_EQ(Cell(16), "支付宝,信用卡");
-  EXPECT_EQ(Cell(17), "宝贝与描述相符:[4.8 高于同行:12.34%],服务态度:[4.7 低于同行:1.50%]");
-  EXPECT_EQ(Cell(19), "99.87 %");
+  EXPECT_EQ(Cell(ItemField::SoldIn30Days), "1234 件");
+  EXPECT_EQ(Cell(ItemField::ItemType), "二手");
+  EXPECT_EQ(Cell(ItemField::OtherServices), "消费者保障,假一赔三");
+  EXPECT_EQ(Cell(ItemField::Description), "<p>a</p><p>b</p>");
+  EXPECT_EQ(Cell(ItemField::Properties), "品牌: 某牌,颜色:红色");
+  EXPECT_EQ(Cell(ItemField::PaymentMethods), "支付宝,信用卡");
+  EXPECT_EQ(Cell(ItemField::ShopRating), "宝贝与描述相符:[4.8 高于同行:12.34%],服务态度:[4.7 低于同行:1.50%]");
+  EXPECT_EQ(Cell(ItemField::PositiveRate), "99.87 %");
   // Found on the item page: not replaced by the shop page.
-  EXPECT_EQ(Cell(20), "http://rank.test/newrank/s_red_3.gif");
-  EXPECT_EQ(Cell(21), "浙江杭州");
-  EXPECT_EQ(Cell(22), "好运小店");
-  EXPECT_EQ(Cell(23), "http://s.click.test/shop?e=9&pid=mm_99_8_7&u=1");
+  EXPECT_EQ(Cell(ItemField::ShopCredit), "http://rank.test/newrank/s_red_3.gif");
+  EXPECT_EQ(Cell(ItemField::Location), "浙江杭州");
+  EXPECT_EQ(Cell(ItemField::ShopName), "好运小店");
+  EXPECT_EQ(Cell(ItemField::ShopPromotionLink), "http://s.click.test/shop?e=9&pid=mm_99_8_7&u=1");
   const std::vector<std::string> expected = {
       "http://aff.test/spreader/gen_auction_code.htm?auction_id=1001",
       kItemUrl,
@@ -78,7 +78,7 @@ TEST_F(ExtractorTest, ItemPageGroupFillsEveryField) {
 
 TEST_F(ExtractorTest, EvaluationBuildsTheReviewPage) {
   FieldChoices choices;
-  choices.Set(18, true);
+  choices.Set(ItemField::ReviewDetails, true);
   Engine(choices).RunDetailGroups();
   const std::string head =
       "<style type=\"text/css\">img{border-top-style:none;border-right-style:none;border-bottom-style:none;"
@@ -96,58 +96,58 @@ TEST_F(ExtractorTest, EvaluationBuildsTheReviewPage) {
       "<tr><td>发货快<br/><span class=\"date\">[2010-05-02 11:30]</span></td><td><a target=\"_blank\" "
       "href=\"http://my.test/u2\">买家二</a><a href=\"http://rate.test/user-rate-2.htm\"target=\"_blank\">"
       "<img src=\"http://rank.test/newrank/b_red_3.gif\"></a></td></tr>";
-  EXPECT_EQ(Cell(18), head + level0 + level3 + "</table>");
+  EXPECT_EQ(Cell(ItemField::ReviewDetails), head + level0 + level3 + "</table>");
 }
 
 TEST_F(ExtractorTest, EvaluationWithoutTwoIdsFetchesNothing) {
   FieldChoices choices;
-  choices.Set(18, true);
+  choices.Set(ItemField::ReviewDetails, true);
   CollectionEngine& e = Engine(choices);
-  e.Cells()[9] = "http://shop.test/shop/view_shop.htm?user=777";
+  e.Cells()[ItemField::ShopUrl] = "http://shop.test/shop/view_shop.htm?user=777";
   e.ExtractEvaluation();
-  EXPECT_TRUE(e.Cells()[18].empty());
+  EXPECT_TRUE(e.Cells()[ItemField::ReviewDetails].empty());
   EXPECT_EQ(fetcher.Log().size(), 1u);  // the promotion code only
 
-  e.Cells()[9] = "http://shop.test/shop/view_shop.htm?user_number_id=777";
+  e.Cells()[ItemField::ShopUrl] = "http://shop.test/shop/view_shop.htm?user_number_id=777";
   fetcher.Serve(kRatingUrl, "");  // a rating page without records
   e.ExtractEvaluation();
-  EXPECT_EQ(e.Cells()[18], ReviewTableHead(e.Cells()[0]) + "</table>");
+  EXPECT_EQ(e.Cells()[ItemField::ReviewDetails], ReviewTableHead(e.Cells()[ItemField::Title]) + "</table>");
 }
 
 TEST_F(ExtractorTest, MallPage) {
   fetcher.Serve(kItemUrl, Fixture("item_page_mall.html"));
   FieldChoices choices = AllOn();
-  choices.Set(22, false);
-  choices.Set(23, false);
+  choices.Set(ItemField::ShopName, false);
+  choices.Set(ItemField::ShopPromotionLink, false);
   Engine(choices).RunDetailGroups();
-  EXPECT_EQ(Cell(11), "0 件");
-  EXPECT_EQ(Cell(12), "全新");
-  EXPECT_EQ(Cell(13), "消费者保障,七天退换");
-  EXPECT_EQ(Cell(14), "");
-  EXPECT_EQ(Cell(15), "");
-  EXPECT_EQ(Cell(16), "");
-  EXPECT_EQ(Cell(17), "");
-  EXPECT_EQ(Cell(19), "100.00 %");
-  EXPECT_EQ(Cell(20), "http://asset.test/sys/common/icon/trade/order_mall.png");
-  EXPECT_EQ(Cell(21), "");
+  EXPECT_EQ(Cell(ItemField::SoldIn30Days), "0 件");
+  EXPECT_EQ(Cell(ItemField::ItemType), "全新");
+  EXPECT_EQ(Cell(ItemField::OtherServices), "消费者保障,七天退换");
+  EXPECT_EQ(Cell(ItemField::Description), "");
+  EXPECT_EQ(Cell(ItemField::Properties), "");
+  EXPECT_EQ(Cell(ItemField::PaymentMethods), "");
+  EXPECT_EQ(Cell(ItemField::ShopRating), "");
+  EXPECT_EQ(Cell(ItemField::PositiveRate), "100.00 %");
+  EXPECT_EQ(Cell(ItemField::ShopCredit), "http://asset.test/sys/common/icon/trade/order_mall.png");
+  EXPECT_EQ(Cell(ItemField::Location), "");
 }
 
 TEST_F(ExtractorTest, ShopPageFillsTheGapsOfFields20And21) {
   FieldChoices choices;
-  choices.Set(20, true);
-  choices.Set(21, true);
+  choices.Set(ItemField::ShopCredit, true);
+  choices.Set(ItemField::Location, true);
   Engine(choices).RunDetailGroups();
-  EXPECT_EQ(Cell(20), "http://rank.test/newrank/s_blue_1.gif");
-  EXPECT_EQ(Cell(21), "上海");
+  EXPECT_EQ(Cell(ItemField::ShopCredit), "http://rank.test/newrank/s_blue_1.gif");
+  EXPECT_EQ(Cell(ItemField::Location), "上海");
 
   // Filled before: left alone.
-  engine->Cells()[20] = "x";
-  engine->Cells()[21] = "y";
+  engine->Cells()[ItemField::ShopCredit] = "x";
+  engine->Cells()[ItemField::Location] = "y";
   engine->SetGroupPage(Fixture("shop_list.html"));
   engine->ExtractShopCredit();
   engine->ExtractItemLocation();
-  EXPECT_EQ(Cell(20), "x");
-  EXPECT_EQ(Cell(21), "y");
+  EXPECT_EQ(Cell(ItemField::ShopCredit), "x");
+  EXPECT_EQ(Cell(ItemField::Location), "y");
 }
 
 struct PageCase {
@@ -163,12 +163,12 @@ void CheckCases(ItemField field, FieldExtractor extractor, const std::vector<Pag
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage(G(c.page));
     (engine.*extractor)();
-    EXPECT_EQ(AsUtf8(engine.Cells()[static_cast<std::size_t>(field)]), c.cell);
+    EXPECT_EQ(AsUtf8(engine.Cells()[field]), c.cell);
   }
 }
 
 TEST(Extractors, Volume) {
-  CheckCases(11, &CollectionEngine::ExtractVolume,
+  CheckCases(ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume,
              {{"number", "<li>30天售出：<em>1234</em>件</li>", "1234 件"},
               {"no label", "<li><em>1234</em></li>", "0 件"},
               {"empty em", "30天售出<em></em>", " 件"},
@@ -177,14 +177,14 @@ TEST(Extractors, Volume) {
 }
 
 TEST(Extractors, Type) {
-  CheckCases(12, &CollectionEngine::ExtractType,
+  CheckCases(ItemField::ItemType, &CollectionEngine::ExtractType,
              {{"last em of the line", "宝贝类型：<em>全新</em> <em>x</em>", "x"},
               {"second-hand", "宝贝类型:<em>二手</em>", "二手"},
               {"none", "<em>二手</em>", "全新"}});
 }
 
 TEST(Extractors, Service) {
-  CheckCases(13, &CollectionEngine::ExtractService,
+  CheckCases(ItemField::OtherServices, &CollectionEngine::ExtractService,
              {{"mall without block", "<div class=\"mlogo\"></div>", "消费者保障,七天退换"},
               {"ensure and block", "shop-ensure <li><span>特色服务</span><a>七天退换</a><a>假一赔三</a></li>",
                "消费者保障,假一赔三"},
@@ -196,17 +196,17 @@ TEST(Extractors, Service) {
 }
 
 TEST(Extractors, PropsStrPaymentShopScore) {
-  CheckCases(15, &CollectionEngine::ExtractPropsStr,
+  CheckCases(ItemField::Properties, &CollectionEngine::ExtractPropsStr,
              {{"two items", "<ul class=\"attributes-list\"><li>品牌: 某牌</li><li>颜色: 红色</li></ul>",
                "品牌: 某牌,颜色: 红色"},
               {"nbsp removed", "\"attributes-list\">\n<li title=\"a\">产地:&nbsp;中国&nbsp;</li>\n</ul>", "产地:中国"},
               {"no items", "\"attributes-list\"></ul>", ""},
               {"no list", "<li>品牌: 某牌</li></ul>", ""}});
-  CheckCases(16, &CollectionEngine::ExtractPayment,
+  CheckCases(ItemField::PaymentMethods, &CollectionEngine::ExtractPayment,
              {{"two methods", "J_PayMethods\"><a>支付宝</a><a>信用卡</a></ul>", "支付宝,信用卡"},
               {"empty link text", "J_PayMethods\"><a>支付宝</a><a></a></ul>", "支付宝,"},
               {"no list", "<a>支付宝</a></ul>", ""}});
-  CheckCases(17, &CollectionEngine::ExtractShopScore,
+  CheckCases(ItemField::ShopRating, &CollectionEngine::ExtractShopScore,
              {{"one entry",
                "<ul class=\"compare\"><li> 宝贝与描述相符：<a href=\"#\" title=\"4.8\">4.8</a>\n<b class=\"u\">高于</b>"
                "<em>12.34%</em></li></ul>",
@@ -216,25 +216,25 @@ TEST(Extractors, PropsStrPaymentShopScore) {
 }
 
 TEST(Extractors, GoodsShopCreditLocationShopName) {
-  CheckCases(19, &CollectionEngine::ExtractGoods,
+  CheckCases(ItemField::PositiveRate, &CollectionEngine::ExtractGoods,
              {{"rate", "<li class=\"goodrate\">好评率：<span></span>99.87%</li>", "99.87 %"},
               {"mall", "mlogo goodrate</span>50%</li>", "100.00 %"},
               {"none", "<li>99%</li>", ""}});
   CheckCases(
-      20, &CollectionEngine::ExtractShopCredit,
+      ItemField::ShopCredit, &CollectionEngine::ExtractShopCredit,
       {{"rank icon", "<img src=\"http://rank.test/newrank/s_cap_1.gif\">", "http://rank.test/newrank/s_cap_1.gif"},
        {"dots of the host match any character", "<img src=\"http://rankxtest/newrank/s_a.gif\">",
         "http://rankxtest/newrank/s_a.gif"},
        {"order_mall", "order_mall <img src=\"http://rank.test/newrank/s_a.gif\">",
         "http://asset.test/sys/common/icon/trade/order_mall.png"},
        {"other host", "<img src=\"http://pics.test/newrank/s_a.gif\">", ""}});
-  CheckCases(21, &CollectionEngine::ExtractItemLocation,
+  CheckCases(ItemField::Location, &CollectionEngine::ExtractItemLocation,
              {{"first pattern", "所在地区：<em>浙江杭州</em>", "浙江杭州"},
               {"second pattern", "<div class=\"locus\">\n<label>所在：</label>\n  广东 深圳\n</div>", "广东 深圳"},
               {"third pattern", "<li>掌柜地址<i>：</i>上海</li>", "上海"},
               {"first wins", "掌柜地址<i>：</i>上海</li> 所在地区<em>北京<", "北京"},
               {"none", "<li>地区：北京</li>", ""}});
-  CheckCases(22, &CollectionEngine::ExtractShopName,
+  CheckCases(ItemField::ShopName, &CollectionEngine::ExtractShopName,
              {{"banner", "<div class=\"shop_bg_top\"><a>推广</a> &gt; <a href=\"#\">好运小店</a></div>", "好运小店"},
               {"none", "<div class=\"shop\"><a>好运小店</a></div>", ""}});
 }
@@ -246,7 +246,7 @@ TEST(Extractors, SecondPagesOnlyForTheirOwnCell) {
   CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
   engine.SetGroupPage("<script src='http://desc.test/d.js?x=1'></script>");
   engine.ExtractDesc();
-  EXPECT_EQ(AsUtf8(engine.Cells()[14]), "<p>\r中文</p><i>2</i>");
+  EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::Description]), "<p>\r中文</p><i>2</i>");
   EXPECT_EQ(fetcher.Log(), std::vector<std::string>{"http://desc.test/d.js?x=1"});
 
   // A failed second fetch leaves the cell empty.
@@ -255,7 +255,7 @@ TEST(Extractors, SecondPagesOnlyForTheirOwnCell) {
       "<a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=5\">");
   engine.ExtractDesc();
   engine.ExtractShopClickUrl();
-  EXPECT_TRUE(engine.Cells()[23].empty());
+  EXPECT_TRUE(engine.Cells()[ItemField::ShopPromotionLink].empty());
 }
 
 TEST(Extractors, ShopClickUrl) {
@@ -277,7 +277,7 @@ TEST(Extractors, ShopClickUrl) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage("x <a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=42&oid=1\">");
     engine.ExtractShopClickUrl();
-    EXPECT_EQ(AsUtf8(engine.Cells()[23]), c.cell);
+    EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::ShopPromotionLink]), c.cell);
   }
 }
 

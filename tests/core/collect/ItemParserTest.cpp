@@ -8,11 +8,11 @@
 namespace quellix {
 namespace {
 
+using test::AsUtf8;
 using test::BlockParts;
 using test::FakeFetcher;
 using test::G;
 using test::MakeBlock;
-using test::AsUtf8;
 
 constexpr const char* kPid = "mm_99_8_7";
 
@@ -33,18 +33,18 @@ TEST_F(ItemParserTest, ParsesTheElevenFixedFields) {
   CollectionEngine engine = MakeEngine();
   ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
   const RowBuffer& cells = engine.Cells();
-  EXPECT_EQ(AsUtf8(cells[0]), "连衣裙夏季新款");
-  EXPECT_EQ(cells[1], "http://img.test/bao/i1/T1abc.jpg");
-  EXPECT_EQ(AsUtf8(cells[2]), "39.00 元");
-  EXPECT_EQ(AsUtf8(cells[3]), "小店主");
-  EXPECT_EQ(AsUtf8(cells[4]), "1.95 元");
-  EXPECT_EQ(AsUtf8(cells[5]), "5.50 %");
-  EXPECT_EQ(AsUtf8(cells[6]), "120 件");
-  EXPECT_EQ(AsUtf8(cells[7]), "234.50 元");
-  EXPECT_EQ(cells[8], "http://item.test/item.htm?id=1001");
-  EXPECT_EQ(cells[9], "http://shop.test/shop/view_shop.htm?user_number_id=777");
-  EXPECT_EQ(cells[10], "http://s.click.test/t?e=abc&pid=mm_99_8_7");
-  for (int f = 11; f < kFieldCount; ++f) EXPECT_TRUE(cells[f].empty()) << f;
+  EXPECT_EQ(AsUtf8(cells[ItemField::Title]), "连衣裙夏季新款");
+  EXPECT_EQ(cells[ItemField::PictureUrl], "http://img.test/bao/i1/T1abc.jpg");
+  EXPECT_EQ(AsUtf8(cells[ItemField::Price]), "39.00 元");
+  EXPECT_EQ(AsUtf8(cells[ItemField::SellerNick]), "小店主");
+  EXPECT_EQ(AsUtf8(cells[ItemField::Commission]), "1.95 元");
+  EXPECT_EQ(AsUtf8(cells[ItemField::CommissionRate]), "5.50 %");
+  EXPECT_EQ(AsUtf8(cells[ItemField::PromotionCount]), "120 件");
+  EXPECT_EQ(AsUtf8(cells[ItemField::CommissionPaid]), "234.50 元");
+  EXPECT_EQ(cells[ItemField::ItemUrl], "http://item.test/item.htm?id=1001");
+  EXPECT_EQ(cells[ItemField::ShopUrl], "http://shop.test/shop/view_shop.htm?user_number_id=777");
+  EXPECT_EQ(cells[ItemField::PromotionLink], "http://s.click.test/t?e=abc&pid=mm_99_8_7");
+  for (ItemField f : OptionalFields()) EXPECT_TRUE(cells[f].empty()) << f;
   EXPECT_EQ(fetcher.Log(), std::vector<std::string>{CodeUrl("1001")});
 }
 
@@ -66,7 +66,7 @@ TEST_F(ItemParserTest, TitleLosesEveryHighlightSpan) {
     parts.title = c.title;
     CollectionEngine engine = MakeEngine();
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(parts), kPid)) << c.title;
-    EXPECT_EQ(AsUtf8(engine.Cells()[0]), c.cleaned);
+    EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::Title]), c.cleaned);
   }
 }
 
@@ -81,9 +81,9 @@ TEST_F(ItemParserTest, MissingPartsMakeTheParseFail) {
   CollectionEngine engine2 = MakeEngine();
   EXPECT_FALSE(engine2.ParseItemBlock(MakeBlock(noPaid), kPid));
   // Fields 0 to 6 were filled before the zzcyj pattern failed.
-  EXPECT_EQ(AsUtf8(engine2.Cells()[6]), "120 件");
-  EXPECT_TRUE(engine2.Cells()[7].empty());
-  EXPECT_TRUE(engine2.Cells()[10].empty());
+  EXPECT_EQ(AsUtf8(engine2.Cells()[ItemField::PromotionCount]), "120 件");
+  EXPECT_TRUE(engine2.Cells()[ItemField::CommissionPaid].empty());
+  EXPECT_TRUE(engine2.Cells()[ItemField::PromotionLink].empty());
   EXPECT_TRUE(fetcher.Log().empty());  // no promotion code asked for
 
   const std::string block = MakeBlock(BlockParts{});
@@ -144,8 +144,9 @@ TEST_F(ItemParserTest, PromotionLinkTakesThePid) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), pages);
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     const std::string expected =
-        *c.link != '\0' ? std::string(c.link) : "http://search.test/search?q=" + AsUtf8(EncodeQueryValue(engine.Cells()[0])) + "&" + kPid;
-    EXPECT_EQ(AsUtf8(engine.Cells()[10]), expected);
+        *c.link != '\0' ? std::string(c.link)
+                        : "http://search.test/search?q=" + AsUtf8(EncodeQueryValue(engine.Cells()[ItemField::Title])) + "&" + kPid;
+    EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::PromotionLink]), expected);
   }
 }
 
@@ -156,9 +157,15 @@ TEST_F(ItemParserTest, DispatchTableFollowsTheColumns) {
     bool shopGroup;
   };
   const Case cases[] = {
-      {{}, false, false},      {{20}, false, true},     {{21}, false, true},
-      {{11}, true, false},     {{19, 20}, true, false}, {{22}, false, true},
-      {{21, 23}, false, true}, {{11, 22}, true, true},  {{14, 21, 23}, true, true},
+      {{}, false, false},
+      {{ItemField::ShopCredit}, false, true},
+      {{ItemField::Location}, false, true},
+      {{ItemField::SoldIn30Days}, true, false},
+      {{ItemField::PositiveRate, ItemField::ShopCredit}, true, false},
+      {{ItemField::ShopName}, false, true},
+      {{ItemField::Location, ItemField::ShopPromotionLink}, false, true},
+      {{ItemField::SoldIn30Days, ItemField::ShopName}, true, true},
+      {{ItemField::Description, ItemField::Location, ItemField::ShopPromotionLink}, true, true},
   };
   for (const Case& c : cases) {
     FieldChoices choices;
@@ -169,13 +176,13 @@ TEST_F(ItemParserTest, DispatchTableFollowsTheColumns) {
     EXPECT_EQ(table.shopPageGroup == &CollectionEngine::RunShopPageGroup, c.shopGroup);
     EXPECT_EQ(table.itemPageGroup == &CollectionEngine::NoOp, !c.itemGroup);
     EXPECT_EQ(table.shopPageGroup == &CollectionEngine::NoOp, !c.shopGroup);
-    for (ItemField f = 11; f < kFieldCount; ++f) {
-      EXPECT_EQ(table.fields[f - 11] != &CollectionEngine::NoOp, choices.IsOn(f)) << f;
+    for (ItemField f = kFirstOptionalField; f <= ItemField::ShopPromotionLink; f = Next(f)) {
+      EXPECT_EQ(table.Of(f) != &CollectionEngine::NoOp, choices.IsOn(f)) << f;
     }
   }
   FieldChoices choices;
-  choices.Set(18, true);
-  EXPECT_EQ(MakeEngine(choices).Table().fields[18 - 11], &CollectionEngine::ExtractEvaluation);
+  choices.Set(ItemField::ReviewDetails, true);
+  EXPECT_EQ(MakeEngine(choices).Table().Of(ItemField::ReviewDetails), &CollectionEngine::ExtractEvaluation);
 }
 
 TEST_F(ItemParserTest, GroupsFetchOnlyWhatTheFieldsNeed) {
@@ -188,9 +195,9 @@ TEST_F(ItemParserTest, GroupsFetchOnlyWhatTheFieldsNeed) {
   const std::string shop = "http://aff.test/spreader/adShopHotList.htm?oid=777";
   const Case cases[] = {
       {{}, {code}},
-      {{21}, {code, shop}},
-      {{11, 22}, {code, item, shop}},
-      {{11, 20}, {code, item}},
+      {{ItemField::Location}, {code, shop}},
+      {{ItemField::SoldIn30Days, ItemField::ShopName}, {code, item, shop}},
+      {{ItemField::SoldIn30Days, ItemField::ShopCredit}, {code, item}},
   };
   for (const Case& c : cases) {
     FieldChoices choices;

@@ -11,8 +11,8 @@
 namespace quellix {
 namespace {
 
-using test::G;
 using test::AsUtf8;
+using test::G;
 
 Conditions FirstStart() {
   Conditions c;
@@ -197,7 +197,7 @@ TEST(ConditionOverrides, SetArgumentsGoIntoTheProfileInMemory) {
   const Conditions c = LoadConditions(profile);
   EXPECT_EQ(c.keyword, G("连衣裙"));
   EXPECT_EQ(c.categoryIndex, 3);
-  EXPECT_TRUE(LoadFieldChoices(profile).IsOn(11));
+  EXPECT_TRUE(LoadFieldChoices(profile).IsOn(ItemField::SoldIn30Days));
 }
 
 TEST(ConditionOverrides, BadArgumentsAreRefused) {

@@ -86,7 +86,7 @@ TEST_F(ExportFileTest, FailureInALaterFileKeepsTheFilesWrittenBefore) {
   EXPECT_EQ(outcome.files, std::vector<std::string>{PathOf("goods1.csv")});
   EXPECT_EQ(outcome.fileError.rfind(PathOf("goods2.csv") + ": ", 0), 0u);
   EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"goods1.csv", "goods2.csv"}));
-  EXPECT_NE(ReadAll(PathOf("goods1.csv")).find(rows[1].cells[0]), std::string::npos);
+  EXPECT_NE(ReadAll(PathOf("goods1.csv")).find(rows[1].cells[ItemField::Title]), std::string::npos);
 }
 
 }  // namespace

@@ -64,17 +64,17 @@ inline ItemRow MakeRow(int n) {
   const std::string id = std::to_string(n);
   ItemRow row;
   row.ticked = true;
-  row.cells[0] = Gbk("商品") + id;
-  row.cells[1] = "http://img.example/p" + id + ".jpg";
-  row.cells[2] = id + ".50" + Gbk(" 元");
-  row.cells[3] = Gbk("卖家") + id;
-  row.cells[4] = "1." + id + Gbk(" 元");
-  row.cells[5] = "5.00 %";
-  row.cells[6] = id + Gbk(" 件");
-  row.cells[7] = "0.40" + Gbk(" 元");
-  row.cells[8] = "http://item.example/item.htm?id=" + id;
-  row.cells[9] = "http://shop" + id + ".example/";
-  row.cells[10] = "http://s.example/t?pid=mm_1_2_3&id=" + id;
+  row.cells[ItemField::Title] = Gbk("商品") + id;
+  row.cells[ItemField::PictureUrl] = "http://img.example/p" + id + ".jpg";
+  row.cells[ItemField::Price] = id + ".50" + Gbk(" 元");
+  row.cells[ItemField::SellerNick] = Gbk("卖家") + id;
+  row.cells[ItemField::Commission] = "1." + id + Gbk(" 元");
+  row.cells[ItemField::CommissionRate] = "5.00 %";
+  row.cells[ItemField::PromotionCount] = id + Gbk(" 件");
+  row.cells[ItemField::CommissionPaid] = "0.40" + Gbk(" 元");
+  row.cells[ItemField::ItemUrl] = "http://item.example/item.htm?id=" + id;
+  row.cells[ItemField::ShopUrl] = "http://shop" + id + ".example/";
+  row.cells[ItemField::PromotionLink] = "http://s.example/t?pid=mm_1_2_3&id=" + id;
   return row;
 }
 

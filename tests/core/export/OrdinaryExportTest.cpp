@@ -182,7 +182,7 @@ TEST_P(OrdinarySplitTest, EveryFormatWritesEveryRowOnceUnderTheRightNames) {
     }
     // No row lost, none doubled, order kept.
     ASSERT_EQ(allTitles.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(allTitles[i], rows[i].cells[0]);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(allTitles[i], rows[i].cells[ItemField::Title]);
     // Progress: 0, then once per row up to N.
     ASSERT_EQ(progress.size(), c.rows + 1);
     for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], i);
@@ -237,9 +237,9 @@ TEST_F(OrdinaryExportTest, UnknownFormatPositionWritesNothing) {
 
 TEST(XmlWriterTest, DeclarationElementsAndHardCharacters) {
   ItemRow hard = MakeRow(1);
-  hard.cells[0] = Gbk("a<b & c \"q\" 镕 😃 乗");  // 镕 is GBK only, 😃 GB18030 only
-  hard.cells[3].clear();                         // fixed field, empty: still an element
-  hard.cells[13] = Gbk("包邮");                  // optional field with text
+  hard.cells[ItemField::Title] = Gbk("a<b & c \"q\" 镕 😃 乗");  // 镕 is GBK only, 😃 GB18030 only
+  hard.cells[ItemField::SellerNick].clear();                    // fixed field, empty: still an element
+  hard.cells[ItemField::OtherServices] = Gbk("包邮");           // optional field with text
   ItemRow plain = MakeRow(2);
 
   std::ostringstream out;
@@ -265,9 +265,9 @@ TEST(XmlWriterTest, DeclarationElementsAndHardCharacters) {
   ASSERT_EQ(parsed.items.size(), 2u);
   const auto& first = parsed.items[0];
   ASSERT_EQ(first.size(), 12u);  // the eleven fixed fields and the one optional field with text
-  for (ItemField f = 0; f < 11; ++f) {
-    EXPECT_EQ(first[static_cast<std::size_t>(f)].first, Field(f).key);
-    EXPECT_EQ(first[static_cast<std::size_t>(f)].second, Utf8FromGbk(hard.cells[static_cast<std::size_t>(f)]));
+  for (ItemField f = ItemField::Title; f <= ItemField::PromotionLink; f = Next(f)) {
+    EXPECT_EQ(first[Index(f)].first, Field(f).key);
+    EXPECT_EQ(first[Index(f)].second, Utf8FromGbk(hard.cells[f]));
   }
   EXPECT_EQ(first[0].second, "a<b & c \"q\" 镕 😃 乗");
   EXPECT_EQ(first[3].second, "");
@@ -304,16 +304,19 @@ TEST(CsvWriterTest, RowsWriteExactlyTheHeadersColumnsWithQuotesMended) {
   ApplyFieldBox(columns, Gbk("店铺名称"), true);
 
   ItemRow row = MakeRow(1);
-  row.cells[0] = "say \"hi\", ok";  // fixed field: quotes doubled
-  row.cells[2].clear();
-  row.cells[11].clear();                  // on, empty: an empty cell keeps the columns in place
-  row.cells[22] = "shop \"best\"";        // on: quotes become single quotes
-  row.cells[14] = "off field with text";  // off: not written
+  row.cells[ItemField::Title] = "say \"hi\", ok";  // fixed field: quotes doubled
+  row.cells[ItemField::Price].clear();
+  row.cells[ItemField::SoldIn30Days].clear();                 // on, empty: an empty cell keeps the columns in place
+  row.cells[ItemField::ShopName] = "shop \"best\"";           // on: quotes become single quotes
+  row.cells[ItemField::Description] = "off field with text";  // off: not written
 
   const std::string line = CsvRowLine(row, columns);
-  EXPECT_EQ(line, "\"say \"\"hi\"\", ok\",\"" + row.cells[1] + "\",\"\",\"" + row.cells[3] + "\",\"" + row.cells[4] +
-                      "\",\"" + row.cells[5] + "\",\"" + row.cells[6] + "\",\"" + row.cells[7] + "\",\"" +
-                      row.cells[8] + "\",\"" + row.cells[9] + "\",\"" + row.cells[10] + "\",\"\",\"shop 'best'\"\r\n");
+  EXPECT_EQ(line, "\"say \"\"hi\"\", ok\",\"" + row.cells[ItemField::PictureUrl] + "\",\"\",\"" +
+                      row.cells[ItemField::SellerNick] + "\",\"" + row.cells[ItemField::Commission] + "\",\"" +
+                      row.cells[ItemField::CommissionRate] + "\",\"" + row.cells[ItemField::PromotionCount] + "\",\"" +
+                      row.cells[ItemField::CommissionPaid] + "\",\"" + row.cells[ItemField::ItemUrl] + "\",\"" +
+                      row.cells[ItemField::ShopUrl] + "\",\"" + row.cells[ItemField::PromotionLink] +
+                      "\",\"\",\"shop 'best'\"\r\n");
 
   // A row whose optional cells are all empty, with no field on: eleven cells.
   const std::string plain = CsvRowLine(MakeRow(2), StartColumns());
@@ -326,6 +329,59 @@ TEST(CsvWriterTest, EmptyExportIsTheHeaderOnly) {
   std::ostringstream out;
   WriteCsvFile(out, {}, StartColumns(), {});
   EXPECT_EQ(out.str(), CsvHeaderLine(StartColumns()));
+}
+
+TEST(CsvWriterTest, ApiOnlyFieldsOffLeaveTheExportAsBeforeAndOnCarryThem) {
+  // Off (the default): a page-source row writes exactly the eleven fixed cells, as it always did.
+  const ItemRow pageRow = MakeRow(3);
+  const std::string before = CsvHeaderLine(StartColumns()) + CsvRowLine(pageRow, StartColumns());
+  EXPECT_EQ(before, Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\","
+                        "\" 推广量\",\"已支佣金\",\"商品网址\",\"店铺网址\",\"推广链接\"\r\n") +
+                        "\"" + pageRow.cells[ItemField::Title] + "\",\"" + pageRow.cells[ItemField::PictureUrl] +
+                        "\",\"" + pageRow.cells[ItemField::Price] + "\",\"" + pageRow.cells[ItemField::SellerNick] +
+                        "\",\"" + pageRow.cells[ItemField::Commission] + "\",\"" +
+                        pageRow.cells[ItemField::CommissionRate] + "\",\"" + pageRow.cells[ItemField::PromotionCount] +
+                        "\",\"" + pageRow.cells[ItemField::CommissionPaid] + "\",\"" +
+                        pageRow.cells[ItemField::ItemUrl] + "\",\"" + pageRow.cells[ItemField::ShopUrl] + "\",\"" +
+                        pageRow.cells[ItemField::PromotionLink] + "\"\r\n");
+  std::ostringstream json;
+  WriteJsonFile(json, std::vector<ItemRow>{pageRow}, 1, {});
+  EXPECT_EQ(json.str().find("coupon"), std::string::npos);
+  EXPECT_EQ(json.str().find("tpwd"), std::string::npos);
+
+  // On: the four fields follow the page fields in the header, the rows, JSON, XML and templates.
+  std::vector<ColumnHeader> columns = StartColumns();
+  for (ItemField f :
+       {ItemField::CouponText, ItemField::CouponUrl, ItemField::PriceAfterCoupon, ItemField::SharePassword}) {
+    ApplyFieldBox(columns, Field(f).boxCaption, true);
+  }
+  ItemRow apiRow = MakeRow(4);
+  apiRow.cells[ItemField::CouponText] = Gbk("满99元减10元");
+  apiRow.cells[ItemField::CouponUrl] = "https://uland.example/coupon?id=4";
+  apiRow.cells[ItemField::PriceAfterCoupon] = Gbk("89.00 元");
+  apiRow.cells[ItemField::SharePassword] = Gbk("￥AbCd1234￥");
+  EXPECT_NE(CsvHeaderLine(columns).find(Gbk("\"推广链接\",\"优惠券\",\"优惠券链接\",\"券后价\",\"淘口令\"\r\n")),
+            std::string::npos);
+  EXPECT_NE(CsvRowLine(apiRow, columns)
+                .find("\"" + apiRow.cells[ItemField::PromotionLink] + "\",\"" + Gbk("满99元减10元") +
+                      "\",\"https://uland.example/coupon?id=4\",\"" + Gbk("89.00 元") + "\",\"" + Gbk("￥AbCd1234￥") +
+                      "\"\r\n"),
+            std::string::npos);
+  std::ostringstream apiJson;
+  WriteJsonFile(apiJson, std::vector<ItemRow>{apiRow}, 1, {});
+  EXPECT_NE(
+      apiJson.str().find("'click_url':'" + apiRow.cells[ItemField::PromotionLink] + "','coupon_info':'" +
+                         Gbk("满99元减10元") + "','coupon_url':'https://uland.example/coupon?id=4','final_price':'" +
+                         Gbk("89.00 元") + "','tpwd':'" + Gbk("￥AbCd1234￥") + "'}"),
+      std::string::npos);
+  std::ostringstream xml;
+  std::string reason;
+  ASSERT_TRUE(WriteXmlFile(xml, std::vector<ItemRow>{apiRow}, 1, {}, &reason)) << reason;
+  EXPECT_NE(xml.str().find("<final_price>"), std::string::npos);
+  EXPECT_NE(xml.str().find("<tpwd>"), std::string::npos);
+  std::ostringstream custom;
+  WriteCustomFile(custom, std::vector<ItemRow>{apiRow}, Gbk("$(券后价) $(淘口令) $(优惠券链接) $(优惠券)"), {});
+  EXPECT_EQ(custom.str(), Gbk("89.00 元 ￥AbCd1234￥ https://uland.example/coupon?id=4 满99元减10元\r\n"));
 }
 
 // ---------------------------------------------------------------------- JSON
@@ -344,8 +400,8 @@ TEST(JsonWriterTest, LineLayoutWithAndWithoutRows) {
             "{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[]},'total_results':0}}\r\n");
 
   ItemRow row;
-  row.cells[0] = "t";
-  row.cells[21] = "loc";
+  row.cells[ItemField::Title] = "t";
+  row.cells[ItemField::Location] = "loc";
   std::ostringstream one;
   WriteJsonFile(one, std::vector<ItemRow>{row}, 9, {});
   EXPECT_EQ(one.str(),
@@ -386,9 +442,9 @@ TEST_F(JsonNodeTest, JavaScriptEngineReadsTheFileBack) {
   if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
 
   ItemRow hard = MakeRow(1);
-  hard.cells[0] = Gbk("it's a \\ back\\slash, \"quote\" 乗 😃");
-  hard.cells[14] = "<p>line one\r\nline two\n\ttab\x01</p>";
-  hard.cells[15] = Gbk("颜色:红色");
+  hard.cells[ItemField::Title] = Gbk("it's a \\ back\\slash, \"quote\" 乗 😃");
+  hard.cells[ItemField::Description] = "<p>line one\r\nline two\n\ttab\x01</p>";
+  hard.cells[ItemField::Properties] = Gbk("颜色:红色");
   std::vector<ItemRow> rows = {hard, MakeRow(2), MakeRow(3), MakeRow(4), MakeRow(5)};
 
   const ExportOutcome outcome =
@@ -411,8 +467,8 @@ TEST_F(JsonNodeTest, JavaScriptEngineReadsTheFileBack) {
   for (std::size_t file = 0; file < parts.size(); ++file) {
     std::string fileExpected = "total=" + std::to_string(rows.size()) + "\n";
     for (std::size_t i = 0; i < parts[file].count; ++i, ++next) {
-      for (ItemField f = 0; f < kFieldCount; ++f) {
-        const std::string& cell = rows[next].cells[static_cast<std::size_t>(f)];
+      for (ItemField f : AllFields()) {
+        const std::string& cell = rows[next].cells[f];
         if (f >= kFirstOptionalField && cell.empty()) continue;
         fileExpected += Field(f).key + "=" + PercentEncode(Utf8FromGbk(cell)) + "\n";
       }
@@ -427,8 +483,9 @@ TEST(CustomWriterTest, BlocksJoinedByCrLfWithOneAfterTheLast) {
   std::ostringstream out;
   WriteCustomFile(out, MakeRows(2), Gbk("名称 $(商品标题)\r\n价格 $(商品价格) $(30天售出)"), {});
   const std::vector<ItemRow> rows = MakeRows(2);
-  EXPECT_EQ(out.str(), Gbk("名称 ") + rows[0].cells[0] + "\r\n" + Gbk("价格 ") + rows[0].cells[2] + " \r\n" +
-                           Gbk("名称 ") + rows[1].cells[0] + "\r\n" + Gbk("价格 ") + rows[1].cells[2] + " \r\n");
+  EXPECT_EQ(out.str(), Gbk("名称 ") + rows[0].cells[ItemField::Title] + "\r\n" + Gbk("价格 ") +
+                           rows[0].cells[ItemField::Price] + " \r\n" + Gbk("名称 ") + rows[1].cells[ItemField::Title] +
+                           "\r\n" + Gbk("价格 ") + rows[1].cells[ItemField::Price] + " \r\n");
 
   std::ostringstream empty;
   WriteCustomFile(empty, {}, "x", {});

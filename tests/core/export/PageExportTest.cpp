@@ -28,9 +28,10 @@ PageSettings Settings() {
 // The item line that the fixture's item block gives for row n with the given classes.
 std::string ItemLine(const ItemRow& row, std::size_t n, const std::string& itemClass, const std::string& liClass,
                      const std::string& rank) {
-  const std::string shop = row.cells[22].empty() ? Gbk("淘宝网[品牌产品排行榜]") : row.cells[22];
+  const std::string shop =
+      row.cells[ItemField::ShopName].empty() ? Gbk("淘宝网[品牌产品排行榜]") : row.cells[ItemField::ShopName];
   return "\r\n<li class=\"item_" + itemClass + " li_Number" + liClass + "\" data-rank=\"Number" + rank + "\">\r\n<b>" +
-         std::to_string(n) + "</b> " + row.cells[0] + " " + shop + " $(PID)\r\n</li>";
+         std::to_string(n) + "</b> " + row.cells[ItemField::Title] + " " + shop + " $(PID)\r\n</li>";
 }
 
 class PageExportTest : public ScratchDirTest {
@@ -85,7 +86,7 @@ TEST_F(PageExportTest, TemplateThreeChangesOnlyNumberAndFields) {
 
 TEST_F(PageExportTest, ShopNameFallbackAndFilledShopName) {
   std::vector<ItemRow> rows = MakeRows(2);
-  rows[1].cells[22] = Gbk("旗舰店");
+  rows[1].cells[ItemField::ShopName] = Gbk("旗舰店");
   const std::vector<std::string> lines = BuildPageLines(templateText_, 3, rows, Settings(), Hosts());
   EXPECT_NE(lines[1].find(Gbk("淘宝网[品牌产品排行榜]")), std::string::npos);
   EXPECT_NE(lines[2].find(Gbk("旗舰店")), std::string::npos);
@@ -153,7 +154,7 @@ TEST_F(PageExportTest, SixteenRowsGiveTheNoticeAndFifteenItems) {
   ASSERT_TRUE(outcome.Ok());
   EXPECT_EQ(outcome.notice, Gbk("单页HTML最多只能容纳15条商品,超出的部分将不被保存。"));
   const std::string page = ReadAll(PathOf("p.html"));
-  EXPECT_NE(page.find("<b>15</b> " + rows[14].cells[0]), std::string::npos);
+  EXPECT_NE(page.find("<b>15</b> " + rows[14].cells[ItemField::Title]), std::string::npos);
   EXPECT_EQ(page.find("<b>16</b>"), std::string::npos);
 
   const ExportOutcome fifteen = ExportSinglePage(data, 3, std::span(rows).first(15), Settings(), PathOf("q"), Hosts());

@@ -31,7 +31,7 @@ TEST(SelectTickedRowsTest, TicksOnlyAndTheLimit) {
   selection = SelectTickedRows(rows, 3);
   EXPECT_EQ(selection.positions, (std::vector<std::size_t>{0, 2, 3}));
   EXPECT_TRUE(selection.overLimit);
-  EXPECT_EQ(RowsAt(rows, selection.positions).at(1).cells[0], rows[2].cells[0]);
+  EXPECT_EQ(RowsAt(rows, selection.positions).at(1).cells[ItemField::Title], rows[2].cells[ItemField::Title]);
 }
 
 TEST_F(SnippetExportTest, FortyRowsGiveFortyBlocksWithoutNotice) {
@@ -43,7 +43,7 @@ TEST_F(SnippetExportTest, FortyRowsGiveFortyBlocksWithoutNotice) {
   ASSERT_EQ(outcome.files, std::vector<std::string>{PathOf("codes.htm")});
 
   std::string expected;
-  for (const ItemRow& row : rows) expected += "[" + row.cells[0] + "]\r\n\r\n";
+  for (const ItemRow& row : rows) expected += "[" + row.cells[ItemField::Title] + "]\r\n\r\n";
   EXPECT_EQ(ReadAll(PathOf("codes.htm")), expected);
 }
 
@@ -55,9 +55,9 @@ TEST_F(SnippetExportTest, MoreThanFortyRowsGiveTheNoticeAndTheFirstForty) {
   const std::string text = ReadAll(PathOf("codes.html"));
   const std::vector<std::string> lines = testing::SplitCrLf(text);
   ASSERT_EQ(lines.size(), 81u);  // 40 blocks, 40 empty lines, and the empty rest after the last CR LF
-  EXPECT_EQ(lines[0], rows[0].cells[0]);
-  EXPECT_EQ(lines[78], rows[39].cells[0]);
-  EXPECT_EQ(text.find(rows[40].cells[0]), std::string::npos);
+  EXPECT_EQ(lines[0], rows[0].cells[ItemField::Title]);
+  EXPECT_EQ(lines[78], rows[39].cells[ItemField::Title]);
+  EXPECT_EQ(text.find(rows[40].cells[ItemField::Title]), std::string::npos);
 }
 
 TEST_F(SnippetExportTest, NoRowWritesNothing) {
@@ -74,9 +74,9 @@ TEST_F(SnippetExportTest, MultiLineTemplateAndSnippetFallbacks) {
   const std::string templateText = Gbk("<p>$(30天售出)</p>\n<img src=\"$(掌柜信用)\">\r\n<a href=\"$(店铺推广)\">");
   const ExportOutcome outcome = ExportSnippets(std::vector<ItemRow>{row, row}, templateText, PathOf("a.htm"), hosts);
   ASSERT_TRUE(outcome.Ok());
-  const std::string block = "<p>" + row.cells[6] +
+  const std::string block = "<p>" + row.cells[ItemField::PromotionCount] +
                             "</p>\r\n<img src=\"http://img.test/tps/i4/T1U1BVXjtDXXXXXXXX-16-19.png\">\r\n<a href=\"" +
-                            row.cells[9] + "\">";
+                            row.cells[ItemField::ShopUrl] + "\">";
   EXPECT_EQ(ReadAll(PathOf("a.htm")), block + "\r\n\r\n" + block + "\r\n\r\n");
 }
 
@@ -88,7 +88,7 @@ TEST_F(SnippetExportTest, DefaultCodeFilledForTheFile) {
   const std::string text = ReadAll(PathOf("c.htm"));
   EXPECT_EQ(text, SubstituteFields(code, rows[0], SubstitutionMode::Snippet) + "\r\n\r\n" +
                       SubstituteFields(code, rows[1], SubstitutionMode::Snippet) + "\r\n\r\n");
-  EXPECT_NE(text.find(rows[1].cells[1] + "_sum.jpg"), std::string::npos);
+  EXPECT_NE(text.find(rows[1].cells[ItemField::PictureUrl] + "_sum.jpg"), std::string::npos);
 }
 
 TEST(SnippetFileNameTest, HtmOnlyWithoutExtension) {

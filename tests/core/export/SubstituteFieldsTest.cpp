@@ -27,11 +27,13 @@ TEST(SubstituteFieldsTest, EveryFieldVariableTakesItsCell) {
   ItemRow row;
   std::string templateText;
   std::string expected;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
+  for (ItemField f : AllFields()) {
     // The address fields hold addresses: pages take only web addresses.
-    const bool address = f == 1 || f == 8 || f == 9 || f == 10 || f == 20 || f == 23;
-    const std::string cell = (address ? "http://cell" : "cell") + std::to_string(f);
-    row.cells[static_cast<std::size_t>(f)] = cell;
+    const bool address = f == ItemField::PictureUrl || f == ItemField::ItemUrl || f == ItemField::ShopUrl ||
+                         f == ItemField::PromotionLink || f == ItemField::ShopCredit ||
+                         f == ItemField::ShopPromotionLink || f == ItemField::CouponUrl;
+    const std::string cell = (address ? "http://cell" : "cell") + std::to_string(Index(f));
+    row.cells[f] = cell;
     templateText += Field(f).variable + "|";
     expected += cell + "|";
   }
@@ -44,12 +46,13 @@ TEST(SubstituteFieldsTest, VariableOccurringSeveralTimesIsReplacedEverywhere) {
   const ItemRow row = MakeRow(3);
   const std::string link = Gbk("$(推广链接)");
   EXPECT_EQ(SubstituteFields(link + "-" + link + "-" + link, row, SubstitutionMode::Snippet),
-            row.cells[10] + "-" + row.cells[10] + "-" + row.cells[10]);
+            row.cells[ItemField::PromotionLink] + "-" + row.cells[ItemField::PromotionLink] + "-" +
+                row.cells[ItemField::PromotionLink]);
 }
 
 TEST(SubstituteFieldsTest, EmptyCellWithoutFallbackRemovesItsVariable) {
   ItemRow row = MakeRow(1);
-  row.cells[2].clear();
+  row.cells[ItemField::Price].clear();
   EXPECT_EQ(SubstituteFields(Gbk("价格:$(商品价格)"), row, SubstitutionMode::Page), Gbk("价格:"));
 }
 
@@ -62,34 +65,35 @@ struct FallbackCase {
 };
 
 const FallbackCase kFallbackCases[] = {
-    {"VolumePlain", 11, "$(30天售出)", SubstitutionMode::Plain,
+    {"VolumePlain", ItemField::SoldIn30Days, "$(30天售出)", SubstitutionMode::Plain,
      [](const ItemRow&, const Hosts&) { return std::string(); }},
-    {"VolumeSnippet", 11, "$(30天售出)", SubstitutionMode::Snippet,
-     [](const ItemRow& r, const Hosts&) { return r.cells[6]; }},
-    {"VolumePage", 11, "$(30天售出)", SubstitutionMode::Page,
-     [](const ItemRow& r, const Hosts&) { return r.cells[6]; }},
-    {"CreditPlain", 20, "$(掌柜信用)", SubstitutionMode::Plain,
+    {"VolumeSnippet", ItemField::SoldIn30Days, "$(30天售出)", SubstitutionMode::Snippet,
+     [](const ItemRow& r, const Hosts&) { return r.cells[ItemField::PromotionCount]; }},
+    {"VolumePage", ItemField::SoldIn30Days, "$(30天售出)", SubstitutionMode::Page,
+     [](const ItemRow& r, const Hosts&) { return r.cells[ItemField::PromotionCount]; }},
+    {"CreditPlain", ItemField::ShopCredit, "$(掌柜信用)", SubstitutionMode::Plain,
      [](const ItemRow&, const Hosts&) { return std::string(); }},
-    {"CreditSnippet", 20, "$(掌柜信用)", SubstitutionMode::Snippet,
+    {"CreditSnippet", ItemField::ShopCredit, "$(掌柜信用)", SubstitutionMode::Snippet,
      [](const ItemRow&, const Hosts&) {
        return std::string("http://img.test:81/tps/i4/T1U1BVXjtDXXXXXXXX-16-19.png");
      }},
-    {"CreditPage", 20, "$(掌柜信用)", SubstitutionMode::Page,
+    {"CreditPage", ItemField::ShopCredit, "$(掌柜信用)", SubstitutionMode::Page,
      [](const ItemRow&, const Hosts&) { return std::string("http://rank.test/newrank/s_cap_5.gif"); }},
-    {"ShopNamePlain", 22, "$(店铺名称)", SubstitutionMode::Plain,
+    {"ShopNamePlain", ItemField::ShopName, "$(店铺名称)", SubstitutionMode::Plain,
      [](const ItemRow&, const Hosts&) { return std::string(); }},
-    {"ShopNameSnippet", 22, "$(店铺名称)", SubstitutionMode::Snippet,
+    {"ShopNameSnippet", ItemField::ShopName, "$(店铺名称)", SubstitutionMode::Snippet,
      [](const ItemRow&, const Hosts&) { return std::string(); }},
-    {"ShopNamePage", 22, "$(店铺名称)", SubstitutionMode::Page,
+    {"ShopNamePage", ItemField::ShopName, "$(店铺名称)", SubstitutionMode::Page,
      [](const ItemRow&, const Hosts&) { return Gbk("淘宝网[品牌产品排行榜]"); }},
-    {"ShopLinkPlain", 23, "$(店铺推广)", SubstitutionMode::Plain,
+    {"ShopLinkPlain", ItemField::ShopPromotionLink, "$(店铺推广)", SubstitutionMode::Plain,
      [](const ItemRow&, const Hosts&) { return std::string(); }},
-    {"ShopLinkSnippet", 23, "$(店铺推广)", SubstitutionMode::Snippet,
-     [](const ItemRow& r, const Hosts&) { return r.cells[9]; }},
-    {"ShopLinkPage", 23, "$(店铺推广)", SubstitutionMode::Page,
-     [](const ItemRow& r, const Hosts&) { return r.cells[9]; }},
+    {"ShopLinkSnippet", ItemField::ShopPromotionLink, "$(店铺推广)", SubstitutionMode::Snippet,
+     [](const ItemRow& r, const Hosts&) { return r.cells[ItemField::ShopUrl]; }},
+    {"ShopLinkPage", ItemField::ShopPromotionLink, "$(店铺推广)", SubstitutionMode::Page,
+     [](const ItemRow& r, const Hosts&) { return r.cells[ItemField::ShopUrl]; }},
     // A field with no fallback in any mode.
-    {"TypePage", 12, "$(宝贝类型)", SubstitutionMode::Page, [](const ItemRow&, const Hosts&) { return std::string(); }},
+    {"TypePage", ItemField::ItemType, "$(宝贝类型)", SubstitutionMode::Page,
+     [](const ItemRow&, const Hosts&) { return std::string(); }},
 };
 
 TEST(SubstituteFieldsTest, FallbacksOfEmptyCells) {
@@ -97,8 +101,8 @@ TEST(SubstituteFieldsTest, FallbacksOfEmptyCells) {
   for (const FallbackCase& c : kFallbackCases) {
     SCOPED_TRACE(c.name);
     ItemRow row = MakeRow(7);
-    for (ItemField f = 11; f < kFieldCount; ++f) row.cells[static_cast<std::size_t>(f)] = "filled";
-    row.cells[static_cast<std::size_t>(c.emptied)].clear();
+    for (ItemField f : OptionalFields()) row.cells[f] = "filled";
+    row.cells[c.emptied].clear();
     EXPECT_EQ(SubstituteFields("[" + Gbk(c.variableUtf8) + "]", row, c.mode, hosts),
               "[" + c.expected(row, hosts) + "]");
   }
@@ -106,30 +110,30 @@ TEST(SubstituteFieldsTest, FallbacksOfEmptyCells) {
 
 TEST(SubstituteFieldsTest, FilledCellsNeverTakeTheFallback) {
   ItemRow row = MakeRow(2);
-  row.cells[11] = " ";  // a single blank is not empty
-  row.cells[22] = Gbk("小店");
+  row.cells[ItemField::SoldIn30Days] = " ";  // a single blank is not empty
+  row.cells[ItemField::ShopName] = Gbk("小店");
   EXPECT_EQ(SubstituteFields(Gbk("<$(30天售出)><$(店铺名称)>"), row, SubstitutionMode::Page),
             "< ><" + Gbk("小店") + ">");
 }
 
 TEST(SubstituteFieldsTest, FallbackCellIsUsedUnchangedEvenWhenEmpty) {
   ItemRow row = MakeRow(2);
-  row.cells[6].clear();
-  row.cells[9].clear();
+  row.cells[ItemField::PromotionCount].clear();
+  row.cells[ItemField::ShopUrl].clear();
   EXPECT_EQ(SubstituteFields(Gbk("[$(30天售出)][$(店铺推广)]"), row, SubstitutionMode::Snippet), "[][]");
 }
 
 TEST(SubstituteFieldsTest, InsertedTextIsSeenByLaterFieldsOnly) {
   ItemRow row = MakeRow(4);
-  row.cells[0] = Gbk("标题 $(商品价格)");  // a later field's variable: replaced
-  row.cells[5] = Gbk("比率 $(商品标题)");  // an earlier field's variable: kept
+  row.cells[ItemField::Title] = Gbk("标题 $(商品价格)");           // a later field's variable: replaced
+  row.cells[ItemField::CommissionRate] = Gbk("比率 $(商品标题)");  // an earlier field's variable: kept
   EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)|$(佣金比率)"), row, SubstitutionMode::Plain),
-            Gbk("标题 ") + row.cells[2] + "|" + Gbk("比率 $(商品标题)"));
+            Gbk("标题 ") + row.cells[ItemField::Price] + "|" + Gbk("比率 $(商品标题)"));
 }
 
 TEST(SubstituteFieldsTest, CellHoldingItsOwnVariableIsNotRescanned) {
   ItemRow row = MakeRow(4);
-  row.cells[3] = Gbk("$(卖家昵称)$(卖家昵称)");
+  row.cells[ItemField::SellerNick] = Gbk("$(卖家昵称)$(卖家昵称)");
   EXPECT_EQ(SubstituteFields(Gbk("$(卖家昵称)"), row, SubstitutionMode::Plain), Gbk("$(卖家昵称)$(卖家昵称)"));
 }
 
@@ -137,13 +141,13 @@ TEST(SubstituteFieldsTest, VariablesMatchByteForByte) {
   const ItemRow row = MakeRow(5);
   const std::string untouched = Gbk("$( 推广量)$(  好评率)$(PID)$(推广量 )$(网页标题)");
   EXPECT_EQ(SubstituteFields(untouched, row, SubstitutionMode::Page), untouched);
-  EXPECT_EQ(SubstituteFields(Gbk("$(推广量)"), row, SubstitutionMode::Page), row.cells[6]);
+  EXPECT_EQ(SubstituteFields(Gbk("$(推广量)"), row, SubstitutionMode::Page), row.cells[ItemField::PromotionCount]);
 }
 
 TEST(SubstituteFieldsTest, CellsAreInsertedUnchangedInPlainModeAndEscapedInPages) {
   ItemRow row = MakeRow(1);
-  row.cells[0] = "<a href=\"x\">&'\r\n";
-  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Plain), row.cells[0]);
+  row.cells[ItemField::Title] = "<a href=\"x\">&'\r\n";
+  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Plain), row.cells[ItemField::Title]);
   for (SubstitutionMode mode : {SubstitutionMode::Snippet, SubstitutionMode::Page}) {
     EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, mode), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;\r\n");
   }

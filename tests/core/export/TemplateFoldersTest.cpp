@@ -34,7 +34,7 @@ TEST_P(TemplateFolderTest, TemplateGivesAFullPageWithEveryVariableFilled) {
 
   std::vector<ItemRow> rows = MakeRows(15);
   for (ItemRow& row : rows) {
-    for (ItemField f = 11; f < kFieldCount; ++f) row.cells[static_cast<std::size_t>(f)] = "opt" + std::to_string(f);
+    for (ItemField f : OptionalFields()) row.cells[f] = "opt" + std::to_string(Index(f));
   }
   PageSettings settings = DefaultPageSettings();
   settings.pid = "mm_12_34_56";
@@ -51,10 +51,10 @@ TEST_P(TemplateFolderTest, TemplateGivesAFullPageWithEveryVariableFilled) {
   EXPECT_NE(page.find(settings.pid), std::string::npos);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string& item = lines[i + 1];
-    EXPECT_NE(item.find(rows[i].cells[0]), std::string::npos);
-    EXPECT_NE(item.find(rows[i].cells[1]), std::string::npos);
-    EXPECT_NE(item.find(rows[i].cells[2]), std::string::npos);
-    EXPECT_NE(item.find(rows[i].cells[10]), std::string::npos);
+    EXPECT_NE(item.find(rows[i].cells[ItemField::Title]), std::string::npos);
+    EXPECT_NE(item.find(rows[i].cells[ItemField::PictureUrl]), std::string::npos);
+    EXPECT_NE(item.find(rows[i].cells[ItemField::Price]), std::string::npos);
+    EXPECT_NE(item.find(rows[i].cells[ItemField::PromotionLink]), std::string::npos);
   }
   if (n == 1) {
     EXPECT_NE(lines[1].find("_one"), std::string::npos);
