@@ -194,7 +194,7 @@ TEST_F(CollectIntegrationTest, DispatchFetchesOnlyTheNeededPages) {
     std::vector<std::string> expected;
     std::set<std::string> shopsSeen;
     for (const ItemRow& row : rows) {
-      const bool newShop = shopsSeen.insert(row.cells[9]).second;
+      const bool newShop = shopsSeen.insert(row.cells[ItemField::ShopUrl]).second;
       expected.push_back("/spreader/gen_auction_code.htm?auction_id=");
       for (const std::string& prefix : c.perItem) {
         if (newShop || prefix.rfind("/spreader/adShopHotList.htm", 0) != 0) expected.push_back(prefix);

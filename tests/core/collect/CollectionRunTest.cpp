@@ -143,10 +143,10 @@ TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
   EXPECT_EQ(Run(1, {}, &log), RunOutcome::Finished);
   const std::vector<ItemRow> rows = sink.Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].cells[8], "http://item.test/item.htm?id=1");
-  EXPECT_EQ(rows[1].cells[8], "http://item.test/item.htm?id=3");
+  EXPECT_EQ(rows[0].cells[ItemField::ItemUrl], "http://item.test/item.htm?id=1");
+  EXPECT_EQ(rows[1].cells[ItemField::ItemUrl], "http://item.test/item.htm?id=3");
   // No promotion code page answers: the search link stands in, its title encoded.
-  EXPECT_EQ(rows[0].cells[10], "http://search.test/search?q=a%20b%26c%231&mm_1_2_3");
+  EXPECT_EQ(rows[0].cells[ItemField::PromotionLink], "http://search.test/search?q=a%20b%26c%231&mm_1_2_3");
 
   const std::vector<RunLogEntry> entries = log.Entries();
   ASSERT_EQ(entries.size(), 3u);

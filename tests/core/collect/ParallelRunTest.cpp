@@ -122,7 +122,7 @@ std::vector<std::string> Exports(const std::vector<ItemRow>& rows, const std::ve
 // The item addresses (cell 8) of rows, in order.
 std::vector<std::string> ItemAddresses(const std::vector<ItemRow>& rows) {
   std::vector<std::string> out;
-  for (const ItemRow& row : rows) out.push_back(row.cells[8]);
+  for (const ItemRow& row : rows) out.push_back(row.cells[ItemField::ItemUrl]);
   return out;
 }
 
@@ -210,7 +210,7 @@ TEST(ParallelRunTest, FaultySiteGivesCompleteRowsInOrder) {
     EXPECT_EQ(four.outcome, RunOutcome::Finished);
     // The site's host differs from the clean one's: compare the item ids.
     for (std::size_t i = 0; i < four.rows.size(); ++i) {
-      const std::string& cell = four.rows[i].cells[8];
+      const std::string& cell = four.rows[i].cells[ItemField::ItemUrl];
       EXPECT_EQ(cell.substr(cell.find('=')), order[i].substr(order[i].find('='))) << "row " << i;
       for (ItemField f = 0; f <= 10; ++f) EXPECT_FALSE(four.rows[i].cells[static_cast<std::size_t>(f)].empty()) << f;
     }
@@ -234,7 +234,7 @@ TEST(ParallelRunTest, FailedCodePageGivesTheSearchFallback) {
   const RunRecord four = Collect(AllFieldsSetup(*site, 1), Connections(4));
   ASSERT_EQ(four.rows.size(), 5u);
   for (const ItemRow& row : four.rows) {
-    EXPECT_EQ(row.cells[10], "http://" + site->HostPort() + "/search?q=" + row.cells[0] + "&" + kPid);
+    EXPECT_EQ(row.cells[ItemField::PromotionLink], "http://" + site->HostPort() + "/search?q=" + row.cells[ItemField::Title] + "&" + kPid);
   }
 }
 
@@ -305,7 +305,7 @@ TEST(ParallelRunTest, StopEndsARunAgainstASilentSiteAtOnce) {
     EXPECT_LT(took, std::chrono::seconds(5));
     // The first item was in progress: it is kept, with the cells of empty pages.
     ASSERT_EQ(sink.Rows().size(), 1u);
-    EXPECT_EQ(sink.Rows()[0].cells[11], Gbk("0 件"));
+    EXPECT_EQ(sink.Rows()[0].cells[ItemField::SoldIn30Days], Gbk("0 件"));
     EXPECT_EQ(sink.Events().back(), "finished");
   }
 }

@@ -209,7 +209,7 @@ TEST(HtmlSafeTest, OrdinaryRowsFillPagesUnchanged) {
 
 TEST(HtmlSafeTest, PlainModeKeepsHostileCellsAsData) {
   const ItemRow row = HostileRow("script-tag-in-title");
-  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Plain), row.cells[0]);
+  EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Plain), row.cells[ItemField::Title]);
   EXPECT_EQ(SubstituteFields(Gbk("$(商品标题)"), row, SubstitutionMode::Page),
             "&lt;script&gt;document.title=&quot;P&quot;+&quot;WNED&quot;&lt;/script&gt;");
 }

@@ -52,18 +52,18 @@ TEST(HistoryCells, ItemIdOfTheItemAddress) {
   };
   for (const auto& c : cases) {
     ItemRow row;
-    row.cells[8] = c.url;
+    row.cells[ItemField::ItemUrl] = c.url;
     EXPECT_EQ(ItemIdOf(row), c.id) << c.url;
   }
 }
 
 TEST(HistoryCells, ObservationOfARow) {
   ItemRow row;
-  row.cells[2] = "19.90";
-  row.cells[4] = "1.99";
-  row.cells[5] = "10.00%";
-  row.cells[6] = "321";
-  row.cells[8] = "http://h/item.htm?id=77";
+  row.cells[ItemField::Price] = "19.90";
+  row.cells[ItemField::Commission] = "1.99";
+  row.cells[ItemField::CommissionRate] = "10.00%";
+  row.cells[ItemField::PromotionCount] = "321";
+  row.cells[ItemField::ItemUrl] = "http://h/item.htm?id=77";
   const Observation o = ObservationOf(row, ObservationSource::Api);
   EXPECT_EQ(o.itemId, "77");
   EXPECT_EQ(o.source, ObservationSource::Api);
@@ -226,10 +226,10 @@ TEST(HistoryStore, AFileOfAnotherProgramIsLeftAlone) {
 ItemRow RowOf(const std::string& id, const std::string& title) {
   ItemRow row;
   row.ticked = true;
-  row.cells[0] = title;
-  row.cells[2] = "10.00";
-  row.cells[5] = "5.00%";
-  row.cells[8] = "http://h/item.htm?id=" + id;
+  row.cells[ItemField::Title] = title;
+  row.cells[ItemField::Price] = "10.00";
+  row.cells[ItemField::CommissionRate] = "5.00%";
+  row.cells[ItemField::ItemUrl] = "http://h/item.htm?id=" + id;
   return row;
 }
 
@@ -262,8 +262,8 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
   EXPECT_EQ(run->lastPage, 2);
   EXPECT_EQ(run->started, kT0);
   ASSERT_EQ(run->rows.size(), 6u);
-  EXPECT_EQ(run->rows[0].cells[0], "p1" + Gbk("，标题\r\n") + "5:x");
-  EXPECT_EQ(run->rows[3].cells[8], "http://h/item.htm?id=200");
+  EXPECT_EQ(run->rows[0].cells[ItemField::Title], "p1" + Gbk("，标题\r\n") + "5:x");
+  EXPECT_EQ(run->rows[3].cells[ItemField::ItemUrl], "http://h/item.htm?id=200");
   EXPECT_TRUE(run->rows[0].ticked);
   EXPECT_FALSE(run->rows[0].highlighted);
   EXPECT_TRUE(run->rows[2].highlighted);
