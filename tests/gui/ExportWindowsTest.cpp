@@ -56,9 +56,9 @@ std::vector<ItemRow> NumberedRows(int count, int ticked = 0) {
   for (int i = 1; i <= count; ++i) {
     const std::string title = "商品" + std::to_string(i) + "号";
     const std::string price = std::to_string(10 + i) + ".00 元";
-    rows.push_back(MakeRow({{0, title.c_str()},
+    rows.push_back(MakeRow({{ItemField::Title, title.c_str()},
                             {ItemField::PictureUrl, "http://img.example/bao/uploaded/i1/T1.jpg"},
-                            {2, price.c_str()},
+                            {ItemField::Price, price.c_str()},
                             {ItemField::SellerNick, "店主"},
                             {ItemField::Commission, "1.10 元"},
                             {ItemField::PromotionCount, "12 件"},

@@ -167,11 +167,13 @@ std::string PackRow(const ItemRow& row) {
 
 std::optional<ItemRow> UnpackRow(std::string_view packed) {
   auto parts = Unpack(packed);
-  if (!parts || parts->size() != kFieldCount + 1 || (*parts)[0].size() != 2) return std::nullopt;
+  if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2) return std::nullopt;
   ItemRow row;
   row.ticked = (*parts)[0][0] == '1';
   row.highlighted = (*parts)[0][1] == '1';
-  for (std::size_t i = 0; i < row.cells.size(); ++i) row.cells[i] = std::move((*parts)[i + 1]);
+  // A row stored before the later fields existed has fewer cells; those
+  // fields stay empty.
+  for (std::size_t i = 1; i < parts->size(); ++i) row.cells[FieldAt(i - 1)] = std::move((*parts)[i]);
   return row;
 }
 

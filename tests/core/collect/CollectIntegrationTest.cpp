@@ -233,9 +233,9 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
         std::stoull(row.cells[ItemField::ItemUrl].substr(row.cells[ItemField::ItemUrl].find('=') + 1));
     const site::SampleItem item = site::MakeItem(seed, id);
     SCOPED_TRACE(id);
-    const std::vector<std::string> cells = [&] {
-      std::vector<std::string> utf8;
-      for (const std::string& cell : row.cells) utf8.push_back(AsUtf8(cell));
+    const FieldCells cells = [&] {
+      FieldCells utf8;
+      for (ItemField f : AllFields()) utf8[f] = AsUtf8(row.cells[f]);
       return utf8;
     }();
     EXPECT_EQ(cells[ItemField::Title], item.title);

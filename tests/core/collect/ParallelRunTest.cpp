@@ -212,7 +212,11 @@ TEST(ParallelRunTest, FaultySiteGivesCompleteRowsInOrder) {
     for (std::size_t i = 0; i < four.rows.size(); ++i) {
       const std::string& cell = four.rows[i].cells[ItemField::ItemUrl];
       EXPECT_EQ(cell.substr(cell.find('=')), order[i].substr(order[i].find('='))) << "row " << i;
-      for (ItemField f = 0; f <= 10; ++f) EXPECT_FALSE(four.rows[i].cells[static_cast<std::size_t>(f)].empty()) << f;
+      for (ItemField f : AllFields()) {
+        if (Field(f).fixed) {
+          EXPECT_FALSE(four.rows[i].cells[f].empty()) << Field(f).key;
+        }
+      }
     }
     if (c.sameAsOneAtATime) {
       options.connections = 1;

@@ -117,7 +117,7 @@ inline ItemRow HostileRow(const std::string& name) {
   while (std::getline(lines, line)) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    const int field = std::stoi(line.substr(0, tab));
+    const std::size_t field = std::stoul(line.substr(0, tab));  // the field's position
     std::string value;
     for (std::size_t i = tab + 1; i < line.size(); ++i) {
       if (line[i] != '\\' || i + 1 >= line.size()) {
@@ -138,7 +138,7 @@ inline ItemRow HostileRow(const std::string& name) {
         value += code;
       }
     }
-    row.cells[static_cast<std::size_t>(field)] = Gbk(value);
+    row.cells[FieldAt(field)] = Gbk(value);
   }
   return row;
 }

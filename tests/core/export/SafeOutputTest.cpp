@@ -37,7 +37,7 @@ const std::string kShippedData = std::string(QUELLIX_SOURCE_DIR) + "/data/";
 // attribute could still end it at a blank).
 std::string EveryFieldTemplate() {
   std::string text;
-  for (ItemField f = 0; f < kFieldCount; ++f) {
+  for (ItemField f : AllFields()) {
     const std::string& v = Field(f).variable;
     text += "<div title=\"" + v + "\" data-x='" + v + "'><a href=\"" + v + "\"><img src='" + v + "' alt=\"" + v +
             "\"></a>" + v + "</div>\n";
@@ -199,9 +199,9 @@ TEST(HtmlSafeTest, OrdinaryRowsFillPagesUnchanged) {
   // The sample rows hold no character that HTML gives a meaning to, other
   // than "&" in addresses: every cell goes in as it is.
   const ItemRow row = MakeRow(7);
-  for (ItemField f = 0; f < kFieldCount; ++f) {
-    const std::string& cell = row.cells[static_cast<std::size_t>(f)];
-    EXPECT_EQ(CellForPage(f, cell), cell) << f;
+  for (ItemField f : AllFields()) {
+    const std::string& cell = row.cells[f];
+    EXPECT_EQ(CellForPage(f, cell), cell) << Field(f).key;
   }
   EXPECT_EQ(SubstituteFields(Gbk("$(推广链接)|$(商品标题)"), row, SubstitutionMode::Plain),
             SubstituteFields(Gbk("$(推广链接)|$(商品标题)"), row, SubstitutionMode::Snippet));
