@@ -234,7 +234,7 @@ TEST(ParallelRunTest, FailedCodePageGivesTheSearchFallback) {
   const RunRecord four = Collect(AllFieldsSetup(*site, 1), Connections(4));
   ASSERT_EQ(four.rows.size(), 5u);
   for (const ItemRow& row : four.rows) {
-    EXPECT_EQ(row.cells[10], "http://" + site->HostPort() + "/search?q=" + row.cells[0] + "&" + kPid);
+    EXPECT_EQ(row.cells[10], "http://" + site->HostPort() + "/search?q=" + EncodeQueryValue(row.cells[0]) + "&" + kPid);
   }
 }
 

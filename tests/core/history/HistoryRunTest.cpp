@@ -66,7 +66,14 @@ class HistoryRunTest : public ::testing::Test {
   std::unique_ptr<site::SampleSite> sampleSite;
   Hosts hosts;
   StopFlags flags;
-  HttpFetcher fetcher{flags};
+  // One request at a time: the stop test counts the rows handed over before
+  // the stop, which with several in flight also holds the items already begun.
+  static HttpFetcherOptions OneAtATime() {
+    HttpFetcherOptions options;
+    options.connections = 1;
+    return options;
+  }
+  HttpFetcher fetcher{flags, OneAtATime()};
   RunControl control{flags};
   std::vector<ItemChange> lastChanges;
 };
