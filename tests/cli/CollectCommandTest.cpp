@@ -23,15 +23,10 @@ namespace fs = std::filesystem;
 using samplesite::SampleSite;
 using samplesite::SampleSiteOptions;
 using testing::CliOutcome;
+using testing::CountOf;
 using testing::ReadFileBytes;
 using testing::RunCli;
 using testing::ScratchFolder;
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 class CliCommandTest : public ::testing::Test {
  protected:

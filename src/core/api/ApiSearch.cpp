@@ -363,10 +363,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
           }
           ++taken;
           if (!plan.filter.Accepts(item)) continue;
-          result.rows = sink.RowFinished(RowOfItem(item, setup.columns));
-          sink.CounterChanged(result.rows);
-          sink.TrayHintChanged(TrayHintText(result.rows));
-          sink.ProgressStepped();
+          result.rows = HandOverRow(sink, RowOfItem(item, setup.columns));
         }
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
@@ -383,11 +380,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
     result.message += result.rows > 0 ? " The " + std::to_string(result.rows) + " rows collected before are kept."
                                       : " No row was collected.";
   }
-  result.outcome = result.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
-  try {
-    sink.RunEnded(result.outcome);
-  } catch (...) {
-  }
+  result.outcome = EndRun(sink, result.rows);
   return result;
 }
 
