@@ -24,9 +24,7 @@ using testing::RunCli;
 using testing::ScratchFolder;
 
 int Lines(const std::string& text) {
-  int n = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
-  return n;
+  return testing::CountOf(text, "\r\n");
 }
 
 class ApiCollectTest : public ::testing::Test {

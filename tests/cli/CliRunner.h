@@ -40,6 +40,13 @@ inline std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How often `what` stands in text, not overlapping.
+inline int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 class ScratchFolder {
  public:
   ScratchFolder() {
@@ -63,8 +70,7 @@ class ScratchFolder {
 inline CliOutcome RunCli(const std::string& appDir, const std::vector<std::string>& args,
                          const std::string* stdinText = nullptr) {
   const std::string errFile = appDir + "/.stderr";
-  std::string command =
-      ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
+  std::string command = ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
   for (const std::string& arg : args) command += " " + ShellQuoted(arg);
   if (stdinText != nullptr) {
     const std::string inFile = appDir + "/.stdin";

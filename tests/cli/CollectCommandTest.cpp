@@ -23,15 +23,10 @@ namespace fs = std::filesystem;
 using samplesite::SampleSite;
 using samplesite::SampleSiteOptions;
 using testing::CliOutcome;
+using testing::CountOf;
 using testing::ReadFileBytes;
 using testing::RunCli;
 using testing::ScratchFolder;
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 class CliCommandTest : public ::testing::Test {
  protected:
@@ -194,7 +189,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   const std::string csv = dir_ / "interrupted.csv";
   const std::string program = std::string(QUELLIX_BIN_DIR) + "/quellix-cli";
   std::vector<std::string> args = {program, "--quiet", "--appdir", dir_.Path(), "--all-hosts", slow.HostPort(),
-                                   "collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=4",
+                                   "collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=4", "--set", "connections=1",
                                    "--export", "csv:" + csv};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -206,15 +201,16 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Wait until a few items have gone through, then interrupt. Up to four
-  // items are in progress at once (the default connections): when the
-  // seventh promotion code is asked for, the first three are done.
+  // Wait until a few items have gone through, then interrupt. One request at
+  // a time, so when the fourth promotion code is asked for, the first three
+  // items are done and handed over (with several in flight, items finish out
+  // of order and the count of finished ones is not known from the log).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (CountOf([&] {
            std::string log;
            for (const auto& r : slow.RequestLog()) log += r + "\n";
            return log;
-         }(), "gen_auction_code") < 3 + 4 &&
+         }(), "gen_auction_code") < 3 + 1 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -17,15 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using samplesite::SampleSite;
 using testing::CliOutcome;
+using testing::CountOf;
 using testing::ReadFileBytes;
 using testing::RunCli;
 using testing::ScratchFolder;
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 class CliHistoryTest : public ::testing::Test {
  protected:

@@ -43,6 +43,7 @@ using namespace quellix;
 namespace {
 
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
+const int kShopLinkColumn = ColumnOf(ItemField::ShopPromotionLink);
 
 void Fill(MainWindow* form, const std::vector<ItemRow>& rows) {
   for (const ItemRow& row : rows) form->Model()->AppendRow(row);
@@ -107,14 +108,14 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
     QCOMPARE(Find<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
     ResultListView* list = Find<ResultListView>(form, "listshow");
-    QCOMPARE(list->model()->columnCount(), 25);
+    QCOMPARE(list->model()->columnCount(), kColumnCount);
     QCOMPARE(list->columnWidth(0), 26);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), U(" √"));
     for (int c = 0; c <= 11; ++c) QVERIFY2(!list->isColumnHidden(c), qPrintable(QString::number(c)));
     // The title column is readable; the other columns keep their widths.
     QCOMPARE(list->columnWidth(1), ResultListView::kTitleColumnWidth);
     for (int c = 2; c <= 11; ++c) QCOMPARE(list->columnWidth(c), 80);
-    for (int c = 12; c <= 24; ++c) QVERIFY2(list->isColumnHidden(c), qPrintable(QString::number(c)));
+    for (int c = 12; c <= kFieldCount; ++c) QVERIFY2(list->isColumnHidden(c), qPrintable(QString::number(c)));
     QCOMPARE(list->model()->headerData(7, Qt::Horizontal).toString(), U(" 推广量(√)"));
     QCOMPARE(list->verticalHeader()->defaultSectionSize(), 21);
     QVERIFY(list->showGrid());
@@ -569,14 +570,14 @@ class WindowsTest : public QObject {
     auto* list = Find<ResultListView>(program_->main(), "listshow");
     auto* box = Find<QCheckBox>(centre, "shopclick");
     QCOMPARE(box->toolTip(), U("店铺推广链接"));
-    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广链接( )"));
+    QCOMPARE(list->model()->headerData(kShopLinkColumn, Qt::Horizontal).toString(), U("店铺推广链接( )"));
     QTest::mouseClick(box, Qt::LeftButton);
-    QVERIFY(!list->isColumnHidden(24));
-    QCOMPARE(list->columnWidth(24), 103);
-    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广(√)"));
+    QVERIFY(!list->isColumnHidden(kShopLinkColumn));
+    QCOMPARE(list->columnWidth(kShopLinkColumn), 103);
+    QCOMPARE(list->model()->headerData(kShopLinkColumn, Qt::Horizontal).toString(), U("店铺推广(√)"));
     QTest::mouseClick(box, Qt::LeftButton);
-    QVERIFY(list->isColumnHidden(24));
-    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广( )"));
+    QVERIFY(list->isColumnHidden(kShopLinkColumn));
+    QCOMPARE(list->model()->headerData(kShopLinkColumn, Qt::Horizontal).toString(), U("店铺推广( )"));
 
     QTest::mouseClick(Find<QCheckBox>(centre, "goods"), Qt::LeftButton);
     QCOMPARE(list->columnWidth(20), 80);
@@ -630,8 +631,8 @@ class WindowsTest : public QObject {
     auto* list = Find<ResultListView>(program_->main(), "listshow");
     QCOMPARE(list->columnWidth(12), 80);
     QCOMPARE(list->model()->headerData(12, Qt::Horizontal).toString(), U("30天售出(√)"));
-    QCOMPARE(list->columnWidth(24), 103);
-    QCOMPARE(list->model()->headerData(24, Qt::Horizontal).toString(), U("店铺推广(√)"));
+    QCOMPARE(list->columnWidth(kShopLinkColumn), 103);
+    QCOMPARE(list->model()->headerData(kShopLinkColumn, Qt::Horizontal).toString(), U("店铺推广(√)"));
     QVERIFY(list->isColumnHidden(13));
   }
 

@@ -378,10 +378,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
               passwordProblemTold = true;
             }
           }
-          result.rows = sink.RowFinished(std::move(row));
-          sink.CounterChanged(result.rows);
-          sink.TrayHintChanged(TrayHintText(result.rows));
-          sink.ProgressStepped();
+          result.rows = HandOverRow(sink, std::move(row));
         }
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
@@ -398,11 +395,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
     result.message += result.rows > 0 ? " The " + std::to_string(result.rows) + " rows collected before are kept."
                                       : " No row was collected.";
   }
-  result.outcome = result.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
-  try {
-    sink.RunEnded(result.outcome);
-  } catch (...) {
-  }
+  result.outcome = EndRun(sink, result.rows);
   return result;
 }
 

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "core/text/PercentEncoding.h"
+
 namespace quellix::api {
 namespace {
 
@@ -86,22 +88,11 @@ std::string SignRequest(const ApiParams& params, std::string_view secret, SignMe
 }
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  return PercentEncodeBytes(text, [](unsigned char byte) {
     const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
                        byte == '-' || byte == '_' || byte == '.' || byte == '~';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0x0F];
-    }
-  }
-  return out;
+    return !plain;
+  });
 }
 
 std::string EncodeParams(const ApiParams& params) {

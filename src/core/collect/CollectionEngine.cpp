@@ -263,10 +263,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
         ItemRow row;
         row.ticked = true;
         row.cells = rowBuffer_;
-        rows = sink.RowFinished(row);
-        sink.CounterChanged(rows);
-        sink.TrayHintChanged(TrayHintText(rows));
-        sink.ProgressStepped();
+        rows = HandOverRow(sink, row);
         if (control.StopRequested()) {
           stopped = true;
           break;
@@ -279,12 +276,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
     // Any failure ends the run quietly; the rows already added stay.
   }
   control_ = nullptr;
-  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
-  try {
-    sink.RunEnded(outcome);
-  } catch (...) {
-  }
-  return outcome;
+  return EndRun(sink, rows);
 }
 
 }  // namespace quellix

@@ -19,6 +19,23 @@ std::string TrayHintText(int rows) {
   return before + std::to_string(rows) + after;
 }
 
+int HandOverRow(CollectionSink& sink, const ItemRow& row) {
+  const int rows = sink.RowFinished(row);
+  sink.CounterChanged(rows);
+  sink.TrayHintChanged(TrayHintText(rows));
+  sink.ProgressStepped();
+  return rows;
+}
+
+RunOutcome EndRun(CollectionSink& sink, int rows) {
+  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
+  try {
+    sink.RunEnded(outcome);
+  } catch (...) {
+  }
+  return outcome;
+}
+
 void RunControl::ResetForRun() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -100,8 +117,8 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
   return setup;
 }
 
-RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
-                         RunControl& control, RunLog* log) {
+RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control,
+                         RunLog* log) {
   ShopPageCache shopPages(fetcher);
   const int workers = std::clamp(fetcher.Concurrency(), 1, kItemsPerPage);
   if (workers > 1) return RunParallelCollection(setup, shopPages, sink, control, workers, log);

@@ -52,6 +52,14 @@ class CollectionSink {
 // "已采集 " n " 条商品数据" in GBK.
 std::string TrayHintText(int rows);
 
+// Hands a finished row to the sink with the reports that follow it (counter,
+// tray hint, progress step), as every run does; returns the rows now in the list.
+int HandOverRow(CollectionSink& sink, const ItemRow& row);
+
+// Ends a run that listed `rows` rows: RunEnded with its outcome, which is
+// also returned. Never throws.
+RunOutcome EndRun(CollectionSink& sink, int rows);
+
 // The controls of a run, shared by the window thread and the worker. The stop
 // flag is the StopFlags of the fetcher, so a stop also makes every later fetch
 // return empty text at once. The pause state is waited on by the worker with a

@@ -137,9 +137,18 @@ class WorkerFetcher final : public PageFetcher {
   }
 
   std::string FetchPage(const std::string& url) override {
+    FetchResult result = Fetch(url);
+    return result.Ok() ? std::move(result.body) : std::string();
+  }
+
+  FetchResult Fetch(const std::string& url) override {
     control_.WaitWhilePaused();
-    if (!board_.Wanted(page_, item_)) return std::string();
-    return inner_.FetchPage(url);
+    if (!board_.Wanted(page_, item_)) {
+      FetchResult dropped;
+      dropped.error = FetchError::Stopped;
+      return dropped;
+    }
+    return inner_.Fetch(url);
   }
 
  private:
@@ -278,10 +287,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
         ItemRow row;
         row.ticked = true;
         row.cells = std::move(result.cells);
-        rows = sink.RowFinished(row);
-        sink.CounterChanged(rows);
-        sink.TrayHintChanged(TrayHintText(rows));
-        sink.ProgressStepped();
+        rows = HandOverRow(sink, row);
         // After a stop, the items finished before it are handed over in
         // order, then the one that was in progress (its fetches gave empty
         // text), as the one-at-a-time run would have; then the run ends.
@@ -296,12 +302,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
   } catch (...) {
     // Any failure ends the run quietly; the rows already added stay.
   }
-  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
-  try {
-    sink.RunEnded(outcome);
-  } catch (...) {
-  }
-  return outcome;
+  return EndRun(sink, rows);
 }
 
 }  // namespace quellix

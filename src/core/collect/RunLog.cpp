@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/fetch/HttpFetcher.h"
+#include "core/fetch/PageFetcher.h"
 
 namespace quellix {
 namespace {
@@ -161,12 +161,7 @@ std::string RunLog::Text() const {
 LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url) {
   LoggedFetch fetched;
   try {
-    auto* http = dynamic_cast<HttpFetcher*>(&fetcher);
-    if (http == nullptr) {
-      fetched.body = fetcher.FetchPage(url);
-      return fetched;
-    }
-    FetchResult result = http->Fetch(url);
+    FetchResult result = fetcher.Fetch(url);
     fetched.status = result.status;
     if (result.Ok()) {
       fetched.body = std::move(result.body);

@@ -86,9 +86,9 @@ struct LoggedFetch {
   RunFailure failure = RunFailure::Failed;
   long status = 0;  // the HTTP status, when one came
 };
-// Fetches url through fetcher. Through an HttpFetcher the reason of a failure
-// is kept (time-out, status, too large; an empty answer is NotParsed); other
-// fetchers only tell that it failed. Never throws.
+// Fetches url through fetcher with the reason of a failure kept (time-out,
+// status, too large; an empty answer is NotParsed), as far as the fetcher
+// knows it (PageFetcher::Fetch). Never throws.
 LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url);
 
 }  // namespace quellix

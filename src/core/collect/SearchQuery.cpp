@@ -8,6 +8,7 @@
 
 #include "core/settings/Hosts.h"
 #include "core/text/Gbk.h"
+#include "core/text/PercentEncoding.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -90,20 +91,9 @@ int ValidIndex(int index, int count) {
 }  // namespace
 
 std::string EncodeQueryValue(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == 0x7F || c == '&' || c == '#' || c == '%' || c == '+') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return PercentEncodeBytes(text, [](unsigned char byte) {
+    return byte <= ' ' || byte == 0x7F || byte == '&' || byte == '#' || byte == '%' || byte == '+';
+  });
 }
 
 std::string ShortestDecimal(double value) {

@@ -1,6 +1,7 @@
 #include "core/collect/ShopPageCache.h"
 
 #include <string_view>
+#include <utility>
 
 namespace quellix {
 namespace {
@@ -25,30 +26,41 @@ bool ShopPageCache::IsShopPage(const std::string& url) {
 }
 
 std::string ShopPageCache::FetchPage(const std::string& url) {
-  if (!IsShopPage(url)) return inner_.FetchPage(url);
+  FetchResult result = Fetch(url);
+  return result.Ok() ? std::move(result.body) : std::string();
+}
+
+FetchResult ShopPageCache::Fetch(const std::string& url) {
+  if (!IsShopPage(url)) return inner_.Fetch(url);
   {
     std::unique_lock<std::mutex> lock(mutex_);
     fetched_.wait(lock, [&] { return inFlight_.count(url) == 0; });
-    if (const auto found = pages_.find(url); found != pages_.end()) return found->second;
+    if (const auto found = pages_.find(url); found != pages_.end()) {
+      FetchResult kept;
+      kept.body = found->second;
+      return kept;
+    }
     inFlight_.insert(url);
   }
-  std::string body;
+  FetchResult result;
   try {
-    body = inner_.FetchPage(url);
+    result = inner_.Fetch(url);
   } catch (...) {
-    // FetchPage never throws; should it all the same, the waiters go on.
+    // Fetch never throws; should it all the same, the waiters go on.
+    result = FetchResult{};
+    result.error = FetchError::Transfer;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.erase(url);
     try {
-      if (!body.empty()) Keep(url, body);
+      if (result.Ok() && !result.body.empty()) Keep(url, result.body);
     } catch (...) {
       // Out of memory: the page is simply not kept.
     }
   }
   fetched_.notify_all();
-  return body;
+  return result;
 }
 
 void ShopPageCache::Keep(const std::string& url, const std::string& body) {

@@ -32,6 +32,7 @@ class ShopPageCache final : public PageFetcher {
   explicit ShopPageCache(PageFetcher& inner) : inner_(inner) {}
 
   std::string FetchPage(const std::string& url) override;
+  FetchResult Fetch(const std::string& url) override;
   int Concurrency() const override { return inner_.Concurrency(); }
 
   // Whether url is one of the pages kept (its path, after the host).

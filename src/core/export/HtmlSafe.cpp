@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text/Gbk.h"
+#include "core/text/PercentEncoding.h"
 
 namespace quellix {
 namespace {
@@ -296,20 +297,9 @@ std::string EscapeHtmlText(std::string_view text) {
 std::string SafeHtmlAddress(std::string_view address) {
   const std::string_view trimmed = TrimBlanks(address);
   if (!IsWebAddress(trimmed)) return {};
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(trimmed.size());
-  for (char c : trimmed) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' || byte <= ' ' || byte == 0x7F) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return PercentEncodeBytes(trimmed, [](unsigned char byte) {
+    return byte == '"' || byte == '\'' || byte == '<' || byte == '>' || byte == '`' || byte <= ' ' || byte == 0x7F;
+  });
 }
 
 std::string SanitiseHtml(std::string_view html) {

@@ -55,35 +55,6 @@ struct HttpFetcherOptions {
   std::chrono::milliseconds minInterval{0};
 };
 
-// Why a fetch gave no usable body. The server's own answer (any status) is
-// FetchError::None; the status tells the rest.
-enum class FetchError {
-  None,
-  Stopped,            // the stop flag was set: nothing was sent
-  Aborted,            // the abort flag ended the transfer
-  BadAddress,         // the address could not be parsed
-  UnsupportedScheme,  // an address or redirect target other than http or https
-  Connect,            // no connection: refused, unreachable, unknown host
-  TimedOut,           // the read, connect or page time-out passed, or the rate fell below the floor
-  TooManyRedirects,
-  TooLarge,  // the body, as received or inflated, is over the limit
-  Transfer,  // the connection broke or the answer was malformed
-  Damaged,   // a gzip body that does not inflate
-};
-
-const char* FetchErrorText(FetchError error);
-
-struct FetchResult {
-  FetchError error = FetchError::None;
-  long status = 0;        // HTTP status of the final answer, 0 when none came
-  std::string body;       // body of the final answer, inflated where it applies
-  bool inflated = false;  // the body arrived gzip-compressed
-  std::string detail;     // curl's message on a transport failure
-
-  // What FetchPage passes on: a complete answer with a status below 400.
-  bool Ok() const { return error == FetchError::None && status < 400; }
-};
-
 class HttpFetcher final : public PageFetcher {
  public:
   explicit HttpFetcher(StopFlags& flags, HttpFetcherOptions options = {});
@@ -95,7 +66,7 @@ class HttpFetcher final : public PageFetcher {
   std::string FetchPage(const std::string& url) override;
 
   // The same request with the reason of a failure kept.
-  FetchResult Fetch(const std::string& url);
+  FetchResult Fetch(const std::string& url) override;
 
   // options.connections, at least 1.
   int Concurrency() const override;

@@ -28,7 +28,7 @@ constexpr long long kSecondsPerDay = 86400;
 
 // The layout of version 2. Version 1 had items without the last price and
 // rate, observations without a coupon, and no runs.
-constexpr const char* kCreateSchema = R"sql(
+constexpr const char* kCreateItems = R"sql(
 CREATE TABLE items(
   id TEXT PRIMARY KEY,
   first_seen INTEGER NOT NULL,
@@ -49,24 +49,9 @@ CREATE TABLE observations(
 );
 CREATE INDEX observations_by_item ON observations(item_id, time);
 CREATE INDEX observations_by_time ON observations(time);
-CREATE TABLE runs(
-  id INTEGER PRIMARY KEY,
-  started INTEGER NOT NULL,
-  conditions BLOB NOT NULL,
-  pages INTEGER NOT NULL,
-  last_page INTEGER NOT NULL DEFAULT 0,
-  finished INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE run_rows(
-  run_id INTEGER NOT NULL,
-  position INTEGER NOT NULL,
-  cells BLOB NOT NULL,
-  PRIMARY KEY(run_id, position)
-) WITHOUT ROWID;
-PRAGMA user_version = 2;
 )sql";
 
-constexpr const char* kMigrateFrom1 = R"sql(
+constexpr const char* kMigrateItemsFrom1 = R"sql(
 ALTER TABLE items ADD COLUMN last_price INTEGER;
 ALTER TABLE items ADD COLUMN last_rate INTEGER;
 UPDATE items SET
@@ -76,6 +61,11 @@ UPDATE items SET
                AND commission_rate IS NOT NULL ORDER BY time DESC, rowid DESC LIMIT 1);
 ALTER TABLE observations ADD COLUMN coupon TEXT;
 CREATE INDEX observations_by_time ON observations(time);
+)sql";
+
+// What version 2 added beside the items and observations: the runs, and the
+// version itself. Both a new file and a migrated one end with it.
+constexpr const char* kRunTables = R"sql(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
   started INTEGER NOT NULL,
@@ -473,10 +463,9 @@ bool HistoryStore::Migrate() {
   if (rc != SQLITE_ROW) return Fail(rc, "read version");
   const long long fileVersion = version.Int(0);
   version = Statement();
-  if (fileVersion == 0) {
-    rc = s.Exec(kCreateSchema);
-  } else if (fileVersion == 1) {
-    rc = s.Exec(kMigrateFrom1);
+  if (fileVersion == 0 || fileVersion == 1) {
+    rc = s.Exec(fileVersion == 0 ? kCreateItems : kMigrateItemsFrom1);
+    if (rc == SQLITE_OK) rc = s.Exec(kRunTables);
   }
   if (rc != SQLITE_OK) return Fail(rc, "upgrade");
   if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit upgrade");

@@ -196,15 +196,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup) {
     sink.HoldEnd();
     QString reason;
     try {
-      auto* http = dynamic_cast<HttpFetcher*>(fetch->fetcher.get());
-      const api::ApiTransport transport = [http, fetch](const std::string& url) {
-        if (http != nullptr) return http->Fetch(url);
-        FetchResult result;
-        result.body = fetch->fetcher->FetchPage(url);
-        result.status = result.body.empty() ? 0 : 200;
-        result.error = result.body.empty() ? FetchError::Transfer : FetchError::None;
-        return result;
-      };
+      const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
       const std::string startWarning = api::StartWarning(runSetup);
       const api::ApiRunResult result =
           api::RunApiCollection(runSetup, transport, sink, fetch->control, [&](const std::string& notice) {

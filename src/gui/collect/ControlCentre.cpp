@@ -484,9 +484,10 @@ void ControlCentre::StartRun() {
     return;
   }
   // A PID of another form gives promotion links that earn nothing; the user
-  // is warned and may still go on.
+  // is warned and may still go on. The API source refuses such a PID itself
+  // (the ad zone is its last part), with its own message.
   static const QRegularExpression pidForm(QStringLiteral("^mm_[0-9]+_[0-9]+_[0-9]+$"));
-  if (!pidForm.match(pid_->text()).hasMatch() &&
+  if (!platform_->ApiChosen() && !pidForm.match(pid_->text()).hasMatch() &&
       !Messages().Question(
           this, ApplicationCaption(),
           U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？").arg(pid_->text()))) {

@@ -131,7 +131,8 @@ TEST(FieldChoices, SaveWritesTheKeysInOrder) {
   SaveFieldChoices(profile, choices);
   const std::vector<std::string> expected = {"loc",       "pay",        "desc",         "goods",    "level",
                                              "volume",    "special",    "shopclick",    "itemtype", "shopname",
-                                             "shopgrade", "evaluation", "itemattribute"};
+                                             "shopgrade", "evaluation", "itemattribute", "coupon",   "coupon_url",
+                                             "final_price", "tpwd"};
   EXPECT_EQ(profile.Keys(kCollectionSection), expected);
   EXPECT_EQ(*profile.Find(kCollectionSection, "volume"), "1");
   EXPECT_EQ(*profile.Find(kCollectionSection, "shopclick"), "1");

@@ -84,8 +84,10 @@ void CollectScriptRisks(const GumboNode* node, std::vector<std::string>* risks) 
       const std::string value = Lower(a->value);
       if (name.rfind("on", 0) == 0) risks->push_back("attribute " + name);
       const std::string scheme = SchemeOf(value);
+      // A picture given inline (the shipped codes' buttons) is shown, never run.
+      const bool inlinePicture = tag == GUMBO_TAG_IMG && name == "src" && value.rfind("data:image/", 0) == 0;
       if ((name == "href" || name == "src" || name == "action") && !scheme.empty() && scheme != "http" &&
-          scheme != "https") {
+          scheme != "https" && !inlinePicture) {
         risks->push_back(name + "=" + value);
       }
     }

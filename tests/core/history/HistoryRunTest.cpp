@@ -34,7 +34,7 @@ class HistoryRunTest : public ::testing::Test {
     hosts.SetAll(sampleSite->HostPort());
   }
 
-  CollectionSetup Setup(int pages, int firstPage = 1) {
+  CollectionSetup RunSetup(int pages, int firstPage = 1) {
     Conditions conditions;
     conditions.pageSizeIndex = pages - 1;
     conditions.pid = "mm_31415926_0_0";
@@ -66,7 +66,14 @@ class HistoryRunTest : public ::testing::Test {
   std::unique_ptr<site::SampleSite> sampleSite;
   Hosts hosts;
   StopFlags flags;
-  HttpFetcher fetcher{flags};
+  // One request at a time: the stop test counts the rows handed over before
+  // the stop, which with several in flight also holds the items already begun.
+  static HttpFetcherOptions OneAtATime() {
+    HttpFetcherOptions options;
+    options.connections = 1;
+    return options;
+  }
+  HttpFetcher fetcher{flags, OneAtATime()};
   RunControl control{flags};
   std::vector<ItemChange> lastChanges;
 };
@@ -76,7 +83,7 @@ TEST_F(HistoryRunTest, OnlyNewPassesOnlyItemsTheHistoryDidNotKnow) {
   ASSERT_TRUE(store.Available());
   {
     RecordingSink sink;
-    EXPECT_EQ(Run(store, sink, Setup(2), {}), RunOutcome::Finished);
+    EXPECT_EQ(Run(store, sink, RunSetup(2), {}), RunOutcome::Finished);
     ASSERT_EQ(sink.Rows().size(), 80u);
     ASSERT_EQ(lastChanges.size(), 80u);
     for (const ItemChange& change : lastChanges) EXPECT_TRUE(change.isNew);
@@ -87,7 +94,7 @@ TEST_F(HistoryRunTest, OnlyNewPassesOnlyItemsTheHistoryDidNotKnow) {
     RecordingSink sink;
     RecorderOptions onlyNew;
     onlyNew.onlyNew = true;
-    EXPECT_EQ(Run(store, sink, Setup(2), onlyNew), RunOutcome::NoData);
+    EXPECT_EQ(Run(store, sink, RunSetup(2), onlyNew), RunOutcome::NoData);
     EXPECT_TRUE(sink.Rows().empty());
     EXPECT_EQ(sink.Events().back(), "no data");
     EXPECT_EQ(store.Stats().observations, 160);  // recorded all the same
@@ -97,7 +104,7 @@ TEST_F(HistoryRunTest, OnlyNewPassesOnlyItemsTheHistoryDidNotKnow) {
     RecordingSink sink;
     RecorderOptions onlyNew;
     onlyNew.onlyNew = true;
-    EXPECT_EQ(Run(store, sink, Setup(3), onlyNew), RunOutcome::Finished);
+    EXPECT_EQ(Run(store, sink, RunSetup(3), onlyNew), RunOutcome::Finished);
     const auto rows = sink.Rows();
     ASSERT_EQ(rows.size(), 40u);
     std::vector<std::string> ids;
@@ -125,7 +132,7 @@ TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
     RecorderOptions options;
     options.runId = store.BeginRun(conditions, 4, HistoryStore::NowSeconds());
     ASSERT_GT(options.runId, 0);
-    Run(store, sink, Setup(4), options);
+    Run(store, sink, RunSetup(4), options);
     EXPECT_EQ(sink.Rows().size(), 50u);
   }
   auto run = store.LastUnfinishedRun();
@@ -146,7 +153,7 @@ TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
   options.carriedRows = run->rows;
   options.runId = run->id;
   options.firstPage = run->lastPage + 1;
-  EXPECT_EQ(Run(store, sink, Setup(run->pages, options.firstPage), options), RunOutcome::Finished);
+  EXPECT_EQ(Run(store, sink, RunSetup(run->pages, options.firstPage), options), RunOutcome::Finished);
   const auto pages = SearchPages();
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_NE(pages[0].find("&toPage=2&"), std::string::npos);
@@ -155,7 +162,7 @@ TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
   // The list holds pages 1 to 4 once each, in order.
   RecordingSink whole;
   control.ResetForRun();
-  RunCollection(Setup(4), fetcher, whole, control);
+  RunCollection(RunSetup(4), fetcher, whole, control);
   const auto continued = sink.Rows();
   const auto expected = whole.Rows();
   ASSERT_EQ(continued.size(), expected.size());
@@ -171,7 +178,7 @@ TEST_F(HistoryRunTest, WithoutAHistoryEveryRowPasses) {
   RecordingSink sink;
   RecorderOptions onlyNew;
   onlyNew.onlyNew = true;
-  EXPECT_EQ(Run(store, sink, Setup(1), onlyNew), RunOutcome::Finished);
+  EXPECT_EQ(Run(store, sink, RunSetup(1), onlyNew), RunOutcome::Finished);
   EXPECT_EQ(sink.Rows().size(), 40u);
 }
 

@@ -279,31 +279,39 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
 
 // Rows of an unfinished run written before the last four fields existed
 // (a header and 24 cells) come back with those fields empty; a damaged row
-// is reported, not half read.
+// is reported and its file set aside, not half read.
 TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
-  HistoryFolder folder;
-  const std::string path = folder / "history.sqlite";
   std::string older = "2:10";
   for (int i = 0; i < 24; ++i) older += i == 0 ? "5:title" : "0:";
-  {
-    HistoryStore store(path, KeepAll(), kT0);
-    const long long run = store.BeginRun({{"m_key", "x"}}, 3, kT0);
-    store.PageFinished(run, 1, {RowOf("100", "p1")}, {Seen("100", 1000, 500)}, kT0);
-  }
-  ASSERT_EQ(SqlFile(path).Exec("UPDATE run_rows SET cells = '" + older + "'"), SQLITE_OK);
-  {
+  struct Case {
+    std::string cells;
+    bool readable;
+  };
+  const Case cases[] = {{older, true}, {"2:109:short", false}, {"1:1", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells);
+    HistoryFolder folder;
+    const std::string path = folder / "history.sqlite";
+    {
+      HistoryStore store(path, KeepAll(), kT0);
+      const long long run = store.BeginRun({{"m_key", "x"}}, 3, kT0);
+      store.PageFinished(run, 1, {RowOf("100", "p1")}, {Seen("100", 1000, 500)}, kT0);
+    }
+    ASSERT_EQ(SqlFile(path).Value("UPDATE run_rows SET cells = '" + c.cells + "'"), "");
     HistoryStore store(path, KeepAll(), kT0);
     auto run = store.LastUnfinishedRun();
+    if (!c.readable) {
+      EXPECT_EQ(run, std::nullopt);
+      EXPECT_EQ(store.Fault(), HistoryFault::Damaged);
+      EXPECT_FALSE(store.SetAsidePath().empty());
+      continue;
+    }
     ASSERT_TRUE(run.has_value());
     ASSERT_EQ(run->rows.size(), 1u);
     EXPECT_EQ(run->rows[0].cells[ItemField::Title], "title");
     EXPECT_TRUE(run->rows[0].ticked);
+    EXPECT_FALSE(run->rows[0].highlighted);
     EXPECT_EQ(run->rows[0].cells[ItemField::SharePassword], "");
-  }
-  for (const std::string& damaged : {std::string("2:10") + "9:short", std::string("1:1"), std::string("")}) {
-    ASSERT_EQ(SqlFile(path).Exec("UPDATE run_rows SET cells = '" + damaged + "'"), SQLITE_OK);
-    HistoryStore store(path, KeepAll(), kT0);
-    EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt) << damaged;
   }
 }
 
