@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "CliRunner.h"
@@ -81,9 +81,9 @@ TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CliCommandTest, CollectWritesEveryExport) {
   const CliOutcome outcome =
-      Collect({"--set", "m_pagesize=1", "--set", "volume=1", "--export", "csv:" + (dir_ / "goods.txt"),
-               "--export", "json:" + (dir_ / "goods.js"), "--export", "snippet=2:" + (dir_ / "snip"),
-               "--export", "page=2:" + (dir_ / "page.htm")});
+      Collect({"--set", "m_pagesize=1", "--set", "volume=1", "--export", "csv:" + (dir_ / "goods.txt"), "--export",
+               "json:" + (dir_ / "goods.js"), "--export", "snippet=2:" + (dir_ / "snip"), "--export",
+               "page=2:" + (dir_ / "page.htm")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("恭喜贺喜，数据采集终于完成了 \\(^o^)/\n已采集 80 条商品数据\n", 0), 0u) << outcome.out;
   for (const char* name : {"goods.csv", "goods.js", "snip.htm", "page.html"}) {
@@ -91,9 +91,10 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
   }
 
   const std::string csv = ReadFileBytes(dir_ / "goods.csv");
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
-            Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\",\" 推广量\",\"已支佣金\","
-                "\"商品网址\",\"店铺网址\",\"推广链接\",\"30天售出\"\r\n"));
+  EXPECT_EQ(
+      csv.substr(0, csv.find("\r\n") + 2),
+      Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\",\" 推广量\",\"已支佣金\","
+          "\"商品网址\",\"店铺网址\",\"推广链接\",\"30天售出\"\r\n"));
   EXPECT_EQ(CountOf(csv, "\r\n"), 81);
   EXPECT_EQ(CountOf(csv, "mm_1_2_3"), 80);
 
@@ -130,8 +131,7 @@ TEST_F(CliCommandTest, NoRowsExitsWithOneAndWritesNothing) {
 
 TEST_F(CliCommandTest, UnwritableExportExitsWithThreeAndNamesTheFile) {
   const std::string bad = dir_ / "missing-folder/goods.csv";
-  const CliOutcome outcome =
-      Collect({"--export", "csv:" + bad, "--export", "json:" + (dir_ / "good.js")});
+  const CliOutcome outcome = Collect({"--export", "csv:" + bad, "--export", "json:" + (dir_ / "good.js")});
   EXPECT_EQ(outcome.status, 3);
   EXPECT_NE(outcome.err.find(bad), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
@@ -188,9 +188,9 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   const std::string out = dir_ / "interrupted.out";
   const std::string csv = dir_ / "interrupted.csv";
   const std::string program = std::string(QUELLIX_BIN_DIR) + "/quellix-cli";
-  std::vector<std::string> args = {program, "--quiet", "--appdir", dir_.Path(), "--all-hosts", slow.HostPort(),
-                                   "collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=4", "--set", "connections=1",
-                                   "--export", "csv:" + csv};
+  std::vector<std::string> args = {program,         "--quiet", "--appdir",      dir_.Path(),      "--all-hosts",
+                                   slow.HostPort(), "collect", "--set",         "m_pid=mm_1_2_3", "--set",
+                                   "m_pagesize=4",  "--set",   "connections=1", "--export",       "csv:" + csv};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -206,11 +206,13 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   // items are done and handed over (with several in flight, items finish out
   // of order and the count of finished ones is not known from the log).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (CountOf([&] {
-           std::string log;
-           for (const auto& r : slow.RequestLog()) log += r + "\n";
-           return log;
-         }(), "gen_auction_code") < 3 + 1 &&
+  while (CountOf(
+             [&] {
+               std::string log;
+               for (const auto& r : slow.RequestLog()) log += r + "\n";
+               return log;
+             }(),
+             "gen_auction_code") < 3 + 1 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -227,9 +229,9 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
 }
 
 TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
-  const std::string addresses = "http://" + site_.HostPort() + "/item.htm?id=520000000001\r\n" +
-                                "http://" + site_.HostPort() + "/item.htm?no-number-here\r\n" +
-                                "http://" + site_.HostPort() + "/item.htm?id=520000000002\r\n";
+  const std::string addresses = "http://" + site_.HostPort() + "/item.htm?id=520000000001\r\n" + "http://" +
+                                site_.HostPort() + "/item.htm?no-number-here\r\n" + "http://" + site_.HostPort() +
+                                "/item.htm?id=520000000002\r\n";
   const std::string csv = dir_ / "tb.csv";
   const CliOutcome outcome = Run({"taobao", "--out", csv, "--province", "浙江", "-"}, &addresses);
   ASSERT_EQ(outcome.status, 0) << outcome.err;

@@ -39,8 +39,8 @@ TEST_F(QueryCommandTest, FirstStartQuery) {
 }
 
 TEST_F(QueryCommandTest, ProfileAndOverridesWithoutWritingTheFile) {
-  const std::string profile = Gbk(
-      "[Condition]\r\nm_key=旧词\r\nm_sc=9\r\nm_ec=2\r\nm_mall=1\r\n[Collection]\r\nloc=1\r\n[Other]\r\nx=1\r\n");
+  const std::string profile =
+      Gbk("[Condition]\r\nm_key=旧词\r\nm_sc=9\r\nm_ec=2\r\nm_mall=1\r\n[Collection]\r\nloc=1\r\n[Other]\r\nx=1\r\n");
   std::ofstream(dir / "config.ini", std::ios::binary) << profile;
   EXPECT_EQ(Cli({"query", "--set", "m_key=连衣裙", "--set", "m_cid=3", "--set=volume=1", "--set", "m_scom=20", "--set",
                  "m_ecom=5", "--set", "m_loc=3"}),

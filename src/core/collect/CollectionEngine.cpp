@@ -191,7 +191,8 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
     Cell(ItemField::PromotionLink).clear();
   }
   if (Cell(ItemField::PromotionLink).empty()) {
-    Cell(ItemField::PromotionLink) = Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(ItemField::Title)) + "&" + pid);
+    Cell(ItemField::PromotionLink) =
+        Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(ItemField::Title)) + "&" + pid);
     LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
                codePage.status, RunFallback::SearchLink);
   }

@@ -9,7 +9,7 @@ namespace {
 
 // The fields that hold an address: picture, item page, shop page, promotion
 // link, credit icon, shop promotion link, coupon link.
-constexpr ItemField kAddressFields[] = {ItemField::PictureUrl, ItemField::ItemUrl,    ItemField::ShopUrl,
+constexpr ItemField kAddressFields[] = {ItemField::PictureUrl,    ItemField::ItemUrl,    ItemField::ShopUrl,
                                         ItemField::PromotionLink, ItemField::ShopCredit, ItemField::ShopPromotionLink,
                                         ItemField::CouponUrl};
 

@@ -157,7 +157,8 @@ std::string PackRow(const ItemRow& row) {
 
 std::optional<ItemRow> UnpackRow(std::string_view packed) {
   auto parts = Unpack(packed);
-  if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2) return std::nullopt;
+  if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2)
+    return std::nullopt;
   ItemRow row;
   row.ticked = (*parts)[0][0] == '1';
   row.highlighted = (*parts)[0][1] == '1';

@@ -16,7 +16,9 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-bool IsWritableDir(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+bool IsWritableDir(const std::string& dir) {
+  return ::access(dir.c_str(), W_OK) == 0;
+}
 
 std::string UserConfigDir() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return WithSlash(xdg) + "quellix/";
@@ -56,13 +58,21 @@ AppPaths AppPaths::ForAppDir(const std::string& dir) {
   return paths;
 }
 
-AppPaths AppPaths::Detect() { return ForAppDir(ExecutableDir()); }
+AppPaths AppPaths::Detect() {
+  return ForAppDir(ExecutableDir());
+}
 
-const char* VersionText() { return QUELLIX_VERSION_TEXT; }
-const char* ApplicationTitle() { return "Quellix " QUELLIX_VERSION_TEXT; }
+const char* VersionText() {
+  return QUELLIX_VERSION_TEXT;
+}
+const char* ApplicationTitle() {
+  return "Quellix " QUELLIX_VERSION_TEXT;
+}
 const char* LicenceLine() {
   return "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>";
 }
-const char* BuildDefaultPid() { return QUELLIX_DEFAULT_PID; }
+const char* BuildDefaultPid() {
+  return QUELLIX_DEFAULT_PID;
+}
 
 }  // namespace quellix

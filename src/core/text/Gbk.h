@@ -15,7 +15,9 @@ std::string GbkFromUtf8(std::string_view utf8);
 
 // The one helper for literals: turns a UTF-8 literal into GBK. Call it once
 // per literal, for example when initialising a static constant.
-inline std::string Gbk(std::string_view utf8Literal) { return GbkFromUtf8(utf8Literal); }
+inline std::string Gbk(std::string_view utf8Literal) {
+  return GbkFromUtf8(utf8Literal);
+}
 
 // GBK to UTF-8, for the terminal and the window edge. Bytes that are not valid
 // GBK/GB18030 become U+FFFD; a truncated sequence at the end too.

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -19,7 +21,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -29,7 +33,9 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
 
 // The value as read: blanks around it and one enclosing pair of quotes removed.
 std::string DecodeValue(std::string_view stored) {
@@ -83,8 +89,8 @@ void ProfileFile::Parse(std::string_view text) {
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != npos) {
       line.kind = Line::Kind::Section;
       line.text = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
-    } else if (const std::size_t eq = raw.find('='); eq != npos && !Trim(raw.substr(0, eq)).empty() &&
-                                                     trimmed.front() != ';') {
+    } else if (const std::size_t eq = raw.find('=');
+               eq != npos && !Trim(raw.substr(0, eq)).empty() && trimmed.front() != ';') {
       line.kind = Line::Kind::Entry;
       line.text = std::string(Trim(raw.substr(0, eq)));
       line.value = std::string(raw.substr(eq + 1));
@@ -123,7 +129,9 @@ std::string ProfileFile::Serialise() const {
   return out;
 }
 
-bool ProfileFile::Save(std::string* error) const { return WriteFileSafely(path_, Serialise(), error); }
+bool ProfileFile::Save(std::string* error) const {
+  return WriteFileSafely(path_, Serialise(), error);
+}
 
 std::size_t ProfileFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -146,7 +146,8 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   ASSERT_EQ(sink.Rows().size(), 1u);
   const ItemRow row = sink.Rows()[0];
   EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]),
-            "http://" + hosts.Get(HostKind::Search) + "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&" + kPid);
+            "http://" + hosts.Get(HostKind::Search) +
+                "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&" + kPid);
   EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "0 件");
   EXPECT_EQ(AsUtf8(row.cells[ItemField::ItemType]), "全新");
   EXPECT_EQ(row.cells[ItemField::ReviewDetails], ReviewTableHead(row.cells[ItemField::Title]) + "</table>");

@@ -129,9 +129,9 @@ TEST(FieldChoices, SaveWritesTheKeysInOrder) {
   choices.Set(ItemField::ShopPromotionLink, true);
   ProfileFile profile;
   SaveFieldChoices(profile, choices);
-  const std::vector<std::string> expected = {"loc",       "pay",        "desc",         "goods",    "level",
-                                             "volume",    "special",    "shopclick",    "itemtype", "shopname",
-                                             "shopgrade", "evaluation", "itemattribute", "coupon",   "coupon_url",
+  const std::vector<std::string> expected = {"loc",         "pay",        "desc",          "goods",    "level",
+                                             "volume",      "special",    "shopclick",     "itemtype", "shopname",
+                                             "shopgrade",   "evaluation", "itemattribute", "coupon",   "coupon_url",
                                              "final_price", "tpwd"};
   EXPECT_EQ(profile.Keys(kCollectionSection), expected);
   EXPECT_EQ(*profile.Find(kCollectionSection, "volume"), "1");

@@ -4,14 +4,13 @@
 
 #include "core/text/ProfileFile.h"
 
-
 namespace quellix {
 namespace {
 
 TEST(Hosts, CommandLineOverridesTakeTheirArgumentsOut) {
   Hosts hosts;
-  std::vector<std::string> args = {"--host", "rating=r.example:81", "collect", "--all-hosts=127.0.0.1:8765",
-                                   "--out", "x", "--host=image=img.local"};
+  std::vector<std::string> args = {"--host", "rating=r.example:81",   "collect", "--all-hosts=127.0.0.1:8765", "--out",
+                                   "x",      "--host=image=img.local"};
   std::string error;
   ASSERT_TRUE(TakeHostArguments(args, hosts, &error)) << error;
   EXPECT_EQ(args, (std::vector<std::string>{"collect", "--out", "x"}));

@@ -97,8 +97,8 @@ TEST(ConvertAssistantValues, ProvinceAndCity) {
 }
 
 TEST(QuoteAssistantCells, TextColumnsBetweenQuotesWithInnerQuotesDoubled) {
-  AssistantRow row = RowFrom({{1, "a \"quoted\" title"}, {2, "123"}, {25, "line one\r\nline two\tend"},
-                              {8, "1\t2"}, {10, "\"5\""}});
+  AssistantRow row =
+      RowFrom({{1, "a \"quoted\" title"}, {2, "123"}, {25, "line one\r\nline two\tend"}, {8, "1\t2"}, {10, "\"5\""}});
   QuoteAssistantCells(row);
   EXPECT_EQ(row.Cell(1), "\"a \"\"quoted\"\" title\"");
   EXPECT_EQ(row.Cell(2), "123");

@@ -110,8 +110,8 @@ TEST(NameGbkEncoding, ReplacesExactUtf8OnlyInTheDeclaration) {
   EXPECT_EQ(NameGbkEncoding(" \r\n<?xml version=\"1.0\" encoding=\"utf-8\" ?><t>utf-8</t>"),
             " \r\n<?xml version=\"1.0\" encoding=\"gb2312\" ?><t>utf-8</t>");
   // The item's own text keeps its words.
-  const std::string title = "<?xml version=\"1.0\" encoding=\"utf-8\"?><item><title>" + Gbk("支持utf-8的读卡器") +
-                            "</title></item>";
+  const std::string title =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><item><title>" + Gbk("支持utf-8的读卡器") + "</title></item>";
   EXPECT_NE(NameGbkEncoding(title).find(Gbk("支持utf-8的读卡器")), std::string::npos);
   EXPECT_EQ(NameGbkEncoding("<item>utf-8</item>"), "<item>utf-8</item>");
   EXPECT_EQ(NameGbkEncoding("<?xml encoding=\"utf-8\""), "<?xml encoding=\"utf-8\"");

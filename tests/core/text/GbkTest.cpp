@@ -20,7 +20,10 @@ TEST(Gbk, CharacterOutsideGbkSurvivesTheRoundTrip) {
 
 TEST(Gbk, BadBytesAreReplacedAndTheRestKept) {
   // 0x80 is not a GBK lead byte; "\xC9" alone at the end is a truncated pair.
-  EXPECT_EQ(Utf8FromGbk("a\x80" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf8FromGbk("a\x80"
+                        "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(Utf8FromGbk("ab\xC9"), "ab\xEF\xBF\xBD");
   EXPECT_FALSE(IsValidGbk("ab\xC9"));
   EXPECT_TRUE(IsValidGbk(Gbk("商品标题")));
@@ -33,7 +36,9 @@ TEST(Gbk, NulBytesPassThrough) {
 }
 
 TEST(Gbk, Utf16LittleEndian) {
-  EXPECT_EQ(Utf16LeFromGbk(Gbk("宝A")), std::string("\x9D\x5B" "A\x00", 4));
+  EXPECT_EQ(Utf16LeFromGbk(Gbk("宝A")), std::string("\x9D\x5B"
+                                                    "A\x00",
+                                                    4));
 }
 
 TEST(Gbk, LongTextCrossesTheConversionBuffer) {
