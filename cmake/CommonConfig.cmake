@@ -18,6 +18,11 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quellix_settings INTERFACE -Wno-maybe-uninitialized)
 endif()
+# In a unity build GCC takes each source for a header of the combined file and
+# reports its anonymous-namespace types used by its own classes.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
+  target_compile_options(quellix_settings INTERFACE -Wno-subobject-linkage)
+endif()
 if(QUELLIX_WERROR)
   target_compile_options(quellix_settings INTERFACE -Werror)
 endif()

@@ -3,7 +3,8 @@
 #   bin/quellix, bin/quellix-cli, bin/quellix-samplesite
 #   share/quellix/template/1..3, share/quellix/help/   (AppPaths finds them from bin/)
 #   share/applications/quellix.desktop, share/icons/hicolor/scalable/apps/quellix.svg
-#   share/man/man1/quellix-cli.1.gz
+#   share/man/man1/quellix.1.gz, quellix-cli.1.gz, quellix-samplesite.1.gz
+#   share/metainfo/quellix.metainfo.xml
 #   share/quellix/notice/                              (the notice strip's own page)
 #   share/doc/quellix/copyright                        (machine-readable, GPL-3.0-or-later)
 include(GNUInstallDirs)
@@ -25,22 +26,34 @@ install(DIRECTORY data/systemd DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix)
 if(TARGET quellix)
   install(FILES data/quellix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES data/icons/quellix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # What software centres show about the program (AppStream).
+  install(FILES data/quellix.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
-# Manual pages are installed compressed, as Debian ships them.
+# Manual pages are installed compressed, as Debian ships them; each with its program.
 find_program(QUELLIX_GZIP gzip)
-if(QUELLIX_GZIP)
-  set(quellix_man_page "${CMAKE_CURRENT_BINARY_DIR}/man/quellix-cli.1")
-  add_custom_command(OUTPUT "${quellix_man_page}.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/data/man/quellix-cli.1" "${quellix_man_page}"
-    COMMAND "${QUELLIX_GZIP}" -9nf "${quellix_man_page}"
-    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/data/man/quellix-cli.1"
-    COMMENT "Compressing the manual page of quellix-cli"
-    VERBATIM)
-  add_custom_target(quellix_man ALL DEPENDS "${quellix_man_page}.gz")
-  install(FILES "${quellix_man_page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES data/man/quellix-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(quellix_man_outputs)
+foreach(program quellix quellix-cli quellix-samplesite)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  set(source "${CMAKE_CURRENT_SOURCE_DIR}/data/man/${program}.1")
+  if(QUELLIX_GZIP)
+    set(page "${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1")
+    add_custom_command(OUTPUT "${page}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${page}"
+      COMMAND "${QUELLIX_GZIP}" -9nf "${page}"
+      DEPENDS "${source}"
+      COMMENT "Compressing the manual page of ${program}"
+      VERBATIM)
+    list(APPEND quellix_man_outputs "${page}.gz")
+    install(FILES "${page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES "${source}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+if(quellix_man_outputs)
+  add_custom_target(quellix_man ALL DEPENDS ${quellix_man_outputs})
 endif()
 
 set(CPACK_PACKAGE_NAME quellix)
@@ -56,8 +69,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "custom text, HTML snippets and one-page web sites. It also writes Taobao\n"
     "Assistant import files. quellix-cli runs the same jobs without windows, and\n"
     "quellix-samplesite serves sample pages for trying everything offline.")
-# 2.0: the package is quellix_2.0_amd64.deb.
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+# The package is quellix_2.1.0_amd64.deb.
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

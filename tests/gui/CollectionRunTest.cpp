@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "core/settings/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/collect/ControlCentre.h"
@@ -134,7 +135,7 @@ class CollectionRunTest : public QObject {
     QTRY_VERIFY(messages_->Texts().contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
-    QCOMPARE(end.caption, U("Quellix V2.0"));
+    QCOMPARE(end.caption, QString::fromUtf8(ApplicationTitle()));
     QVERIFY(end.kind == ShownMessage::Kind::Information);
     const int rows = form->Model()->RowCount();
     QVERIFY(rows > pausedRows && rows < 120);
@@ -149,7 +150,7 @@ class CollectionRunTest : public QObject {
     for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
     for (const char* name : kListButtons) QVERIFY(Find<QPushButton>(form, name)->isEnabled());
     QVERIFY(form->TaobaoPage()->isEnabled());
-    QCOMPARE(form->Tray()->toolTip(), U("Quellix V2.0"));
+    QCOMPARE(form->Tray()->toolTip(), QString::fromUtf8(ApplicationTitle()));
 
     // Rows carry the fixed fields and the PID in the promotion link.
     const ItemRow& first = form->Model()->Row(0);

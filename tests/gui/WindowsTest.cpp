@@ -29,6 +29,7 @@
 #include <QTranslator>
 
 #include "GuiTestSupport.h"
+#include "core/settings/AppPaths.h"
 #include "core/text/Gbk.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MainWindow.h"
@@ -683,7 +684,7 @@ class WindowsTest : public QObject {
     QTRY_COMPARE(messages_->shown.size(), std::size_t{1});
     QVERIFY2(messages_->shown.front().text.contains(U("无法读取配置文件")), qPrintable(messages_->shown.front().text));
     QVERIFY(messages_->shown.front().text.contains(dir_->ConfigFile()));
-    QCOMPARE(messages_->shown.front().caption, U("Quellix V2.0"));
+    QCOMPARE(messages_->shown.front().caption, QString::fromUtf8(ApplicationTitle()));
     QCOMPARE(Find<QComboBox>(centre, "m_sort")->currentIndex(), 0);
     QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
 
@@ -739,7 +740,7 @@ class WindowsTest : public QObject {
     QTRY_VERIFY(centre->isActiveWindow());
     QTest::mouseClick(Find<QPushButton>(centre, "m_pidbut"), Qt::LeftButton);
     QCOMPARE(messages_->Texts().value(0), U("\\♀（￣▽￣）／请填入你的PID，留默认的话就会便宜作者的了"));
-    QCOMPARE(messages_->shown[0].caption, U("Quellix V2.0"));
+    QCOMPARE(messages_->shown[0].caption, QString::fromUtf8(ApplicationTitle()));
     QTRY_COMPARE(QApplication::focusWidget(), Find<QLineEdit>(centre, "m_pid"));
     QTest::mouseClick(Find<QPushButton>(centre, "m_jiangyou"), Qt::LeftButton);
     QCOMPARE(messages_->Texts().value(1), U("其实没什么，只是来打打酱油，你继续吧\\(^o^)/~"));

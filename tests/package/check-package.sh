@@ -73,6 +73,7 @@ expected=(
   usr/share/quellix/template/3/template.temp
   usr/share/quellix/template/2/style
   usr/share/man/man1/quellix-cli.1.gz
+  usr/share/man/man1/quellix-samplesite.1.gz
   usr/share/quellix/notice/notice.html
   usr/share/doc/quellix/copyright
   usr/share/quellix/systemd/quellix-collect.service
@@ -83,6 +84,8 @@ if [[ $with_gui == 1 ]]; then
     usr/bin/quellix
     usr/share/applications/quellix.desktop
     usr/share/icons/hicolor/scalable/apps/quellix.svg
+    usr/share/man/man1/quellix.1.gz
+    usr/share/metainfo/quellix.metainfo.xml
   )
 fi
 for path in "${expected[@]}"; do
