@@ -273,9 +273,18 @@ std::string ChangeText(const ItemChange& change) {
   if (change.price != 0) text += Gbk(change.price > 0 ? "价格↑" : "价格↓");
   if (change.rate != 0) {
     if (!text.empty()) text += ' ';
-    text += Gbk(change.rate > 0 ? "比率↑" : "比率↓");
+    text += Gbk(change.rate > 0 ? "佣金比率↑" : "佣金比率↓");
   }
   return text;
+}
+
+std::string FirstSeenText(long long time) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm parts{};
+  if (localtime_r(&t, &parts) == nullptr) return {};
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &parts);
+  return buffer;
 }
 
 std::optional<long long> Hundredths(std::string_view cell) {
@@ -727,6 +736,19 @@ long long HistoryStore::ForgetBefore(long long time) {
   }
   if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit forget"), -1;
   return dropped;
+}
+
+bool HistoryStore::Clear() {
+  if (!Available()) return false;
+  Impl& s = *impl_;
+  int rc = s.Exec(
+      "BEGIN IMMEDIATE;"
+      "DELETE FROM run_rows; DELETE FROM runs; DELETE FROM observations; DELETE FROM items;"
+      "COMMIT");
+  if (rc != SQLITE_OK) return Fail(rc, "clear");
+  // The deleted rows would stay readable in free pages until overwritten.
+  if ((rc = s.Exec("VACUUM")) != SQLITE_OK) return Fail(rc, "clear");
+  return true;
 }
 
 bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {
