@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 #include "core/history/SqliteHandles.h"
 #include "core/settings/AppPaths.h"
@@ -419,8 +420,16 @@ bool HistoryStore::OpenFile() {
   }
 
   Statement mode;
-  rc = mode.Prepare(raw, "PRAGMA journal_mode = WAL");
-  if (rc == SQLITE_OK) rc = mode.Step();
+  // Turning a new file to WAL needs it to itself for a moment, and SQLite
+  // does not wait for that by itself: a program opening the same new file at
+  // the same time is waited for here.
+  for (int waitedMs = 0;; waitedMs += 10) {
+    rc = mode.Prepare(raw, "PRAGMA journal_mode = WAL");
+    if (rc == SQLITE_OK) rc = mode.Step();
+    if ((rc & 0xff) != SQLITE_BUSY || waitedMs >= options_.busyTimeoutMs) break;
+    mode = Statement();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (rc != SQLITE_ROW) return Fail(rc, "journal mode");
   if (mode.Text(0) != "wal") return Fail(SQLITE_READONLY, "journal mode");
   mode = Statement();
@@ -473,6 +482,7 @@ bool HistoryStore::Migrate() {
   if (rc != SQLITE_ROW) return Fail(rc, "read version");
   const long long fileVersion = version.Int(0);
   version = Statement();
+  rc = SQLITE_OK;  // already upgraded by the other program: nothing to do
   if (fileVersion == 0 || fileVersion == 1) {
     rc = s.Exec(fileVersion == 0 ? kCreateItems : kMigrateItemsFrom1);
     if (rc == SQLITE_OK) rc = s.Exec(kRunTables);

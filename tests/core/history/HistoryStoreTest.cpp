@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "HistoryTestSupport.h"
 #include "core/settings/AppPaths.h"
@@ -187,6 +188,28 @@ TEST(HistoryStore, TwoProgramsAtOnceBothRecord) {
   EXPECT_TRUE(one.Available()) << one.Detail();
   EXPECT_TRUE(two.Available()) << two.Detail();
   EXPECT_EQ(one.Stats().items, 40);
+}
+
+TEST(HistoryStore, TwoProgramsStartingANewFileAtOnceBothUseIt) {
+  // The one that finds the file upgraded by the other once it holds the
+  // write lock goes on with it.
+  HistoryFolder folder;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const std::string path = folder / ("new-" + std::to_string(attempt) + ".sqlite");
+    std::string first;
+    std::string second;
+    std::thread other([&] {
+      HistoryStore store(path);
+      if (!store.Available()) first = store.Detail();
+    });
+    {
+      HistoryStore store(path);
+      if (!store.Available()) second = store.Detail();
+    }
+    other.join();
+    EXPECT_EQ(first, "") << attempt;
+    EXPECT_EQ(second, "") << attempt;
+  }
 }
 
 TEST(HistoryStore, MigratesAVersion1File) {
