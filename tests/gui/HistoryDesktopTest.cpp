@@ -110,7 +110,7 @@ class HistoryDesktopTest : public QObject {
     }
     HistoryStore store(HistoryPath().toStdString());
     QCOMPARE(store.Stats().observations, 80);
-    QCOMPARE(CountContaining(messages_->Texts(), kNotRecorded), 0);
+    QVERIFY2(CountContaining(messages_->Texts(), kNotRecorded) == 0, qPrintable(messages_->Texts().join(u'|')));
   }
 
   void onlyNewItemsAreListedAndTheChoiceIsKept() {

@@ -585,6 +585,9 @@ void ControlCentre::ClearHistory() {
 }
 
 void ControlCentre::UpdateContinueButton() {
+  // During a run the button is off anyway; its end looks again (the run is
+  // over for the window before its worker has quite ended).
+  if (!start_->isEnabled()) return;
   canContinue_ = runs_->LastUnfinishedRun().has_value();
   continue_->setEnabled(canContinue_ && start_->isEnabled());
 }
