@@ -174,9 +174,12 @@ class CountingSink final : public CollectionSink {
 };
 
 // A whole run of 100 pages (4,000 rows) over the canned pages (no network, so
-// no latency), with the history recording every row (range 1) or without (0).
+// no latency), with the history recording every row (range 1) or without (0);
+// range 2 also fills the columns "首次采集" and "变化", which asks the history
+// about each row before it is passed on.
 void BM_Run_100Pages(benchmark::State& state) {
   const bool withHistory = state.range(0) != 0;
+  const bool withColumns = state.range(0) == 2;
   Conditions conditions = DefaultConditions();
   conditions.pageSizeIndex = 99;
   conditions.pid = kBenchPid;
@@ -193,6 +196,8 @@ void BM_Run_100Pages(benchmark::State& state) {
     control.ResetForRun();
     if (withHistory) {
       RecorderOptions options;
+      options.fillFirstSeen = withColumns;
+      options.fillChange = withColumns;
       options.runId = store.BeginRun({{"Condition.m_pagesize", "99"}}, 100, HistoryStore::NowSeconds());
       HistoryRecorder recorder(sink, store, control, options);
       RunCollection(setup, fetcher, recorder, control);
@@ -204,7 +209,7 @@ void BM_Run_100Pages(benchmark::State& state) {
   state.counters["rows"] = rows;
   state.counters["history"] = store.Available() ? 1 : 0;
 }
-BENCHMARK(BM_Run_100Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Run_100Pages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace quellix::bench

@@ -217,7 +217,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   std::optional<HistoryStore> history;
   std::optional<UnfinishedRun> unfinished;
   if (!options.noHistory) {
-    history.emplace(HistoryFilePath(context.paths));
+    history.emplace(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
     const bool reported = ReportHistoryFault(*history);
     if (options.resume) {
       unfinished = history->LastUnfinishedRun();
@@ -225,6 +225,10 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
         if (!reported && !ReportHistoryFault(*history)) {
           std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");
         }
+        return kExitNoData;
+      }
+      if (!IsPageRun(*unfinished)) {
+        std::fprintf(stderr, "quellix-cli: the last unfinished run came from the API source; it cannot be continued\n");
         return kExitNoData;
       }
       ApplyRunConditions(profile, unfinished->conditions);
@@ -267,6 +271,8 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (unfinished && fromApi) return UsageError("--resume goes on with the page source only (--source pages)");
   RecorderOptions recording;
   recording.onlyNew = options.onlyNew;
+  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
+  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
   if (fromApi) recording.source = ObservationSource::Api;
   if (unfinished) {
     setup.firstPage = unfinished->lastPage + 1;
@@ -274,7 +280,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     recording.runId = unfinished->id;
     recording.carriedRows = std::move(unfinished->rows);
   } else if (history) {
-    recording.runId = history->BeginRun(RunConditionsOf(profile), setup.pages, HistoryStore::NowSeconds());
+    RunConditions stored = RunConditionsOf(profile);
+    if (fromApi) stored.emplace_back(kRunSourceKey, SourceName(ObservationSource::Api));
+    recording.runId = history->BeginRun(stored, setup.pages, HistoryStore::NowSeconds());
   }
 
   std::vector<ItemRow> rows;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CliContext.h"
+#include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/SafeFile.h"
 
@@ -79,7 +80,7 @@ int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, cons
     if (!before) return UsageError("--forget-before wants a date YYYY-MM-DD, got \"" + *options.forgetBefore + "\"");
   }
 
-  HistoryStore store(HistoryFilePath(context.paths));
+  HistoryStore store(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
   if (ReportHistoryFault(store)) return kExitFileError;
 
   if (options.stats) {

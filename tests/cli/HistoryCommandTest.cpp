@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CliRunner.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
 
@@ -162,6 +164,48 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
   EXPECT_EQ(CountOf(run.err, "warning: the item history is not used"), 1) << run.err;
   EXPECT_TRUE(ReadFileBytes(HistoryFile()) == before);
   EXPECT_EQ(Run({"history", "--stats"}).status, 3);
+}
+
+TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
+  const std::vector<std::string> columns = {"--set", "first_seen=1", "--set", "change=1"};
+  ASSERT_EQ(Collect(1, dir_ / "first.csv", columns).status, 0);
+  const std::string first = ReadFileBytes(dir_ / "first.csv");
+  EXPECT_NE(first.find(Gbk("\"推广链接\",\"首次采集\",\"变化\"\r\n")), std::string::npos);
+  EXPECT_EQ(CountOf(first, Gbk(",\"新\"\r\n")), 40);
+  ASSERT_EQ(Collect(1, dir_ / "second.csv", columns).status, 0);
+  // Known now, and unchanged: the change cell is empty.
+  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "second.csv"), Gbk(",\"新\"\r\n")), 0);
+  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "second.csv"), ",\"\"\r\n"), 40);
+}
+
+TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
+  {
+    HistoryStore store(HistoryFile());
+    store.Record({Observation{"old", ObservationSource::Pages, 100, 100, 1, 1, 1, std::nullopt}},
+                 HistoryStore::NowSeconds() - 400 * 86400LL);
+  }
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nKeepDays=0\r\n";
+  EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 1\n"), std::string::npos);
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nKeepDays=500\r\n";
+  EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 1\n"), std::string::npos);
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nKeepDays=365\r\n";
+  EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 0\n"), std::string::npos);
+}
+
+TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceIsNotContinued) {
+  {
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    RunConditions conditions = RunConditionsOf(profile);
+    conditions.emplace_back(kRunSourceKey, "api");
+    HistoryStore store(HistoryFile());
+    ASSERT_GT(store.BeginRun(conditions, 3, HistoryStore::NowSeconds()), 0);
+  }
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
+  EXPECT_EQ(resumed.status, 1);
+  EXPECT_NE(resumed.err.find("API source"), std::string::npos) << resumed.err;
+  EXPECT_FALSE(fs::exists(dir_ / "resumed.csv"));
+  EXPECT_TRUE(site_.RequestLog().empty());
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace quellix::api {
 namespace {
 
-// Fields the answer fills when they are on.
+// Fields the answer fills when they are on (the history's two fields are
+// filled as the row is recorded, for either source).
 bool ApiFillsField(ItemField f) {
   return f == ItemField::SoldIn30Days || f == ItemField::ItemType || f == ItemField::Location ||
          f == ItemField::ShopName || f >= ItemField::CouponText;

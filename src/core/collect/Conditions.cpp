@@ -132,9 +132,9 @@ constexpr const char* kOverseas =
 
 // Section "Collection" in the order its keys are written.
 constexpr std::string_view kFieldChoiceKeys[kOptionalFieldCount] = {
-    "loc",           "pay",       "desc",       "goods",       "level",     "volume",
-    "special",       "shopclick", "itemtype",   "shopname",    "shopgrade", "evaluation",
-    "itemattribute", "coupon",    "coupon_url", "final_price", "tpwd",
+    "loc",        "pay",         "desc",     "goods",      "level",      "volume",        "special",
+    "shopclick",  "itemtype",    "shopname", "shopgrade",  "evaluation", "itemattribute", "coupon",
+    "coupon_url", "final_price", "tpwd",     "first_seen", "change",
 };
 
 // Trims bytes up to and including the blank (control characters too) from

@@ -130,7 +130,8 @@ struct FieldChoices {
 
 // The keys of section "Collection" (the box names) in the order they are
 // written: loc, pay, desc, goods, level, volume, special, shopclick, itemtype,
-// shopname, shopgrade, evaluation, itemattribute, coupon, coupon_url, final_price, tpwd.
+// shopname, shopgrade, evaluation, itemattribute, coupon, coupon_url, final_price, tpwd,
+// first_seen, change.
 const std::vector<std::string_view>& FieldChoiceKeys();
 // The optional field whose box has this name (Field(f).boxName), if any.
 std::optional<ItemField> FieldOfBox(std::string_view boxName);

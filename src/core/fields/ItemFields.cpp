@@ -49,6 +49,8 @@ constexpr RawField kRawFields[kFieldCount] = {
     {"coupon_url", "优惠券链接( )", L, "$(优惠券链接)", "coupon_url", "优惠券链接"},
     {"final_price", "券后价( )", C, "$(券后价)", "final_price", "券后价"},
     {"tpwd", "淘口令( )", L, "$(淘口令)", "tpwd", "淘口令"},
+    {"first_seen", "首次采集( )", C, "$(首次采集)", "first_seen", "首次采集"},
+    {"change", "变化( )", C, "$(变化)", "change", "变化"},
 };
 
 constexpr ItemField kNumericFields[] = {ItemField::Price,          ItemField::Commission,     ItemField::CommissionRate,

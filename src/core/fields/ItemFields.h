@@ -44,9 +44,12 @@ enum class ItemField : int {
   CouponUrl,         // 优惠券链接
   PriceAfterCoupon,  // 券后价
   SharePassword,     // 淘口令: one extra call per row
+  // Filled from the item history as the row is recorded; empty without one.
+  FirstSeen,  // 首次采集
+  Change,     // 变化: new, or the price and commission rate against the last sighting
 };
 
-inline constexpr int kFieldCount = 28;
+inline constexpr int kFieldCount = 30;
 inline constexpr int kColumnCount = kFieldCount + 1;  // the tick column and one column per field
 inline constexpr ItemField kFirstOptionalField = ItemField::SoldIn30Days;
 inline constexpr int kOptionalFieldCount = kFieldCount - static_cast<int>(kFirstOptionalField);

@@ -21,25 +21,53 @@ void HistoryRecorder::RunStarted(int progressMaximum) {
   inner_.RunStarted(progressMaximum);
   for (const ItemRow& row : options_.carriedRows) {
     passed_ = inner_.RowFinished(row);
-    seenThisRun_.insert(ItemIdOf(row));
+    seenThisRun_.emplace(ItemIdOf(row), std::nullopt);
   }
   options_.carriedRows.clear();
+}
+
+std::optional<ItemChange> HistoryRecorder::ChangeBeforeRun(const Observation& seen, bool* repeated) {
+  *repeated = false;
+  if (seen.itemId.empty()) return std::nullopt;
+  const auto [at, first] = seenThisRun_.try_emplace(seen.itemId);
+  // A second sighting in this run shows what the first one showed.
+  if (!first) {
+    *repeated = true;
+    return at->second;
+  }
+  if (!store_.Available()) return std::nullopt;
+  // Rows not yet written count as met through seenThisRun_, so the history
+  // is asked once per item, before the row is passed on.
+  const PastItem past = store_.Lookup({seen.itemId}).front();
+  if (!store_.Available()) return std::nullopt;
+  at->second = ChangeOf(past, seen, HistoryStore::NowSeconds());
+  return at->second;
 }
 
 int HistoryRecorder::RowFinished(const ItemRow& row) {
   ++seen_;
   Observation seen = ObservationOf(row, options_.source);
-  const bool repeated = !seen.itemId.empty() && !seenThisRun_.insert(seen.itemId).second;
-  bool pass = true;
-  if (options_.onlyNew && store_.Available() && !seen.itemId.empty()) {
-    // The row is passed on now or never, so it is looked up now. Rows not
-    // yet written count as known through seenThisRun_. Without a history
-    // (also when the look-up fails) every row passes.
-    const bool known = repeated || store_.Lookup({seen.itemId}).front().known;
-    pass = !known || !store_.Available();
+  const bool fill = options_.fillFirstSeen || options_.fillChange;
+  bool repeated = false;
+  std::optional<ItemChange> change;
+  if (options_.onlyNew || fill) {
+    change = ChangeBeforeRun(seen, &repeated);
+  } else if (!seen.itemId.empty()) {
+    seenThisRun_.try_emplace(seen.itemId);
+  }
+  // Without a history (also when the look-up fails) every row passes.
+  const bool pass = !options_.onlyNew || !store_.Available() || !(repeated || (change && !change->isNew));
+  ItemRow filled;
+  const ItemRow* shown = &row;
+  if (fill) {
+    filled = row;
+    if (options_.fillFirstSeen) filled.cells[ItemField::FirstSeen] = change ? FirstSeenText(change->firstSeen) : "";
+    if (options_.fillChange) filled.cells[ItemField::Change] = change ? ChangeText(*change) : "";
+    shown = &filled;
   }
   // Otherwise the changes come with the writing of the pages, in one go.
-  current_.Add(row, std::move(seen), pass);
+  // The run keeps the row as it was shown, for a continued run to show again.
+  current_.Add(*shown, std::move(seen), pass);
   if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
     done_.Take(current_);
     ++pagesDone_;
@@ -47,7 +75,7 @@ int HistoryRecorder::RowFinished(const ItemRow& row) {
   }
 
   if (!pass) return passed_;
-  passed_ = inner_.RowFinished(row);
+  passed_ = inner_.RowFinished(*shown);
   return passed_;
 }
 
@@ -131,6 +159,26 @@ void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions) {
     if ((section != kConditionSection && section != kCollectionSection) || !IsConditionOrCollectionKey(key)) continue;
     profile.WriteString(section, key, value);
   }
+}
+
+}  // namespace quellix
+
+namespace quellix {
+
+bool IsPageRun(const UnfinishedRun& run) {
+  for (const auto& [key, value] : run.conditions) {
+    if (key == kRunSourceKey && value != SourceName(ObservationSource::Pages)) return false;
+  }
+  return true;
+}
+
+HistoryOptions LoadHistoryOptions(const ProfileFile& profile) {
+  HistoryOptions options;
+  const int keepDays = profile.ReadInteger(kHistorySection, "KeepDays", options.keepDays);
+  if (keepDays >= 0) options.keepDays = keepDays;
+  const int maxMegabytes = profile.ReadInteger(kHistorySection, "MaxSizeMB", 0);
+  if (maxMegabytes > 0) options.maxBytes = static_cast<long long>(maxMegabytes) * 1024 * 1024;
+  return options;
 }
 
 }  // namespace quellix

@@ -6,11 +6,15 @@
 // finished and the rows passed on, so that a run cut off can be continued. The rows are passed on to the
 // inner sink: all of them, or with onlyNew only those the history did not
 // know before this run. A history that fails mid-run is simply no longer
-// used; the rows keep flowing.
+// used; the rows keep flowing. The cells "首次采集" and "变化" of a row are
+// filled, when asked for, from what the history knew before the run, before
+// the row is passed on; without a history they stay empty.
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/collect/CollectionRun.h"
@@ -22,6 +26,10 @@ class ProfileFile;
 
 struct RecorderOptions {
   bool onlyNew = false;
+  // Fill the cells of ItemField::FirstSeen and ItemField::Change (their
+  // columns are on). Off, the cells are left as the run gave them.
+  bool fillFirstSeen = false;
+  bool fillChange = false;
   ObservationSource source = ObservationSource::Pages;
   long long runId = 0;  // from HistoryStore::BeginRun, or the run being continued
   int firstPage = 1;    // the run's first page (continuing: the page after the last one finished)
@@ -65,6 +73,9 @@ class HistoryRecorder final : public CollectionSink {
   };
   void WritePages();
   void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
+  // The change of an item against the history before this run; nullopt
+  // when the history cannot tell (none, a fault, a row without an id).
+  std::optional<ItemChange> ChangeBeforeRun(const Observation& seen, bool* repeated);
 
   CollectionSink& inner_;
   HistoryStore& store_;
@@ -72,7 +83,8 @@ class HistoryRecorder final : public CollectionSink {
   RecorderOptions options_;
   Batch current_;  // the page in progress
   Batch done_;     // finished pages not yet written
-  std::unordered_set<std::string> seenThisRun_;
+  // Items met in this run, with their change when it was looked up.
+  std::unordered_map<std::string, std::optional<ItemChange>> seenThisRun_;
   std::vector<ItemChange> changes_;
   std::chrono::steady_clock::time_point lastWrite_;
   int pagesDone_ = 0;  // pages finished so far in this run
@@ -86,5 +98,18 @@ RunConditions RunConditionsOf(const ProfileFile& profile);
 // Writes stored run conditions back into a profile held in memory; keys that
 // are not condition or field-box keys are skipped.
 void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions);
+
+// Kept with the conditions of a run whose rows came from the open platform's
+// API ("api"). Such a run is not continued: the API pages by its own rule.
+inline constexpr std::string_view kRunSourceKey = "Run.source";
+// Whether a run can be continued with the page source.
+bool IsPageRun(const UnfinishedRun& run);
+
+// config.ini section "History", read by the desktop program and the CLI:
+// KeepDays (observations older than this many days are dropped, 0 keeps
+// them all; default 180) and MaxSizeMB (the file's size limit in MiB, 0 for
+// none; default 0). The desktop program also keeps "只显示新商品" there (OnlyNew).
+inline constexpr std::string_view kHistorySection = "History";
+HistoryOptions LoadHistoryOptions(const ProfileFile& profile);
 
 }  // namespace quellix

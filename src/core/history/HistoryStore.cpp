@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 #include "core/history/SqliteHandles.h"
 #include "core/settings/AppPaths.h"
@@ -273,9 +274,18 @@ std::string ChangeText(const ItemChange& change) {
   if (change.price != 0) text += Gbk(change.price > 0 ? "价格↑" : "价格↓");
   if (change.rate != 0) {
     if (!text.empty()) text += ' ';
-    text += Gbk(change.rate > 0 ? "比率↑" : "比率↓");
+    text += Gbk(change.rate > 0 ? "佣金比率↑" : "佣金比率↓");
   }
   return text;
+}
+
+std::string FirstSeenText(long long time) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm parts{};
+  if (localtime_r(&t, &parts) == nullptr) return {};
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &parts);
+  return buffer;
 }
 
 std::optional<long long> Hundredths(std::string_view cell) {
@@ -410,8 +420,16 @@ bool HistoryStore::OpenFile() {
   }
 
   Statement mode;
-  rc = mode.Prepare(raw, "PRAGMA journal_mode = WAL");
-  if (rc == SQLITE_OK) rc = mode.Step();
+  // Turning a new file to WAL needs it to itself for a moment, and SQLite
+  // does not wait for that by itself: a program opening the same new file at
+  // the same time is waited for here.
+  for (int waitedMs = 0;; waitedMs += 10) {
+    rc = mode.Prepare(raw, "PRAGMA journal_mode = WAL");
+    if (rc == SQLITE_OK) rc = mode.Step();
+    if ((rc & 0xff) != SQLITE_BUSY || waitedMs >= options_.busyTimeoutMs) break;
+    mode = Statement();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (rc != SQLITE_ROW) return Fail(rc, "journal mode");
   if (mode.Text(0) != "wal") return Fail(SQLITE_READONLY, "journal mode");
   mode = Statement();
@@ -464,6 +482,7 @@ bool HistoryStore::Migrate() {
   if (rc != SQLITE_ROW) return Fail(rc, "read version");
   const long long fileVersion = version.Int(0);
   version = Statement();
+  rc = SQLITE_OK;  // already upgraded by the other program: nothing to do
   if (fileVersion == 0 || fileVersion == 1) {
     rc = s.Exec(fileVersion == 0 ? kCreateItems : kMigrateItemsFrom1);
     if (rc == SQLITE_OK) rc = s.Exec(kRunTables);
@@ -727,6 +746,19 @@ long long HistoryStore::ForgetBefore(long long time) {
   }
   if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit forget"), -1;
   return dropped;
+}
+
+bool HistoryStore::Clear() {
+  if (!Available()) return false;
+  Impl& s = *impl_;
+  int rc = s.Exec(
+      "BEGIN IMMEDIATE;"
+      "DELETE FROM run_rows; DELETE FROM runs; DELETE FROM observations; DELETE FROM items;"
+      "COMMIT");
+  if (rc != SQLITE_OK) return Fail(rc, "clear");
+  // The deleted rows would stay readable in free pages until overwritten.
+  if ((rc = s.Exec("VACUUM")) != SQLITE_OK) return Fail(rc, "clear");
+  return true;
 }
 
 bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {

@@ -68,8 +68,11 @@ struct ItemChange {
 
 ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time);
 
-// "新", "价格↑", "价格↓ 比率↑", ... or "" when nothing changed (GBK).
+// The text of "变化" for the user: "新", "价格↑", "价格↓ 佣金比率↑", ... or ""
+// when nothing changed (GBK).
 std::string ChangeText(const ItemChange& change);
+// The text of "首次采集": the local date and time, "2026-12-16 08:47".
+std::string FirstSeenText(long long time);
 
 // The item id of a row: the digits after "id=" in its item address (field 8),
 // else the whole address; empty when the row has none.
@@ -168,6 +171,9 @@ class HistoryStore {
   // Drops observations before `time`, items not seen since, finished runs
   // started before it. Returns the number of observations dropped (-1: fault).
   long long ForgetBefore(long long time);
+  // Forgets everything: items, observations and runs, finished or not; the
+  // freed space goes back to the disk. False on a fault.
+  bool Clear();
   // The observations as CSV (UTF-8 header, one line per observation, by item
   // and time); only those of `itemId` when it is not empty. False on a fault.
   bool ExportCsv(std::ostream& out, const std::string& itemId = {});

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/ResultListModel.h"
@@ -33,6 +35,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
       SecretStore::FileBeside(QFile::decodeName(QByteArray::fromStdString(options.paths.configFile))));
   list_ = std::make_unique<ResultListModel>();
   runs_ = std::make_unique<RunController>(options.hosts, list_.get(), options.network);
+  runs_->SetHistory(HistoryFilePath(options.paths), LoadHistoryOptions(settings_.Profile()));
   main_ = std::make_unique<MainWindow>(options, list_.get(), runs_.get());
   centre_ = std::make_unique<ControlCentre>(main_.get(), runs_.get());
   formats_ = std::make_unique<FormatManager>(main_.get());
@@ -58,9 +61,15 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 
   RestoreWindowPlaces();
 
-  // The control centre opens beside the main window once that is shown.
+  // The control centre opens beside the main window once that is shown,
+  // with "继续上次采集" as the history allows.
   QMetaObject::invokeMethod(
-      centre, [centre] { centre->ShowAndActivate(); }, Qt::QueuedConnection);
+      centre,
+      [centre] {
+        centre->ShowAndActivate();
+        centre->UpdateContinueButton();
+      },
+      Qt::QueuedConnection);
   if (!settings_.LoadProblem().isEmpty()) {
     MainWindow* main = main_.get();
     const QString problem = settings_.LoadProblem();

@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 
+#include "core/history/HistoryRecorder.h"
 #include "gui/app/ApiMessages.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/ResultListModel.h"
@@ -12,6 +14,16 @@ namespace {
 
 // How long closing the program waits for a worker whose transfers were abandoned.
 constexpr int kCloseWaitMs = 2000;
+
+// What to tell the user of a history that cannot be used.
+QString HistoryWarningText(const HistoryStore& store) {
+  QString text = FromGbk(store.Warning());
+  if (!store.SetAsidePath().empty()) {
+    text += U("\n损坏的文件已改名保留为 %1，下次采集将开始新的采集历史。")
+                .arg(QFile::decodeName(QByteArray::fromStdString(store.SetAsidePath())));
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -83,6 +95,67 @@ class RunController::CollectionHandOver final : public CollectionSink {
   bool endedWithData_ = false;
   bool holdEnd_ = false;
   int rowsSeen_ = 0;
+};
+
+// The item history of one affiliate run, on the worker: the store, the
+// recorder between the engine and the hand-over, and the run's one warning.
+// It sits between the recorder and the hand-over itself, so that a fault is
+// told as soon as the recorder meets it (and before the end of the run).
+class RunController::RunHistory final : public CollectionSink {
+ public:
+  RunHistory(const std::string& path, const HistoryOptions& options, CollectionSink& handOver,
+             RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
+      : handOver_(handOver), controller_(controller), calls_(std::move(calls)) {
+    if (path.empty()) return;
+    store_.emplace(path, options);
+    WarnOnFault();
+  }
+
+  // A new run, to be continued later (0 without a history).
+  long long BeginRun(const RunConditions& conditions, int pages) {
+    if (!store_) return 0;
+    const long long id = store_->BeginRun(conditions, pages, HistoryStore::NowSeconds());
+    WarnOnFault();
+    return id;
+  }
+  // The sink the engine reports to: the recorder, or the hand-over itself
+  // without a history.
+  CollectionSink& Sink(const RunControl& control, RecorderOptions options) {
+    if (!store_) return handOver_;
+    return recorder_.emplace(*this, *store_, control, std::move(options));
+  }
+
+  void RunStarted(int progressMaximum) override { handOver_.RunStarted(progressMaximum); }
+  int RowFinished(const ItemRow& row) override {
+    WarnOnFault();
+    return handOver_.RowFinished(row);
+  }
+  void CounterChanged(int rows) override { handOver_.CounterChanged(rows); }
+  void TrayHintChanged(const std::string& hint) override { handOver_.TrayHintChanged(hint); }
+  void ProgressStepped() override { handOver_.ProgressStepped(); }
+  void RunEnded(RunOutcome outcome) override {
+    WarnOnFault();
+    if (store_ && store_->Available()) {
+      RunController* c = controller_;
+      calls_->Post([c] { c->toldHistoryFault_.clear(); });
+    }
+    handOver_.RunEnded(outcome);
+  }
+
+ private:
+  void WarnOnFault() {
+    if (warned_ || !store_ || store_->Fault() == HistoryFault::None) return;
+    warned_ = true;
+    RunController* c = controller_;
+    calls_->Post([c, text = HistoryWarningText(*store_)] { c->TellHistoryFault(text); });
+  }
+
+  CollectionSink& handOver_;
+  RunController* controller_;  // only used on the window thread
+  std::shared_ptr<WindowThreadCalls> calls_;
+  std::optional<HistoryStore> store_;
+  std::optional<HistoryRecorder> recorder_;
+  bool warned_ = false;
 };
 
 class RunController::TaobaoHandOver final : public TaobaoRunSink {
@@ -162,18 +235,72 @@ void RunController::Launch(std::function<void()> work) {
   worker->start();
 }
 
-bool RunController::StartCollection(const Conditions& conditions, const std::string& query) {
+void RunController::SetHistory(std::string path, HistoryOptions options) {
+  historyPath_ = std::move(path);
+  historyOptions_ = options;
+}
+
+std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
+  if (historyPath_.empty() || !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(historyPath_)))) {
+    return std::nullopt;
+  }
+  // Only read here: old observations are dropped when a run opens the file.
+  HistoryOptions options = historyOptions_;
+  options.keepDays = 0;
+  HistoryStore store(historyPath_, options);
+  std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+  if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
+  if (run && !IsPageRun(*run)) return std::nullopt;
+  return run;
+}
+
+bool RunController::ClearHistory() {
+  if (!Idle()) return false;
+  if (historyPath_.empty() || !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(historyPath_)))) {
+    return true;
+  }
+  HistoryOptions options = historyOptions_;
+  options.keepDays = 0;
+  HistoryStore store(historyPath_, options);
+  if (store.Clear()) return true;
+  // Asked for by the user: told even when the same fault was told before.
+  toldHistoryFault_.clear();
+  TellHistoryFault(HistoryWarningText(store));
+  return false;
+}
+
+void RunController::TellHistoryFault(const QString& text) {
+  if (text == toldHistoryFault_) return;
+  toldHistoryFault_ = text;
+  Q_EMIT historyWarning(text);
+}
+
+bool RunController::StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history) {
   if (!Idle()) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
+  RecorderOptions recording;
+  recording.onlyNew = history.onlyNew;
+  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
+  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
+  if (history.continued) {
+    setup.firstPage = history.continued->lastPage + 1;
+    recording.firstPage = setup.firstPage;
+    recording.runId = history.continued->id;
+    recording.carriedRows = std::move(history.continued->rows);
+  }
   searchBaseUrl_ = setup.searchBaseUrl;
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
-  Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
+  Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(history.conditions),
+          continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
+          calls = calls_, self = this]() mutable {
     CollectionHandOver sink(self, calls);
     try {
-      RunCollection(runSetup, *fetch->fetcher, sink, fetch->control);
+      RunHistory runHistory(path, options, sink, self, calls);
+      if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
+      RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control);
     } catch (...) {
       // The engine ends quietly on its own; should anything escape it, the
       // windows still get the end of the run.
@@ -183,23 +310,32 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   return true;
 }
 
-bool RunController::StartApiCollection(api::ApiSearchSetup setup) {
+bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) {
   if (!Idle()) return false;
   setup.credentials.gateway = GatewayAddress();
+  // Recorded, but not kept as a run to continue: the API pages by its own rule.
+  RecorderOptions recording;
+  recording.onlyNew = onlyNew;
+  recording.source = ObservationSource::Api;
+  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
+  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
   searchBaseUrl_.clear();
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
-  Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
+  Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
+          fetch = fetch_, calls = calls_, self = this]() mutable {
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
     try {
+      RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
       const std::string startWarning = api::StartWarning(runSetup);
-      const api::ApiRunResult result =
-          api::RunApiCollection(runSetup, transport, sink, fetch->control, [&](const std::string& notice) {
+      const api::ApiRunResult result = api::RunApiCollection(
+          runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
+          [&](const std::string& notice) {
             if (notice == startWarning) return;  // shown by the caller before the run
             calls->Post([self, text = QString::fromStdString(notice)] { Q_EMIT self->apiNotice(text); });
           });

@@ -7,6 +7,12 @@
 // on the window thread; the windows only show what they are told. At most
 // one run works at a time.
 //
+// Both affiliate runs are recorded in the item history (when the controller
+// has one) through the core's recorder on the worker: the cells "首次采集" and
+// "变化" are filled before a row is handed over, "只显示新商品" keeps known
+// items out of the list, and a page run can be continued. A history that
+// fails gives one warning (historyWarning) and the run goes on without it.
+//
 // Hand-over: a row reaches the list before the engine goes on, as the
 // engine's sink contract requires. The worker posts the row (a copy) to the
 // window thread and waits until it has been shown, or until the program
@@ -17,12 +23,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/api/ApiSearch.h"
 #include "core/collect/CollectionRun.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fields/ItemFields.h"
+#include "core/history/HistoryStore.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/TaobaoRun.h"
 #include "gui/app/RunWorker.h"
@@ -31,6 +39,16 @@
 namespace quellix {
 
 class ResultListModel;
+
+// What the history does for one affiliate run.
+struct RunHistoryRequest {
+  bool onlyNew = false;  // "只显示新商品"
+  // The control centre's conditions, stored with a page run so that it can be continued.
+  RunConditions conditions;
+  // The page run being continued: its rows come back into the list, the run
+  // goes on from the page after its last one.
+  std::optional<UnfinishedRun> continued;
+};
 
 class RunController : public QObject {
   Q_OBJECT
@@ -44,14 +62,26 @@ class RunController : public QObject {
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;
 
+  // ---- Item history ---------------------------------------------------------------
+  // The history file the runs record into (ProgramWindows: HistoryFilePath of
+  // the program's paths; tests: a temporary folder); an empty path records nothing.
+  void SetHistory(std::string path, HistoryOptions options);
+  const std::string& HistoryPath() const { return historyPath_; }
+  // The last page run that did not finish, read on the window thread; none
+  // without a history file. A fault of the file is signalled as for a run.
+  std::optional<UnfinishedRun> LastUnfinishedRun();
+  // Forgets everything the history holds (not during a run). False, with the
+  // fault signalled, when the file could not be cleared.
+  bool ClearHistory();
+
   // ---- Affiliate collection (control centre) ----------------------------------
   // Starts a run for these conditions and search query; false when a run is
   // already working.
-  bool StartCollection(const Conditions& conditions, const std::string& query);
+  bool StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history = {});
   // The same run from the open platform's API (setup.credentials.gateway is
   // set here from the hosts); false when a run is already working. The
   // start warning is the caller's to show: only later notices are signalled.
-  bool StartApiCollection(api::ApiSearchSetup setup);
+  bool StartApiCollection(api::ApiSearchSetup setup, bool onlyNew = false);
   // One signed search call of a single row on a worker of its own, to see
   // whether the platform takes the app key and the signature; the answer
   // comes as apiConnectionTested. False while a test is still working.
@@ -101,6 +131,9 @@ class RunController : public QObject {
   void apiRunStopped(const QString& reason);
   // The answer of TestApiConnection.
   void apiConnectionTested(bool ok, const QString& text);
+  // The item history cannot be used: what to tell the user. The same fault
+  // is told once, until a run has recorded again.
+  void historyWarning(const QString& text);
 
   // Taobao run, in this order.
   void taobaoStarting();
@@ -117,9 +150,12 @@ class RunController : public QObject {
  private:
   class CollectionHandOver;
   class TaobaoHandOver;
+  class RunHistory;
 
   bool Idle() const;
   void Launch(std::function<void()> work);
+  // Window thread: tells a fault of the history once, until the history works again.
+  void TellHistoryFault(const QString& text);
 
   Hosts hosts_;
   const ResultListModel* list_;
@@ -132,6 +168,9 @@ class RunController : public QObject {
   std::shared_ptr<WindowThreadCalls> testCalls_;
   enum class Kind { None, Collection, Taobao } kind_ = Kind::None;
   std::string searchBaseUrl_;
+  std::string historyPath_;
+  HistoryOptions historyOptions_;
+  QString toldHistoryFault_;  // the warning last told, empty once a run recorded again
 };
 
 }  // namespace quellix

@@ -18,12 +18,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/api/ApiRows.h"
 #include "core/api/ApiSearch.h"
 #include "core/api/OpenPlatformSettings.h"
 #include "core/api/Pid.h"
 #include "core/collect/KeyFilter.h"
 #include "core/collect/SearchQuery.h"
+#include "core/history/HistoryRecorder.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/RunController.h"
@@ -97,7 +100,14 @@ ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
   toTray_ = new QCheckBox(U("缩小到系统托盘"), this);
   toTray_->setObjectName(QStringLiteral("toTray"));
   connect(toTray_, &QCheckBox::clicked, this, [this](bool checked) { ToTrayClicked(checked); });
-  right->addWidget(toTray_, 0, Qt::AlignRight);
+  onlyNew_ = new QCheckBox(U("只显示新商品"), this);
+  onlyNew_->setObjectName(QStringLiteral("onlyNew"));
+  onlyNew_->setToolTip(U("采集历史里已有的商品照样记录，但不列出"));
+  auto* options = new QHBoxLayout();
+  options->addWidget(onlyNew_);
+  options->addStretch(1);
+  options->addWidget(toTray_);
+  right->addLayout(options);
   right->addStretch(1);
   root->addLayout(right);
 
@@ -110,6 +120,7 @@ ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
 void ControlCentre::LoadFrom(const ProfileFile& settings) {
   WriteConditions(LoadConditions(settings));
   WriteFieldChoices(LoadFieldChoices(settings));
+  onlyNew_->setChecked(settings.ReadBool(kHistorySection, "OnlyNew", false));
   platform_->WriteSettings(api::LoadOpenPlatformSettings(settings));
   CentreNumberEdits();
 }
@@ -117,6 +128,7 @@ void ControlCentre::LoadFrom(const ProfileFile& settings) {
 void ControlCentre::StoreInto(ProfileFile& settings) const {
   SaveConditions(settings, ReadConditions());
   SaveFieldChoices(settings, ReadFieldChoices());
+  settings.WriteBool(kHistorySection, "OnlyNew", onlyNew_->isChecked());
   api::SaveOpenPlatformSettings(settings, platform_->ReadSettings());
 }
 
@@ -332,10 +344,17 @@ QGroupBox* ControlCentre::BuildRunGroup() {
   pause_->setObjectName(QStringLiteral("Time_out"));
   stop_ = new QPushButton(U("停止采集"), group);
   stop_->setObjectName(QStringLiteral("Stop"));
+  continue_ = new QPushButton(U("继续上次采集"), group);
+  continue_->setObjectName(QStringLiteral("continueRun"));
+  continue_->setToolTip(U("用上次未完成的采集的条件，从它停下的下一页接着采集"));
+  clearHistory_ = new QPushButton(U("清除历史"), group);
+  clearHistory_->setObjectName(QStringLiteral("clearHistory"));
   connect(start_, &QPushButton::clicked, this, [this] { StartRun(); });
   connect(pause_, &QPushButton::clicked, this, [this] { PauseOrResume(); });
   connect(stop_, &QPushButton::clicked, this, [this] { StopRun(); });
-  for (QPushButton* button : {start_, pause_, stop_}) {
+  connect(continue_, &QPushButton::clicked, this, [this] { ContinueLastRun(); });
+  connect(clearHistory_, &QPushButton::clicked, this, [this] { ClearHistory(); });
+  for (QPushButton* button : {start_, pause_, stop_, continue_, clearHistory_}) {
     button->setMinimumWidth(96);
     column->addWidget(button);
   }
@@ -458,6 +477,9 @@ void ControlCentre::SetRunControlsEnabled(bool enabled) {
   start_->setEnabled(enabled);
   stop_->setEnabled(!enabled);
   pause_->setEnabled(!enabled);
+  continue_->setEnabled(enabled && canContinue_);
+  clearHistory_->setEnabled(enabled);
+  onlyNew_->setEnabled(enabled);
 }
 
 // ---- Small buttons -----------------------------------------------------------------------
@@ -474,6 +496,7 @@ void ControlCentre::IdleButtonClicked() {
 // ---- The run ------------------------------------------------------------------------------
 
 void ControlCentre::StartRun() {
+  std::optional<UnfinishedRun> continued = std::exchange(continuing_, std::nullopt);
   if (runs_->CollectionInProgress()) return;
 
   const std::string pid = Trimmed(ToGbk(pid_->text()));
@@ -487,7 +510,9 @@ void ControlCentre::StartRun() {
   // is warned and may still go on. The API source refuses such a PID itself
   // (the ad zone is its last part), with its own message.
   static const QRegularExpression pidForm(QStringLiteral("^mm_[0-9]+_[0-9]+_[0-9]+$"));
-  if (!platform_->ApiChosen() && !pidForm.match(pid_->text()).hasMatch() &&
+  // A continued run is a page run, whichever source is chosen.
+  const bool api = platform_->ApiChosen() && !continued;
+  if (!api && !pidForm.match(pid_->text()).hasMatch() &&
       !Messages().Question(
           this, ApplicationCaption(),
           U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？").arg(pid_->text()))) {
@@ -517,11 +542,54 @@ void ControlCentre::StartRun() {
   }
 
   pause_->setText(U("暂停采集"));
-  if (platform_->ApiChosen()) {
+  if (api) {
     StartApiRun(conditions);
     return;
   }
-  if (runs_->StartCollection(conditions, query.query)) SetRunControlsEnabled(false);
+  RunHistoryRequest history;
+  history.onlyNew = onlyNew_->isChecked();
+  ProfileFile stored;
+  SaveConditions(stored, conditions);
+  SaveFieldChoices(stored, ReadFieldChoices());
+  history.conditions = RunConditionsOf(stored);
+  history.continued = std::move(continued);
+  if (runs_->StartCollection(conditions, query.query, std::move(history))) SetRunControlsEnabled(false);
+}
+
+void ControlCentre::ContinueLastRun() {
+  if (runs_->CollectionInProgress()) return;
+  std::optional<UnfinishedRun> run = runs_->LastUnfinishedRun();
+  if (!run) {
+    UpdateContinueButton();
+    return;
+  }
+  // The conditions and fields of that run; the field boxes switch the list's columns.
+  ProfileFile profile;
+  ApplyRunConditions(profile, run->conditions);
+  WriteConditions(LoadConditions(profile));
+  WriteFieldChoices(LoadFieldChoices(profile));
+  continuing_ = std::move(run);
+  StartRun();
+  continuing_.reset();
+}
+
+void ControlCentre::ClearHistory() {
+  if (runs_->CollectionInProgress() || runs_->TaobaoInProgress()) return;
+  if (!Messages().Question(this, ApplicationCaption(),
+                           U("确定要清除采集历史吗？\n所有商品的首次采集时间、价格和佣金的记录，以及未完成的采集，"
+                             "都将被删除，无法恢复。"))) {
+    return;
+  }
+  if (runs_->ClearHistory()) Messages().Information(this, ApplicationCaption(), U("采集历史已清除。"));
+  UpdateContinueButton();
+}
+
+void ControlCentre::UpdateContinueButton() {
+  // During a run the button is off anyway; its end looks again (the run is
+  // over for the window before its worker has quite ended).
+  if (!start_->isEnabled()) return;
+  canContinue_ = runs_->LastUnfinishedRun().has_value();
+  continue_->setEnabled(canContinue_ && start_->isEnabled());
 }
 
 bool ControlCentre::CheckApiFields(std::string* adZone) {
@@ -583,7 +651,7 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
     if (!empty.empty()) warning << U("开放平台的回答里没有这些数据，这些列将是空的：%1。").arg(joined(empty));
     Messages().Information(this, ApplicationCaption(), warning.join(QLatin1Char('\n')));
   }
-  if (runs_->StartApiCollection(std::move(setup))) SetRunControlsEnabled(false);
+  if (runs_->StartApiCollection(std::move(setup), onlyNew_->isChecked())) SetRunControlsEnabled(false);
 }
 
 void ControlCentre::TestConnection() {
@@ -606,7 +674,12 @@ void ControlCentre::TestConnection() {
 
 void ControlCentre::ConnectRuns() {
   // The end of a run (also one without data) opens the controls again.
-  connect(runs_, &RunController::collectionEnded, this, [this] { SetRunControlsEnabled(true); });
+  connect(runs_, &RunController::collectionEnded, this, [this] {
+    SetRunControlsEnabled(true);
+    UpdateContinueButton();
+  });
+  connect(runs_, &RunController::historyWarning, this,
+          [this](const QString& text) { Messages().Information(this, ApplicationCaption(), text); });
   // API runs: why the run stopped comes before the end message.
   connect(runs_, &RunController::apiRunStopped, this, [this](const QString& reason) {
     if (!reason.isEmpty()) Messages().Information(this, ApplicationCaption(), reason);

@@ -9,10 +9,12 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/collect/Conditions.h"
+#include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
 
 class QCheckBox;
@@ -69,6 +71,13 @@ class ControlCentre : public QWidget {
   void CentreNumberEdits();
   // "测试连接": one signed call of the API source on a worker.
   void TestConnection();
+  // "继续上次采集": the conditions of the last unfinished page run, its rows
+  // back in the list, and the run going on from the page after its last one.
+  void ContinueLastRun();
+  // "清除历史", behind a question.
+  void ClearHistory();
+  // "继续上次采集" follows whether the history holds a run to continue.
+  void UpdateContinueButton();
 
   // Shows the window and gives it the focus.
   void ShowAndActivate();
@@ -149,6 +158,12 @@ class ControlCentre : public QWidget {
   QPushButton* saveHtml_ = nullptr;
   QPushButton* addFormat_ = nullptr;
   QCheckBox* toTray_ = nullptr;
+  QCheckBox* onlyNew_ = nullptr;
+  QPushButton* continue_ = nullptr;
+  QPushButton* clearHistory_ = nullptr;
+  bool canContinue_ = false;
+  // Set by ContinueLastRun for the StartRun it calls.
+  std::optional<UnfinishedRun> continuing_;
   OpenPlatformBox* platform_ = nullptr;
   const SecretStore* secrets_ = nullptr;
   QString storedSecret_;  // as the secret store holds it

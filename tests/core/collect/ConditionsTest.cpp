@@ -132,7 +132,7 @@ TEST(FieldChoices, SaveWritesTheKeysInOrder) {
   const std::vector<std::string> expected = {"loc",         "pay",        "desc",          "goods",    "level",
                                              "volume",      "special",    "shopclick",     "itemtype", "shopname",
                                              "shopgrade",   "evaluation", "itemattribute", "coupon",   "coupon_url",
-                                             "final_price", "tpwd"};
+                                             "final_price", "tpwd",       "first_seen",    "change"};
   EXPECT_EQ(profile.Keys(kCollectionSection), expected);
   EXPECT_EQ(*profile.Find(kCollectionSection, "volume"), "1");
   EXPECT_EQ(*profile.Find(kCollectionSection, "shopclick"), "1");

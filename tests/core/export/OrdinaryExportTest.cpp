@@ -384,6 +384,24 @@ TEST(CsvWriterTest, ApiOnlyFieldsOffLeaveTheExportAsBeforeAndOnCarryThem) {
   EXPECT_EQ(custom.str(), Gbk("89.00 元 ￥AbCd1234￥ https://uland.example/coupon?id=4 满99元减10元\r\n"));
 }
 
+TEST(CsvWriterTest, HistoryFieldsOnAreExportedUnderTheirNames) {
+  std::vector<ColumnHeader> columns = StartColumns();
+  for (ItemField f : {ItemField::FirstSeen, ItemField::Change}) ApplyFieldBox(columns, Field(f).boxCaption, true);
+  ItemRow row = MakeRow(5);
+  row.cells[ItemField::FirstSeen] = "2026-12-16 08:47";
+  row.cells[ItemField::Change] = Gbk("价格↓ 佣金比率↑");
+  EXPECT_NE(CsvHeaderLine(columns).find(Gbk("\"推广链接\",\"首次采集\",\"变化\"\r\n")), std::string::npos);
+  EXPECT_NE(CsvRowLine(row, columns).find(",\"2026-12-16 08:47\",\"" + Gbk("价格↓ 佣金比率↑") + "\"\r\n"),
+            std::string::npos);
+  std::ostringstream json;
+  WriteJsonFile(json, std::vector<ItemRow>{row}, 1, {});
+  EXPECT_NE(json.str().find("','first_seen':'2026-12-16 08:47','change':'" + Gbk("价格↓ 佣金比率↑") + "'}"),
+            std::string::npos);
+  std::ostringstream custom;
+  WriteCustomFile(custom, std::vector<ItemRow>{row}, Gbk("$(首次采集)|$(变化)"), {});
+  EXPECT_EQ(custom.str(), "2026-12-16 08:47|" + Gbk("价格↓ 佣金比率↑") + "\r\n");
+}
+
 // ---------------------------------------------------------------------- JSON
 
 TEST(JsonWriterTest, EscapesOnlyWhatBreaksTheString) {

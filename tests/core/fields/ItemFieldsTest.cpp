@@ -11,7 +11,7 @@ namespace {
 
 TEST(ItemFields, CatalogueMatchesTheListColumns) {
   const auto columns = StartColumns();
-  ASSERT_EQ(columns.size(), 29u);  // the tick column, the 24 page fields and the 4 API-only fields
+  ASSERT_EQ(columns.size(), 31u);  // the tick column, 24 page fields, 4 API-only fields and 2 from the history
   EXPECT_EQ(columns[0].caption, Gbk(" √"));
   EXPECT_EQ(columns[0].width, 26);
   EXPECT_EQ(columns[7].caption, Gbk(" 推广量(√)"));
@@ -31,6 +31,15 @@ TEST(ItemFields, CatalogueMatchesTheListColumns) {
   EXPECT_EQ(Field(ItemField::CouponUrl).key, "coupon_url");
   EXPECT_EQ(Field(ItemField::PriceAfterCoupon).variable, Gbk("$(券后价)"));
   EXPECT_EQ(Field(ItemField::SharePassword).boxName, "tpwd");
+  // The history's two fields, last and off at start.
+  EXPECT_EQ(columns[29].caption, Gbk("首次采集( )"));
+  EXPECT_EQ(columns[30].caption, Gbk("变化( )"));
+  EXPECT_EQ(columns[30].width, 0);
+  EXPECT_EQ(Field(ItemField::FirstSeen).key, "first_seen");
+  EXPECT_EQ(Field(ItemField::Change).key, "change");
+  EXPECT_EQ(Field(ItemField::FirstSeen).variable, Gbk("$(首次采集)"));
+  EXPECT_EQ(Field(ItemField::Change).variable, Gbk("$(变化)"));
+  EXPECT_EQ(Field(ItemField::Change).boxName, "change");
   EXPECT_EQ(Index(ItemField::ShopPromotionLink), 23u);
   EXPECT_EQ(ColumnOf(ItemField::CouponText), 25);
   EXPECT_EQ(Field(ItemField::SellerNick).align, Align::Left);
@@ -89,6 +98,16 @@ TEST(ItemFields, ApiOnlyBoxesSwitchOnlyTheirOwnColumn) {
   for (std::size_t c = 1; c <= 24; ++c) EXPECT_EQ(columns[c].caption, start[c].caption) << c;
   ApplyFieldBox(columns, Field(ItemField::Price).boxCaption, true);
   EXPECT_EQ(columns[27].caption, Gbk("券后价( )"));
+}
+
+TEST(ItemFields, HistoryBoxesSwitchOnlyTheirOwnColumn) {
+  const auto start = StartColumns();
+  for (ItemField f : {ItemField::FirstSeen, ItemField::Change}) {
+    auto columns = start;
+    ApplyFieldBox(columns, Field(f).boxCaption, true);
+    for (ItemField other : AllFields()) EXPECT_EQ(IsFieldOn(columns, other), !IsOptional(other) || other == f) << other;
+    EXPECT_EQ(columns[static_cast<std::size_t>(ColumnOf(f))].width, 80);
+  }
 }
 
 ItemRow RowWith(ItemField field, const std::string& cell) {

@@ -14,6 +14,7 @@
 #include "core/collect/SearchQuery.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/history/HistoryRecorder.h"
+#include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
 
@@ -180,6 +181,121 @@ TEST_F(HistoryRunTest, WithoutAHistoryEveryRowPasses) {
   onlyNew.onlyNew = true;
   EXPECT_EQ(Run(store, sink, RunSetup(1), onlyNew), RunOutcome::Finished);
   EXPECT_EQ(sink.Rows().size(), 40u);
+}
+
+// A row of an item with a price and a commission rate, as the list shows them.
+ItemRow ItemRowOf(const std::string& id, const char* price, const char* rate) {
+  ItemRow row;
+  row.cells[ItemField::Title] = "item " + id;
+  row.cells[ItemField::ItemUrl] = "http://item.example/item.htm?id=" + id;
+  row.cells[ItemField::Price] = price;
+  row.cells[ItemField::CommissionRate] = rate;
+  return row;
+}
+
+// Hands rows to a recorder as a run would, and gives what reached the sink.
+std::vector<ItemRow> RecordRows(HistoryStore& store, const std::vector<ItemRow>& rows, RecorderOptions options) {
+  StopFlags flags;
+  RunControl control(flags);
+  RecordingSink sink;
+  HistoryRecorder recorder(sink, store, control, std::move(options));
+  recorder.RunStarted(static_cast<int>(rows.size()));
+  for (const ItemRow& row : rows) recorder.RowFinished(row);
+  recorder.RunEnded(RunOutcome::Finished);
+  return sink.Rows();
+}
+
+TEST(HistoryCellsOfARun, FirstSeenAndChangeAreFilledBeforeTheRowIsPassedOn) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite");
+  const long long before = HistoryStore::NowSeconds() - 3 * 86400;
+  store.Record({test::Seen("1", 1000, 500), test::Seen("2", 2000, 300)}, before);
+  RecorderOptions fill;
+  fill.fillFirstSeen = true;
+  fill.fillChange = true;
+  const std::vector<ItemRow> shown =
+      RecordRows(store,
+                 {ItemRowOf("1", "12.00", "5.00%"), ItemRowOf("2", "20.00", "2.50%"), ItemRowOf("3", "1.00", "1.00%"),
+                  ItemRowOf("1", "13.00", "5.00%"), ItemRowOf("2", "20.00", "3.00%")},
+                 fill);
+  const struct {
+    const char* change;
+    long long firstSeen;  // 0: this run
+  } expected[] = {{"价格↑", before}, {"佣金比率↓", before}, {"新", 0}, {"价格↑", before}, {"佣金比率↓", before}};
+  ASSERT_EQ(shown.size(), std::size(expected));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].cells[ItemField::Change], Gbk(expected[i].change));
+    if (expected[i].firstSeen != 0) {
+      EXPECT_EQ(shown[i].cells[ItemField::FirstSeen], FirstSeenText(expected[i].firstSeen));
+    } else {
+      // Today, to the minute the row came in (the minute may turn meanwhile).
+      const std::string cell = shown[i].cells[ItemField::FirstSeen];
+      const long long now = HistoryStore::NowSeconds();
+      EXPECT_TRUE(cell == FirstSeenText(now) || cell == FirstSeenText(now - 60)) << cell;
+    }
+  }
+  // The next run sees them all as known, with the prices of this one.
+  const auto again = RecordRows(store, {ItemRowOf("3", "1.00", "1.00%"), ItemRowOf("1", "12.50", "5.00%")}, fill);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].cells[ItemField::Change], "");
+  EXPECT_EQ(again[1].cells[ItemField::Change], Gbk("价格↓"));
+}
+
+TEST(HistoryCellsOfARun, CellsStayAsTheRunGaveThemWhenOffAndEmptyWithoutAHistory) {
+  HistoryFolder folder;
+  const std::string goodPath = folder / "good.sqlite";
+  const std::string newerPath = folder / "newer.sqlite";
+  test::SqlFile(newerPath).Exec("PRAGMA user_version = 99");
+  HistoryStore good(goodPath);
+  HistoryStore newer(newerPath);
+  ASSERT_FALSE(newer.Available());
+  ItemRow row = ItemRowOf("7", "1.00", "1.00%");
+  row.cells[ItemField::FirstSeen] = "as given";
+  row.cells[ItemField::Change] = "as given";
+
+  RecorderOptions off;
+  const auto untouched = RecordRows(good, {row}, off);
+  ASSERT_EQ(untouched.size(), 1u);
+  EXPECT_EQ(untouched[0].cells, row.cells);
+
+  RecorderOptions changeOnly;
+  changeOnly.fillChange = true;
+  const auto one = RecordRows(good, {ItemRowOf("8", "1.00", "1.00%")}, changeOnly);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].cells[ItemField::Change], Gbk("新"));
+  EXPECT_EQ(one[0].cells[ItemField::FirstSeen], "");
+
+  RecorderOptions both;
+  both.fillFirstSeen = true;
+  both.fillChange = true;
+  both.onlyNew = true;
+  const auto without = RecordRows(newer, {row, row}, both);
+  ASSERT_EQ(without.size(), 2u);
+  for (const ItemRow& shown : without) {
+    EXPECT_EQ(shown.cells[ItemField::FirstSeen], "");
+    EXPECT_EQ(shown.cells[ItemField::Change], "");
+  }
+}
+
+TEST(HistorySettings, LimitsFromConfigIni) {
+  const struct {
+    const char* keepDays;  // nullptr: no key
+    const char* maxSize;
+    int expectedDays;
+    long long expectedBytes;
+  } cases[] = {
+      {nullptr, nullptr, 180, 0}, {"30", "64", 30, 64LL * 1024 * 1024},       {"0", "0", 0, 0}, {"-5", "-1", 180, 0},
+      {"abc", "1e9", 180, 0},     {"365", "4096", 365, 4096LL * 1024 * 1024},
+  };
+  for (const auto& c : cases) {
+    ProfileFile profile;
+    if (c.keepDays != nullptr) profile.WriteString(kHistorySection, "KeepDays", c.keepDays);
+    if (c.maxSize != nullptr) profile.WriteString(kHistorySection, "MaxSizeMB", c.maxSize);
+    const HistoryOptions options = LoadHistoryOptions(profile);
+    EXPECT_EQ(options.keepDays, c.expectedDays) << (c.keepDays ? c.keepDays : "-");
+    EXPECT_EQ(options.maxBytes, c.expectedBytes) << (c.maxSize ? c.maxSize : "-");
+  }
 }
 
 }  // namespace

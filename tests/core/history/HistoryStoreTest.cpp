@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "HistoryTestSupport.h"
 #include "core/settings/AppPaths.h"
@@ -87,8 +90,8 @@ TEST(HistoryChange, ChangeAgainstThePast) {
       {PastItem{}, 1000, 500, true, 0, 0, "新"},
       {known, 1000, 500, false, 0, 0, ""},
       {known, 1200, 500, false, 1, 0, "价格↑"},
-      {known, 900, 400, false, -1, -1, "价格↓ 比率↓"},
-      {known, 1000, 650, false, 0, 1, "比率↑"},
+      {known, 900, 400, false, -1, -1, "价格↓ 佣金比率↓"},
+      {known, 1000, 650, false, 0, 1, "佣金比率↑"},
       {known, std::nullopt, std::nullopt, false, 0, 0, ""},  // unknown now: no change claimed
       {PastItem{true, kT0, kT0, std::nullopt, std::nullopt}, 100, 100, false, 0, 0, ""},
   };
@@ -100,6 +103,21 @@ TEST(HistoryChange, ChangeAgainstThePast) {
     EXPECT_EQ(change.firstSeen, c.isNew ? kT0 + 2 * kDay : kT0) << c.text;
     EXPECT_EQ(ChangeText(change), Gbk(c.text));
   }
+}
+
+TEST(HistoryChange, FirstSeenIsTheLocalDateAndTime) {
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone != nullptr ? savedZone : "";
+  ::setenv("TZ", "CST-8", 1);
+  ::tzset();
+  EXPECT_EQ(FirstSeenText(kT0), "2027-01-15 16:00");  // 08:00 UTC
+  EXPECT_EQ(FirstSeenText(kT0 + kDay - 1), "2027-01-16 15:59");
+  if (savedZone != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST(HistoryStore, RecordsFirstAndLastSeenAndChanges) {
@@ -170,6 +188,28 @@ TEST(HistoryStore, TwoProgramsAtOnceBothRecord) {
   EXPECT_TRUE(one.Available()) << one.Detail();
   EXPECT_TRUE(two.Available()) << two.Detail();
   EXPECT_EQ(one.Stats().items, 40);
+}
+
+TEST(HistoryStore, TwoProgramsStartingANewFileAtOnceBothUseIt) {
+  // The one that finds the file upgraded by the other once it holds the
+  // write lock goes on with it.
+  HistoryFolder folder;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const std::string path = folder / ("new-" + std::to_string(attempt) + ".sqlite");
+    std::string first;
+    std::string second;
+    std::thread other([&] {
+      HistoryStore store(path);
+      if (!store.Available()) first = store.Detail();
+    });
+    {
+      HistoryStore store(path);
+      if (!store.Available()) second = store.Detail();
+    }
+    other.join();
+    EXPECT_EQ(first, "") << attempt;
+    EXPECT_EQ(second, "") << attempt;
+  }
 }
 
 TEST(HistoryStore, MigratesAVersion1File) {
@@ -353,6 +393,45 @@ TEST(HistoryStore, AgeLimitAndForgetBefore) {
     EXPECT_EQ(store.Stats().items, 0);
     EXPECT_EQ(store.ForgetBefore(kT0 + 101 * kDay), 0);
   }
+}
+
+TEST(HistoryStore, ClearForgetsEverythingAndTheFileStaysUsable) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    ItemRow row;
+    row.cells[ItemField::Title] = "secret title";
+    const long long finished = store.BeginRun({}, 1, kT0);
+    store.PageFinished(finished, 1, {row}, {Seen("a", 100, 100)}, kT0);
+    store.FinishRun(finished);
+    const long long open = store.BeginRun({{"Condition.m_key", "x"}}, 3, kT0);
+    store.PageFinished(open, 1, {row}, {Seen("b", 100, 100)}, kT0);
+    ASSERT_TRUE(store.LastUnfinishedRun().has_value());
+    ASSERT_TRUE(store.Clear()) << store.Detail();
+    const HistoryStats stats = store.Stats();
+    EXPECT_EQ(stats.items, 0);
+    EXPECT_EQ(stats.observations, 0);
+    EXPECT_EQ(stats.runs, 0);
+    EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
+    EXPECT_TRUE(store.Record({Seen("c", 1, 1)}, kT0 + 1).front().isNew);
+  }
+  // Nothing of the cleared rows is left in the file's bytes.
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("secret title"), std::string::npos);
+  HistoryStore again(path, KeepAll(), kT0);
+  EXPECT_TRUE(again.Lookup({"c"}).front().known);
+  EXPECT_FALSE(again.Lookup({"a"}).front().known);
+}
+
+TEST(HistoryStore, ClearOnAFaultyStoreSaysSo) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  SqlFile(path).Exec("PRAGMA user_version = 99");
+  HistoryStore store(path, KeepAll(), kT0);
+  EXPECT_FALSE(store.Clear());
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), "99");
 }
 
 TEST(HistoryStore, ExportsObservationsAsCsv) {

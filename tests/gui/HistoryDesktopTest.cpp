@@ -1,0 +1,364 @@
+// The item history in the desktop program, against the in-process sample
+// site: runs of both sources are recorded, the columns "首次采集" and "变化",
+// "只显示新商品", "继续上次采集" after a stop, "清除历史" and a history file
+// that cannot be used. Every program here records into its own temporary
+// folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "core/history/HistoryStore.h"
+#include "core/text/Gbk.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/ResultListModel.h"
+#include "gui/collect/ControlCentre.h"
+#include "samplesite/SampleSite.h"
+
+using namespace quellix;
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+
+namespace {
+
+const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+const QString kNotRecorded = QString::fromUtf8("本次采集不记录历史");
+
+int CountContaining(const QStringList& texts, const QString& part) {
+  int count = 0;
+  for (const QString& text : texts) count += text.contains(part) ? 1 : 0;
+  return count;
+}
+
+// The pages of the search asked for, in order ("&toPage=N").
+std::vector<int> SearchPages(const SampleSite& site) {
+  static const QRegularExpression page(QStringLiteral("[?&]toPage=(\\d+)"));
+  std::vector<int> pages;
+  for (const std::string& target : site.RequestLog()) {
+    if (target.rfind("/spreader/auction_list.htm?", 0) != 0) continue;
+    const QRegularExpressionMatch match = page.match(QString::fromStdString(target));
+    if (match.hasMatch()) pages.push_back(match.captured(1).toInt());
+  }
+  return pages;
+}
+
+}  // namespace
+
+class HistoryDesktopTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    messages_ = std::make_unique<RecordingMessages>();
+    dir_ = std::make_unique<TempProgramDir>();
+  }
+
+  void cleanup() {
+    program_.reset();
+    site_.reset();
+    dir_.reset();
+    messages_.reset();
+  }
+
+  void aRunIsRecordedAndTheColumnsShowWhatIsNew() {
+    StartSite({});
+    Start(0);
+    QCOMPARE(program_->runs()->HistoryPath(), HistoryPath().toStdString());
+    TickHistoryFields();
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->Columns()[ColumnOf(ItemField::FirstSeen)].caption, Gbk("首次采集(√)"));
+    QCOMPARE(list->Columns()[ColumnOf(ItemField::Change)].caption, Gbk("变化(√)"));
+
+    RunToTheEnd(1);
+    QCOMPARE(list->RowCount(), 40);
+    static const QRegularExpression minute(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+    std::vector<std::string> firstSeen;
+    for (int r = 0; r < 40; ++r) {
+      const ItemRow& row = list->Row(r);
+      QCOMPARE(row.cells[ItemField::Change], Gbk("新"));
+      QVERIFY2(minute.match(FromGbk(row.cells[ItemField::FirstSeen])).hasMatch(),
+               row.cells[ItemField::FirstSeen].c_str());
+      firstSeen.push_back(row.cells[ItemField::FirstSeen]);
+    }
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      const HistoryStats stats = store.Stats();
+      QCOMPARE(stats.items, 40);
+      QCOMPARE(stats.observations, 40);
+      QCOMPARE(stats.runs, 1);
+      QCOMPARE(stats.unfinishedRuns, 0);
+    }
+
+    // The same page again: every item known, nothing changed, first seen kept.
+    RunToTheEnd(2);
+    QCOMPARE(list->RowCount(), 40);
+    for (int r = 0; r < 40; ++r) {
+      QCOMPARE(list->Row(r).cells[ItemField::Change], std::string());
+      QCOMPARE(list->Row(r).cells[ItemField::FirstSeen], firstSeen[static_cast<std::size_t>(r)]);
+    }
+    HistoryStore store(HistoryPath().toStdString());
+    QCOMPARE(store.Stats().observations, 80);
+    QVERIFY2(CountContaining(messages_->Texts(), kNotRecorded) == 0, qPrintable(messages_->Texts().join(u'|')));
+  }
+
+  void onlyNewItemsAreListedAndTheChoiceIsKept() {
+    StartSite({});
+    Start(0);
+    RunToTheEnd(1);
+    QCOMPARE(program_->main()->Model()->RowCount(), 40);
+
+    auto* onlyNew = Find<QCheckBox>(program_->centre(), "onlyNew");
+    QVERIFY(!onlyNew->isChecked());
+    onlyNew->setChecked(true);
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().contains(kNoData), 20000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(program_->main()->Model()->RowCount(), 0);
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      QCOMPARE(store.Stats().observations, 80);  // recorded all the same
+    }
+
+    // Two pages: only the second one's items are new.
+    Find<QComboBox>(program_->centre(), "m_pagesize")->setCurrentIndex(1);
+    RunToTheEnd(2);
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 40);
+    std::vector<std::string> ids;
+    for (int r = 0; r < list->RowCount(); ++r) ids.push_back(ItemIdOf(list->Row(r)));
+    HistoryStore store(HistoryPath().toStdString());
+    for (const PastItem& item : store.Lookup(ids)) QCOMPARE(item.lastSeen, item.firstSeen);
+    QCOMPARE(store.Stats().items, 80);
+
+    program_->windows->SaveSettings();
+    QVERIFY(dir_->ReadConfig().contains(QStringLiteral("[History]\r\nOnlyNew=1\r\n")));
+    program_.reset();
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    QVERIFY(Find<QCheckBox>(program_->centre(), "onlyNew")->isChecked());
+  }
+
+  void continuingAStoppedRunBringsItsRowsBackAndFinishesThePages() {
+    SampleSiteOptions options;
+    options.latencyMs = 20;
+    StartSite(options);
+    Start(2);  // " 3 页"
+    TickHistoryFields();
+    ControlCentre* centre = program_->centre();
+    const ResultListModel* list = program_->main()->Model();
+    auto* continueRun = Find<QPushButton>(centre, "continueRun");
+    QTRY_VERIFY(!continueRun->isEnabled());
+
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == 1, 20000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    const int stoppedRows = list->RowCount();
+    QVERIFY(stoppedRows < 120);
+    QVERIFY(continueRun->isEnabled());
+    // Pages finished before the stop are kept with the run; the page cut short is fetched again.
+    const int keptRows = stoppedRows / 40 * 40;
+    std::vector<ItemRow> kept;
+    for (int r = 0; r < keptRows; ++r) kept.push_back(list->Row(r));
+
+    // Other conditions in the window: continuing sets the run's own.
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(0);
+    Find<QLineEdit>(centre, "m_key")->setText(U("别的"));
+    Find<QCheckBox>(centre, "change")->setChecked(false);
+    const std::size_t requestsBefore = SearchPages(*site_).size();
+
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QVERIFY(program_->runs()->CollectionInProgress());
+    QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentIndex(), 2);
+    QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
+    QVERIFY(Find<QCheckBox>(centre, "change")->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == 2, 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+
+    QCOMPARE(list->RowCount(), 120);
+    for (int r = 0; r < keptRows; ++r) {
+      QCOMPARE(list->Row(r).cells, kept[static_cast<std::size_t>(r)].cells);
+    }
+    QSet<QString> ids;
+    for (int r = 0; r < list->RowCount(); ++r) ids.insert(QString::fromStdString(ItemIdOf(list->Row(r))));
+    QCOMPARE(ids.size(), 120);
+    // The continued run asked only for the pages after the last one kept.
+    const std::vector<int> pages = SearchPages(*site_);
+    std::vector<int> continued(pages.begin() + static_cast<std::ptrdiff_t>(requestsBefore), pages.end());
+    std::vector<int> expected;
+    for (int page = keptRows / 40 + 1; page <= 3; ++page) expected.push_back(page);
+    QCOMPARE(continued, expected);
+    // Finished: nothing left to continue.
+    QVERIFY(!continueRun->isEnabled());
+    HistoryStore store(HistoryPath().toStdString());
+    QCOMPARE(store.LastUnfinishedRun().has_value(), false);
+    QCOMPARE(store.Stats().items, 120);
+  }
+
+  void clearingAsksAndOnYesEmptiesTheHistory() {
+    StartSite({});
+    // A run left unfinished by an earlier start: "继续上次采集" is offered at once.
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      store.Record({Observation{"12345", ObservationSource::Pages, 100, 100, 10, 1, 1, std::nullopt}},
+                   HistoryStore::NowSeconds());
+      QVERIFY(store.BeginRun({{"Condition.m_pagesize", "2"}}, 3, HistoryStore::NowSeconds()) > 0);
+    }
+    Start(0);
+    ControlCentre* centre = program_->centre();
+    auto* continueRun = Find<QPushButton>(centre, "continueRun");
+    auto* clear = Find<QPushButton>(centre, "clearHistory");
+    QTRY_VERIFY(continueRun->isEnabled());
+    QVERIFY(clear->isEnabled());
+
+    messages_->AnswerNext(false);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY(messages_->shown.back().kind == ShownMessage::Kind::Question);
+    QVERIFY(messages_->shown.back().text.contains(U("清除采集历史")));
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      QCOMPARE(store.Stats().items, 1);
+    }
+    QVERIFY(continueRun->isEnabled());
+
+    messages_->AnswerNext(true);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{3});
+    QCOMPARE(messages_->shown.back().text, U("采集历史已清除。"));
+    QVERIFY(!continueRun->isEnabled());
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      const HistoryStats stats = store.Stats();
+      QCOMPARE(stats.items, 0);
+      QCOMPARE(stats.observations, 0);
+      QCOMPARE(stats.runs, 0);
+    }
+
+    // A run after clearing finds every item new again.
+    TickHistoryFields();
+    RunToTheEnd(1);
+    QCOMPARE(program_->main()->Model()->Row(0).cells[ItemField::Change], Gbk("新"));
+  }
+
+  void aHistoryThatCannotBeUsedIsToldOnceAndTheRunGoesOn_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("beforeStart");
+    QTest::addColumn<bool>("keptAsItWas");
+    QTest::newRow("newer version, found at start") << "newer-version.sqlite" << true << true;
+    QTest::newRow("newer version, found by the run") << "newer-version.sqlite" << false << true;
+    QTest::newRow("not a database, found at start") << "not-a-database.sqlite" << true << false;
+    QTest::newRow("not a database, found by the run") << "not-a-database.sqlite" << false << false;
+  }
+
+  void aHistoryThatCannotBeUsedIsToldOnceAndTheRunGoesOn() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, beforeStart);
+    QFETCH(bool, keptAsItWas);
+    const QString source = QStringLiteral(QUELLIX_SOURCE_DIR "/tests/data/history/") + fixture;
+    QFile original(source);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    StartSite({});
+    if (beforeStart) QVERIFY(QFile::copy(source, HistoryPath()));
+    Start(0);
+    TickHistoryFields();
+    QTest::qWait(100);  // the start-up look at the history
+    if (!beforeStart) QVERIFY(QFile::copy(source, HistoryPath()));
+
+    RunToTheEnd(1);
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 40);
+    QCOMPARE(CountContaining(messages_->Texts(), kNotRecorded), 1);
+    if (keptAsItWas) {
+      // Nothing stored is touched, and the cells stay empty without a history.
+      QFile file(HistoryPath());
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QVERIFY(file.readAll() == bytes);
+      QCOMPARE(list->Row(0).cells[ItemField::Change], std::string());
+      QCOMPARE(list->Row(0).cells[ItemField::FirstSeen], std::string());
+      // The same fault on the next run is not told again.
+      RunToTheEnd(2);
+      QCOMPARE(CountContaining(messages_->Texts(), kNotRecorded), 1);
+    } else {
+      // The damaged file is set aside with its bytes; the next run starts a new history.
+      const QStringList aside = QDir(dir_->Path()).entryList({QStringLiteral("history.sqlite.damaged-*")});
+      QCOMPARE(aside.size(), 1);
+      QVERIFY(CountContaining(messages_->Texts(), aside.front()) == 1);
+      RunToTheEnd(2);
+      QCOMPARE(CountContaining(messages_->Texts(), kNotRecorded), 1);
+      HistoryStore store(HistoryPath().toStdString());
+      QCOMPARE(store.Stats().items, 40);
+    }
+  }
+
+  void anApiRunIsRecordedButNotKeptToContinue() {
+    StartSite({});
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    ControlCentre* centre = program_->centre();
+    Find<QComboBox>(centre, "m_source")->setCurrentIndex(1);
+    Find<QLineEdit>(centre, "m_appkey")->setText(QString::fromLatin1(samplesite::kDemoAppKey));
+    Find<QLineEdit>(centre, "m_appsecret")->setText(QString::fromLatin1(samplesite::kDemoAppSecret));
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(0);
+    TickHistoryFields();
+    RunToTheEnd(1);
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 40);
+    QCOMPARE(list->Row(0).cells[ItemField::Change], Gbk("新"));
+    HistoryStore store(HistoryPath().toStdString());
+    QCOMPARE(store.Stats().items, 40);
+    QCOMPARE(store.Stats().runs, 0);
+    QVERIFY(!Find<QPushButton>(centre, "continueRun")->isEnabled());
+  }
+
+ private:
+  QString HistoryPath() const { return dir_->Path() + QStringLiteral("/history.sqlite"); }
+
+  void StartSite(const SampleSiteOptions& options) {
+    site_ = std::make_unique<SampleSite>(options);
+    QVERIFY(site_->Start(0));
+  }
+
+  // The program against the site, with a PID and pageIndex + 1 pages.
+  void Start(int pageIndex) {
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    ControlCentre* centre = program_->centre();
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
+  }
+
+  void TickHistoryFields() {
+    Find<QCheckBox>(program_->centre(), "first_seen")->setChecked(true);
+    Find<QCheckBox>(program_->centre(), "change")->setChecked(true);
+  }
+
+  // Starts a run and waits for its end message, the nth "finished" so far.
+  void RunToTheEnd(int nth) {
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == nth, 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+  }
+
+  std::unique_ptr<RecordingMessages> messages_;
+  std::unique_ptr<TempProgramDir> dir_;
+  std::unique_ptr<SampleSite> site_;
+  std::unique_ptr<Program> program_;
+};
+
+QUELLIX_GUI_TEST_MAIN(HistoryDesktopTest)
+
+#include "HistoryDesktopTest.moc"
