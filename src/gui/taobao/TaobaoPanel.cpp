@@ -185,7 +185,10 @@ void TaobaoPanel::StartRun() {
 
   SaveDialog* dialog = saveDialog_;
   dialog->SetFilter(U("淘宝助理可用的CSV(*.csv)|*.csv"));
-  if (!dialog->Execute(this)) return;
+  const auto written = [](const QString& fileName, int) {
+    return std::vector<std::string>{TaobaoFileName(BasePathFromFileName(NativePath(fileName)))};
+  };
+  if (!dialog->Execute(this, written)) return;
   // The name without its extension: the base of the file and the picture
   // folder (made by the run), and the name offered next time.
   TaobaoRunInput input;
