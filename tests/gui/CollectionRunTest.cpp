@@ -14,11 +14,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTest>
 
 #include "GuiTestSupport.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
+#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
 
@@ -227,6 +229,55 @@ class CollectionRunTest : public QObject {
       QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
       QCOMPARE(SearchRequests(*site_), run + 1);
     }
+    // Nothing failed: the end message offers no log.
+    QVERIFY(messages_->choices.isEmpty());
+    QVERIFY(!Find<QPushButton>(form, "m_showlog")->isEnabled());
+  }
+
+  // Promotion codes that fail fall back to search links: the end message
+  // sums it up, the log window lists each item, until the next run.
+  void failedPromotionCodesShowInTheEndMessageAndTheLog() {
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/gen_auction_code.htm";
+    options.errorStatus = 503;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    auto* showLog = Find<QPushButton>(form, "m_showlog");
+    messages_->choiceAnswers = {false};
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(messages_->Texts(), QStringList{kFinished + U("\n共 40 个商品，40 个推广代码页改用了搜索链接")});
+    QCOMPARE(messages_->choices, QStringList{U("查看日志")});
+    QCOMPARE(form->Model()->RowCount(), 40);
+    // Not taken: no window yet; the main window offers the log.
+    QVERIFY(form->LogWindow() == nullptr);
+    QVERIFY(showLog->isEnabled());
+    QTest::mouseClick(showLog, Qt::LeftButton);
+    RunLogWindow* window = form->LogWindow();
+    QVERIFY(window != nullptr && window->isVisible());
+    QTableWidget* entries = window->Entries();
+    QCOMPARE(entries->rowCount(), 40);
+    for (int row : {0, 39}) {
+      QCOMPARE(entries->item(row, 0)->text(), U("第 %1 个商品").arg(row + 1));
+      QCOMPARE(entries->item(row, 1)->text(), U("推广代码页"));
+      QVERIFY2(entries->item(row, 2)->text().contains(QStringLiteral("/spreader/gen_auction_code.htm")),
+               qPrintable(entries->item(row, 2)->text()));
+      QCOMPARE(entries->item(row, 3)->text(), U("返回错误状态 503"));
+      QCOMPARE(entries->item(row, 4)->text(), U("改用了搜索链接"));
+    }
+    window->close();
+
+    // The next run takes the log away until it ends; taking "查看日志" opens it.
+    messages_->shown.clear();
+    messages_->choiceAnswers = {true};
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QVERIFY(!showLog->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->Entries()->rowCount(), 40);
+    QVERIFY(showLog->isEnabled());
   }
 
   void runWithoutDataSaysSo() {
@@ -238,9 +289,13 @@ class CollectionRunTest : public QObject {
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-    QTRY_VERIFY(messages_->Texts().contains(kNoData));
+    // The end message as it was, with what failed on a line of its own.
+    const QString noDataAndWhy = kNoData + U("\n共 0 个商品，1 个搜索结果页返回错误状态 500");
+    QTRY_VERIFY(messages_->Texts().contains(noDataAndWhy));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(messages_->choices, QStringList{U("查看日志")});
+    QVERIFY(Find<QPushButton>(form, "m_showlog")->isEnabled());
     QCOMPARE(form->Model()->RowCount(), 0);
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
     QCOMPARE(form->windowTitle(), MainWindow::ProductLine());

@@ -84,9 +84,9 @@ class RunLog {
 };
 
 // The parts of an entry in the desktop program's words (GBK).
-std::string RunStepCaption(RunStep step);                      // "推广代码页"
+std::string RunStepCaption(RunStep step);                        // "推广代码页"
 std::string RunFailureCaption(RunFailure failure, long status);  // "超时", "返回错误状态 404"
-std::string RunFallbackCaption(RunFallback fallback);          // "改用了搜索链接"; empty for None
+std::string RunFallbackCaption(RunFallback fallback);            // "改用了搜索链接"; empty for None
 
 // A fetch for a run that logs: the body, and when it is empty why.
 struct LoggedFetch {

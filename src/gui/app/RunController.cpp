@@ -19,8 +19,9 @@ constexpr int kCloseWaitMs = 2000;
 // thread as a copy; the controller's signals carry it on from there.
 class RunController::CollectionHandOver final : public CollectionSink {
  public:
-  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
-      : controller_(controller), calls_(std::move(calls)) {}
+  // log: the run's log, read when the run ends (null: none is kept).
+  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls, const RunLog* log)
+      : controller_(controller), calls_(std::move(calls)), log_(log) {}
 
   void RunStarted(int progressMaximum) override {
     RunController* c = controller_;
@@ -74,11 +75,13 @@ class RunController::CollectionHandOver final : public CollectionSink {
  private:
   void End(bool withData) {
     RunController* c = controller_;
-    calls_->Post([c, withData] { Q_EMIT c->collectionEnded(withData); });
+    // The log goes to the window thread as a copy, as it stands at the end.
+    calls_->Post([c, withData, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(withData, log); });
   }
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
+  const RunLog* log_;
   bool ended_ = false;
   bool endedWithData_ = false;
   bool holdEnd_ = false;
@@ -112,18 +115,18 @@ class RunController::TaobaoHandOver final : public TaobaoRunSink {
       fileError = QFile::decodeName(QByteArray::fromStdString(result.fileError->path)) + QStringLiteral(": ") +
                   QString::fromLocal8Bit(result.fileError->reason.c_str());
     }
-    End(fileError);
+    End(fileError, result.log);
   }
 
   void EndIfNotEnded() {
-    if (!ended_) End(QString());
+    if (!ended_) End(QString(), RunLog());
   }
 
  private:
-  void End(const QString& fileError) {
+  void End(const QString& fileError, const RunLog& log) {
     ended_ = true;
     RunController* c = controller_;
-    calls_->Post([c, fileError] { Q_EMIT c->taobaoEnded(fileError); });
+    calls_->Post([c, fileError, log] { Q_EMIT c->taobaoEnded(fileError, log); });
   }
 
   RunController* controller_;  // only used on the window thread
@@ -171,9 +174,10 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
-    CollectionHandOver sink(self, calls);
+    RunLog log;
+    CollectionHandOver sink(self, calls, &log);
     try {
-      RunCollection(runSetup, *fetch->fetcher, sink, fetch->control);
+      RunCollection(runSetup, *fetch->fetcher, sink, fetch->control, &log);
     } catch (...) {
       // The engine ends quietly on its own; should anything escape it, the
       // windows still get the end of the run.
@@ -192,7 +196,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup) {
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), fetch = fetch_, calls = calls_, self = this] {
-    CollectionHandOver sink(self, calls);
+    CollectionHandOver sink(self, calls, nullptr);
     sink.HoldEnd();
     QString reason;
     try {

@@ -56,8 +56,10 @@ bool SaveDialog::Execute(QWidget* owner, const WrittenFiles& written) {
     QStringList existing;
     for (const std::string& name : written(fileName, filterIndex)) {
       const QFileInfo file(FromNativePath(name));
-      // A dangling link is replaced as well.
-      if (file.exists() || file.isSymLink()) existing << QDir::toNativeSeparators(file.filePath());
+      // A dangling link is replaced as well; a folder is not (its write fails and says so).
+      if (file.isSymLink() || (file.exists() && !file.isDir())) {
+        existing << QDir::toNativeSeparators(file.filePath());
+      }
     }
     if (existing.isEmpty() || Messages().Question(owner, Title(), ReplaceQuestion(existing))) break;
   }
