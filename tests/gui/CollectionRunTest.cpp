@@ -38,6 +38,15 @@ const QString kRunningCaption = QString::fromUtf8(
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 const char* const kExportButtons[] = {"save", "SavePicHTML", "SaveHTML", "addformat"};
 
+// The first line of each message: an end message as it always read, without
+// the summary of what failed that a run's log adds under it (the sample site
+// leaves some items unpromoted, so its runs fall back to search links).
+QStringList EndLines(const QStringList& texts) {
+  QStringList lines;
+  for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
+  return lines;
+}
+
 int SearchRequests(const SampleSite& site) {
   int count = 0;
   for (const std::string& target : site.RequestLog()) {
@@ -133,7 +142,7 @@ class CollectionRunTest : public QObject {
     }
 
     // The end message and everything after it.
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
     QCOMPARE(end.caption, U("Quellix V2.0"));
@@ -180,7 +189,7 @@ class CollectionRunTest : public QObject {
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
   }
@@ -199,7 +208,7 @@ class CollectionRunTest : public QObject {
     bool endedDuringQuestion = false;
     messages_->onShown = [&](const ShownMessage& message) {
       if (message.kind != ShownMessage::Kind::Question) return;
-      endedDuringQuestion = QTest::qWaitFor([&] { return messages_->Texts().contains(kFinished); }, 20000);
+      endedDuringQuestion = QTest::qWaitFor([&] { return EndLines(messages_->Texts()).contains(kFinished); }, 20000);
     };
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
@@ -222,16 +231,31 @@ class CollectionRunTest : public QObject {
     ControlCentre* centre = program_->centre();
     for (int run = 0; run < 2; ++run) {
       QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-      QTRY_VERIFY(messages_->Texts().count(kFinished) == run + 1);
+      QTRY_VERIFY(EndLines(messages_->Texts()).count(kFinished) == run + 1);
       QTRY_VERIFY(!program_->runs()->CollectionInProgress());
       QCOMPARE(form->Model()->RowCount(), 40);
       QCOMPARE(Find<QProgressBar>(form, "m_progress")->maximum(), 40);
       QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
       QCOMPARE(SearchRequests(*site_), run + 1);
     }
-    // Nothing failed: the end message offers no log.
+  }
+
+  // A run in which nothing failed (the site's first ten items are all
+  // promoted): the end message as it always was, no log to show.
+  void cleanRunEndsWithThePlainMessage() {
+    SampleSiteOptions options;
+    options.items = 10;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(form->Model()->RowCount(), 10);
+    QCOMPARE(messages_->Texts(), QStringList{kFinished});
     QVERIFY(messages_->choices.isEmpty());
     QVERIFY(!Find<QPushButton>(form, "m_showlog")->isEnabled());
+    QVERIFY(form->LogWindow() == nullptr);
   }
 
   // Promotion codes that fail fall back to search links: the end message
@@ -318,7 +342,7 @@ class CollectionRunTest : public QObject {
     QTest::mouseClick(toTray, Qt::LeftButton);
     QVERIFY(form->InTray());
     QVERIFY(!centre->isVisible());
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QVERIFY(!form->InTray());
     QVERIFY(form->isVisible() && !form->isMinimized());
     QVERIFY(centre->isVisible());
@@ -357,8 +381,8 @@ class CollectionRunTest : public QObject {
     QVERIFY(worker.isNull() || worker->isFinished());
     // No end message after the close.
     QTest::qWait(50);
-    QVERIFY(!messages_->Texts().contains(kFinished));
-    QVERIFY(!messages_->Texts().contains(kNoData));
+    QVERIFY(!EndLines(messages_->Texts()).contains(kFinished));
+    QVERIFY(!EndLines(messages_->Texts()).contains(kNoData));
   }
 
   void shutdownDuringARunAsksNothingAndEndsTheWorker() {

@@ -10,7 +10,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/text/SafeFile.h"
 #include "gui/app/GbkText.h"
@@ -25,6 +27,15 @@ constexpr int kHeight = 360;
 // "第 7 个商品", or empty for a failure that is not one item's.
 QString ItemText(int item) {
   return item > 0 ? U("第 %1 个商品").arg(item) : QString();
+}
+
+// The entries by item number (a parallel run logs them as its items finish);
+// failures that are no one item's come first.
+std::vector<RunLogEntry> EntriesInItemOrder(const RunLog& log) {
+  std::vector<RunLogEntry> entries = log.Entries();
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const RunLogEntry& a, const RunLogEntry& b) { return a.item < b.item; });
+  return entries;
 }
 
 }  // namespace
@@ -73,7 +84,7 @@ RunLogWindow::RunLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 void RunLogWindow::ShowLog(const RunLog& log) {
   log_ = log;
   summary_->setText(FromGbk(log_.ChineseSummary()));
-  const std::vector<RunLogEntry> entries = log_.Entries();
+  const std::vector<RunLogEntry> entries = EntriesInItemOrder(log_);
   list_->setRowCount(static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const RunLogEntry& e = entries[i];
@@ -95,7 +106,7 @@ void RunLogWindow::ShowLog(const RunLog& log) {
 
 QString RunLogWindow::LogText(const RunLog& log) {
   QString text = FromGbk(log.ChineseSummary()) + QLatin1Char('\n');
-  for (const RunLogEntry& e : log.Entries()) {
+  for (const RunLogEntry& e : EntriesInItemOrder(log)) {
     QString line = ItemText(e.item);
     if (!line.isEmpty()) line += U("：");
     line += FromGbk(RunStepCaption(e.step));

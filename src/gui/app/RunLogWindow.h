@@ -1,7 +1,8 @@
 #pragma once
 
 // The log of the last run in a window of its own: the summary, then one line
-// per entry (item, page or step, address, reason, what was used instead),
+// per entry in item order (item, page or step, address, reason, what was used
+// instead),
 // which the user can copy or save as a text file. Non-modal; reached from a
 // run's end message and from the main window until the next run.
 
