@@ -21,8 +21,8 @@
 namespace quellix {
 namespace {
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 360;
+constexpr int kLogWindowWidth = 720;
+constexpr int kLogWindowHeight = 360;
 
 // "第 7 个商品", or empty for a failure that is not one item's.
 QString ItemText(int item) {
@@ -78,7 +78,7 @@ RunLogWindow::RunLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   buttons->addWidget(save);
   buttons->addWidget(close);
   layout->addLayout(buttons);
-  resize(kWidth, kHeight);
+  resize(kLogWindowWidth, kLogWindowHeight);
 }
 
 void RunLogWindow::ShowLog(const RunLog& log) {
