@@ -14,12 +14,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTest>
 
 #include "GuiTestSupport.h"
 #include "core/settings/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
+#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
 
@@ -36,6 +38,15 @@ const QString kRunningCaption = QString::fromUtf8(
 
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 const char* const kExportButtons[] = {"save", "SavePicHTML", "SaveHTML", "addformat"};
+
+// The first line of each message: an end message as it always read, without
+// the summary of what failed that a run's log adds under it (the sample site
+// leaves some items unpromoted, so its runs fall back to search links).
+QStringList EndLines(const QStringList& texts) {
+  QStringList lines;
+  for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
+  return lines;
+}
 
 int SearchRequests(const SampleSite& site) {
   int count = 0;
@@ -132,7 +143,7 @@ class CollectionRunTest : public QObject {
     }
 
     // The end message and everything after it.
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
     QCOMPARE(end.caption, QString::fromUtf8(ApplicationTitle()));
@@ -179,7 +190,7 @@ class CollectionRunTest : public QObject {
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
   }
@@ -198,7 +209,7 @@ class CollectionRunTest : public QObject {
     bool endedDuringQuestion = false;
     messages_->onShown = [&](const ShownMessage& message) {
       if (message.kind != ShownMessage::Kind::Question) return;
-      endedDuringQuestion = QTest::qWaitFor([&] { return messages_->Texts().contains(kFinished); }, 20000);
+      endedDuringQuestion = QTest::qWaitFor([&] { return EndLines(messages_->Texts()).contains(kFinished); }, 20000);
     };
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
@@ -221,13 +232,77 @@ class CollectionRunTest : public QObject {
     ControlCentre* centre = program_->centre();
     for (int run = 0; run < 2; ++run) {
       QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-      QTRY_VERIFY(messages_->Texts().count(kFinished) == run + 1);
+      QTRY_VERIFY(EndLines(messages_->Texts()).count(kFinished) == run + 1);
       QTRY_VERIFY(!program_->runs()->CollectionInProgress());
       QCOMPARE(form->Model()->RowCount(), 40);
       QCOMPARE(Find<QProgressBar>(form, "m_progress")->maximum(), 40);
       QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
       QCOMPARE(SearchRequests(*site_), run + 1);
     }
+  }
+
+  // A run in which nothing failed (the site's first ten items are all
+  // promoted): the end message as it always was, no log to show.
+  void cleanRunEndsWithThePlainMessage() {
+    SampleSiteOptions options;
+    options.items = 10;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(form->Model()->RowCount(), 10);
+    QCOMPARE(messages_->Texts(), QStringList{kFinished});
+    QVERIFY(messages_->choices.isEmpty());
+    QVERIFY(!Find<QPushButton>(form, "m_showlog")->isEnabled());
+    QVERIFY(form->LogWindow() == nullptr);
+  }
+
+  // Promotion codes that fail fall back to search links: the end message
+  // sums it up, the log window lists each item, until the next run.
+  void failedPromotionCodesShowInTheEndMessageAndTheLog() {
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/gen_auction_code.htm";
+    options.errorStatus = 503;
+    StartSite(options);
+    Start(0);
+    MainWindow* form = program_->main();
+    auto* showLog = Find<QPushButton>(form, "m_showlog");
+    messages_->choiceAnswers = {false};
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QCOMPARE(messages_->Texts(), QStringList{kFinished + U("\n共 40 个商品，40 个推广代码页改用了搜索链接")});
+    QCOMPARE(messages_->choices, QStringList{U("查看日志")});
+    QCOMPARE(form->Model()->RowCount(), 40);
+    // Not taken: no window yet; the main window offers the log.
+    QVERIFY(form->LogWindow() == nullptr);
+    QVERIFY(showLog->isEnabled());
+    QTest::mouseClick(showLog, Qt::LeftButton);
+    RunLogWindow* window = form->LogWindow();
+    QVERIFY(window != nullptr && window->isVisible());
+    QTableWidget* entries = window->Entries();
+    QCOMPARE(entries->rowCount(), 40);
+    for (int row : {0, 39}) {
+      QCOMPARE(entries->item(row, 0)->text(), U("第 %1 个商品").arg(row + 1));
+      QCOMPARE(entries->item(row, 1)->text(), U("推广代码页"));
+      QVERIFY2(entries->item(row, 2)->text().contains(QStringLiteral("/spreader/gen_auction_code.htm")),
+               qPrintable(entries->item(row, 2)->text()));
+      QCOMPARE(entries->item(row, 3)->text(), U("返回错误状态 503"));
+      QCOMPARE(entries->item(row, 4)->text(), U("改用了搜索链接"));
+    }
+    window->close();
+
+    // The next run takes the log away until it ends; taking "查看日志" opens it.
+    messages_->shown.clear();
+    messages_->choiceAnswers = {true};
+    QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
+    QVERIFY(!showLog->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->Entries()->rowCount(), 40);
+    QVERIFY(showLog->isEnabled());
   }
 
   void runWithoutDataSaysSo() {
@@ -239,9 +314,13 @@ class CollectionRunTest : public QObject {
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-    QTRY_VERIFY(messages_->Texts().contains(kNoData));
+    // The end message as it was, with what failed on a line of its own.
+    const QString noDataAndWhy = kNoData + U("\n共 0 个商品，1 个搜索结果页返回错误状态 500");
+    QTRY_VERIFY(messages_->Texts().contains(noDataAndWhy));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(messages_->choices, QStringList{U("查看日志")});
+    QVERIFY(Find<QPushButton>(form, "m_showlog")->isEnabled());
     QCOMPARE(form->Model()->RowCount(), 0);
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
     QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
@@ -264,7 +343,7 @@ class CollectionRunTest : public QObject {
     QTest::mouseClick(toTray, Qt::LeftButton);
     QVERIFY(form->InTray());
     QVERIFY(!centre->isVisible());
-    QTRY_VERIFY(messages_->Texts().contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
     QVERIFY(!form->InTray());
     QVERIFY(form->isVisible() && !form->isMinimized());
     QVERIFY(centre->isVisible());
@@ -303,8 +382,8 @@ class CollectionRunTest : public QObject {
     QVERIFY(worker.isNull() || worker->isFinished());
     // No end message after the close.
     QTest::qWait(50);
-    QVERIFY(!messages_->Texts().contains(kFinished));
-    QVERIFY(!messages_->Texts().contains(kNoData));
+    QVERIFY(!EndLines(messages_->Texts()).contains(kFinished));
+    QVERIFY(!EndLines(messages_->Texts()).contains(kNoData));
   }
 
   void shutdownDuringARunAsksNothingAndEndsTheWorker() {

@@ -4,8 +4,10 @@
 // editors and the preview.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,11 +17,19 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "GuiTestSupport.h"
 #include "core/text/Gbk.h"
@@ -88,6 +98,49 @@ class BlockTracker : public QObject {
   QPointer<QWidget> window_;
   bool blocked_ = false;
 };
+
+// A loopback HTTP server that answers every request with a 2x2 PNG picture
+// and keeps the paths asked for.
+class PictureServer : public QObject {
+ public:
+  PictureServer() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer(&png_);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray head = socket->readAll();
+          paths.append(QString::fromLatin1(head.split(' ').value(1)));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString Address(const char* path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path));
+  }
+
+  QStringList paths;
+
+ private:
+  QTcpServer server_;
+  QByteArray png_;
+};
+
+// The result of a script run in the application's own world of the page
+// (which page script cannot reach), or an invalid QVariant after 10 seconds.
+QVariant Inspect(QWebEnginePage* page, const QString& script) {
+  auto result = std::make_shared<std::optional<QVariant>>();
+  page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result](const QVariant& v) { *result = v; });
+  if (!QTest::qWaitFor([result] { return result->has_value(); }, 10000)) return {};
+  return **result;
+}
 
 QString ReadGbkFile(const QString& path) {
   QFile file(path);
@@ -158,7 +211,8 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(request.title, U("导出文件……"));
     // The types list the extensions written (JSON files end in ".js").
     QCOMPARE(request.filters, (QStringList{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")}));
-    QVERIFY(request.confirmOverwrite);
+    // The dialog's own question would name the file typed, not the files written.
+    QVERIFY(!request.confirmOverwrite);
     // The name without its extension is offered next time.
     QCOMPARE(program_->centre()->SaveDlg()->FileName(), Out("goods"));
 
@@ -211,6 +265,95 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!program_->windows->ExportProgress()->isVisible());
     QVERIFY(messages_->shown.empty());
     QVERIFY(QDir(dir_->Path()).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+  }
+
+  // The question before an export names the files it writes that exist
+  // already (the format's extension, every split file), once; No goes back
+  // to the dialog and replaces nothing, Yes replaces them.
+  void overwriteQuestionNamesTheFilesWritten() {
+    Start(NumberedRows(10));
+    ExportProgressDialog* progress = program_->windows->ExportProgress();
+    Click("addformat");
+    Find<QSpinBox>(program_->windows->Formats(), "m_size1")->setValue(3);
+    QTest::mouseClick(Find<QPushButton>(program_->windows->Formats(), "Button1"), Qt::LeftButton);
+    // goods.txt is typed but never written; goods2.csv and goods4.csv are written.
+    for (const char* name : {"goods.txt", "goods2.csv", "goods4.csv"}) WriteText(Out(name), "old");
+
+    messages_->ChooseFileNext(Out("goods.txt"), 1);  // CSV
+    messages_->AnswerNext(false);
+    messages_->CancelFileNext();
+    Click("save");
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    const ShownMessage question = messages_->shown.front();
+    QVERIFY(question.kind == ShownMessage::Kind::Question);
+    QCOMPARE(question.caption, U("导出文件……"));
+    QCOMPARE(question.text, SaveDialog::ReplaceQuestion({Out("goods2.csv"), Out("goods4.csv")}));
+    // No: the dialog again, with the name chosen; cancelled there, nothing is written.
+    QCOMPARE(messages_->dialogs.size(), std::size_t{2});
+    QCOMPARE(messages_->dialogs[1].fileName, Out("goods.txt"));
+    QCOMPARE(messages_->dialogs[1].filterIndex, 1);
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(ReadGbkFile(Out("goods2.csv")), QStringLiteral("old"));
+    QVERIFY(!QFile::exists(Out("goods1.csv")));
+
+    // Yes: the four files are written, the typed name is left alone.
+    messages_->shown.clear();
+    messages_->ChooseFileNext(Out("goods.txt"), 1);
+    messages_->AnswerNext(true);
+    Click("save");
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(messages_->shown.size(), std::size_t{2});
+    for (const char* name : {"goods1.csv", "goods2.csv", "goods3.csv", "goods4.csv"}) {
+      QVERIFY2(ReadGbkFile(Out(name)).startsWith(U("\"商品标题\"")), name);
+    }
+    QCOMPARE(ReadGbkFile(Out("goods.txt")), QStringLiteral("old"));
+  }
+
+  void overwriteQuestionOfEachExport_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("written");
+    // Typed without extension, an ordinary export adds the format's.
+    QTest::newRow("ordinary, no extension") << "save"
+                                            << "goods" << 1 << "goods.csv";
+    QTest::newRow("ordinary, other extension") << "save"
+                                               << "goods.xml" << 1 << "goods.csv";
+    QTest::newRow("ordinary, custom format") << "save"
+                                             << "list.csv" << 3 << "list.txt";
+    QTest::newRow("picture text") << "SavePicHTML"
+                                  << "codes" << 0 << "codes.htm";
+    QTest::newRow("single page") << "SaveHTML"
+                                 << "page.htm" << 0 << "page.html";
+  }
+
+  void overwriteQuestionOfEachExport() {
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, written);
+    Start(NumberedRows(3, 3));
+    CopyTemplate(1);
+    if (type == 3) AddCustomFormat();
+    WriteText(Out(typed), "typed");
+    WriteText(Out(written), "old");
+
+    messages_->ChooseFileNext(Out(typed), type);
+    messages_->AnswerNext(true);
+    if (button == QStringLiteral("SaveHTML")) {
+      Click("SaveHTML");
+      QTest::mouseClick(Find<QPushButton>(program_->windows->PageWizard(), "ok"), Qt::LeftButton);
+      program_->windows->PageWizard()->close();
+    } else {
+      Click(button.toLatin1().constData());
+    }
+    QTRY_VERIFY(!program_->windows->ExportProgress()->Busy());
+    QTRY_COMPARE(messages_->shown.size(), std::size_t{2});
+    QVERIFY(messages_->shown[0].kind == ShownMessage::Kind::Question);
+    QCOMPARE(messages_->shown[0].text, SaveDialog::ReplaceQuestion({Out(written)}));
+    QVERIFY(ReadGbkFile(Out(written)) != QStringLiteral("old"));
+    if (typed != written) QCOMPARE(ReadGbkFile(Out(typed)), QStringLiteral("typed"));
+    QCOMPARE(messages_->dialogs.size(), std::size_t{1});
   }
 
   // ---- Picture-text code ------------------------------------------------------------
@@ -656,6 +799,75 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!preview->isVisible());
   }
 
+  // A hostile code in the preview: no script of it runs (script element,
+  // event attributes, javascript: link), no local file is read, nothing but
+  // its pictures is fetched from the web.
+  void previewRunsNoScriptAndReadsNoLocalFile() {
+    Start({});
+    PictureServer web;
+    const QString html =
+        QStringLiteral(
+            "<html><head><title>quiet</title><link rel=\"stylesheet\" href=\"%1\"></head><body>"
+            "<p id=\"t\">plain</p>"
+            "<script>document.title='script ran';document.getElementById('t').textContent='script ran';</script>"
+            "<img id=\"broken\" src=\"x:nothing\" onerror=\"document.title='onerror ran'\">"
+            "<svg onload=\"document.title='onload ran'\"></svg>"
+            "<img id=\"local\" src=\"file:///etc/hostname\"><iframe src=\"file:///etc/passwd\"></iframe>"
+            "<img id=\"web\" src=\"%2\">"
+            "<a id=\"js\" href=\"javascript:document.title='link ran'\">link</a>"
+            "</body></html>")
+            .arg(web.Address("/style.css"), web.Address("/pixel.png"));
+    SnippetPreview* preview = program_->windows->Preview();
+    QWebEnginePage* page = preview->Web()->page();
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    preview->ShowHtml(SnippetPreview::PreviewCaption(), html);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().first().toBool(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Inspect(page, QStringLiteral("document.getElementById('web').naturalWidth")).toInt(), 2,
+                              10000);
+    // A click on the javascript: link, as the user would.
+    Inspect(page, QStringLiteral("document.getElementById('js').click()"));
+    QTest::qWait(300);
+
+    QCOMPARE(page->title(), QStringLiteral("quiet"));
+    QCOMPARE(Inspect(page, QStringLiteral("document.title")).toString(), QStringLiteral("quiet"));
+    QCOMPARE(Inspect(page, QStringLiteral("document.getElementById('t').textContent")).toString(),
+             QStringLiteral("plain"));
+    QCOMPARE(Inspect(page, QStringLiteral("document.getElementById('local').naturalWidth")).toInt(), 0);
+    QVERIFY(!page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    QVERIFY(page->profile()->isOffTheRecord());
+    // The picture came over http; the style sheet was refused before it left.
+    QCOMPARE(web.paths, QStringList{QStringLiteral("/pixel.png")});
+    const QList<QUrl> refused = preview->Refused();
+    QVERIFY(refused.contains(QUrl(web.Address("/style.css"))));
+    for (const QUrl& url : refused) QVERIFY2(url.scheme() != QStringLiteral("data"), qPrintable(url.toString()));
+  }
+
+  void previewRequestRule() {
+    const struct {
+      const char* url;
+      bool picture;
+      bool mainFrame;
+      bool allowed;
+    } cases[] = {
+        {"data:text/html;charset=UTF-8,x", false, true, true},
+        {"about:blank", false, true, true},
+        {"http://img.example/a.jpg", true, false, true},
+        {"HTTPS://img.example/a.jpg", true, false, true},
+        {"http://shop.example/", false, true, false},  // a link followed inside the preview
+        {"http://img.example/s.css", false, false, false},
+        {"file:///etc/hostname", true, false, false},
+        {"file:///etc/passwd", false, true, false},
+        {"data:image/png;base64,AAAA", true, false, false},
+        {"ftp://img.example/a.jpg", true, false, false},
+        {"qrc:/quellix/icons/quellix.svg", true, false, false},
+        {"http:///a.jpg", true, false, false},
+    };
+    for (const auto& c : cases) {
+      QVERIFY2(SnippetPreview::RequestAllowed(QUrl(QString::fromLatin1(c.url)), c.picture, c.mainFrame) == c.allowed,
+               c.url);
+    }
+  }
+
   void previewWithoutRowsShowsTheTemplate() {
     Start({});
     FormatManager* formats = program_->windows->Formats();
@@ -761,6 +973,25 @@ class ExportWindowsTest : public QObject {
     auto* found = Find<QPushButton>(program_->centre(), button);
     QVERIFY2(found->isEnabled(), button);
     QTest::mouseClick(found, Qt::LeftButton);
+  }
+
+  // The custom ordinary format "txt" (the fourth type), added in the format manager.
+  void AddCustomFormat() {
+    FormatManager* formats = program_->windows->Formats();
+    OrdinaryFormatEditor* editor = program_->windows->OrdinaryEditor();
+    Click("addformat");
+    QTest::mouseClick(Find<QPushButton>(formats, "add1"), Qt::LeftButton);
+    Find<QLineEdit>(editor, "name")->setText(QStringLiteral("txt"));
+    Find<QPlainTextEdit>(editor, "vformat")->setPlainText(U("$(商品标题)"));
+    QTest::mouseClick(Find<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QCOMPARE(Find<QTableWidget>(formats, "list1")->rowCount(), 4);
+    formats->close();
+  }
+
+  static void WriteText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(text);
   }
 
   QString Out(const char* name) const { return Out(QString::fromUtf8(name)); }

@@ -1,9 +1,10 @@
 // The Taobao panel in the second tab, run against the in-process sample site:
 // a run over three item addresses with the first tab disabled meanwhile, the
-// start without addresses, a cancelled dialog, a stop, and a file that cannot
-// be written.
+// start without addresses, a cancelled dialog, a stop, a file that cannot
+// be written, the question about the file written and the run's log.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 
 #include "GuiTestSupport.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/export/SaveDialog.h"
 #include "gui/taobao/TaobaoPanel.h"
@@ -212,9 +214,99 @@ class TaobaoPanelTest : public QObject {
     messages_->ChooseFileNext(Out("blocked.csv"));
     QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
     QTRY_COMPARE(messages_->shown.size(), std::size_t{2});
-    QCOMPARE(messages_->shown.at(0).text, kNothing);
+    // The address holds no item id: the end message says so on a line of its own.
+    QCOMPARE(messages_->shown.at(0).text, kNothing + U("\n共 1 个商品，1 个商品地址没有商品编号"));
     QVERIFY2(messages_->shown.at(1).text.contains(Out("blocked.csv")), qPrintable(messages_->shown.at(1).text));
     QVERIFY(program_->main()->Tabs()->widget(0)->isEnabled());
+  }
+
+  // What failed is summed up under the end message and listed in the log
+  // window, reached from the message and from the main window until the
+  // next run; a clean run's end message is the plain one.
+  void failuresShowInTheEndMessageAndTheLogWindow() {
+    StartProgram({});
+    MainWindow* form = program_->main();
+    auto* showLog = Find<QPushButton>(form, "m_showlog");
+    const QString noId = QStringLiteral("http://%1/item.htm?no=7").arg(QString::fromStdString(site_->HostPort()));
+    const QString unknown = QStringLiteral("http://%1/item.htm?id=7").arg(QString::fromStdString(site_->HostPort()));
+    Find<QPlainTextEdit>(panel_, "input")
+        ->setPlainText(Address(1) + QLatin1Char('\n') + noId + QLatin1Char('\n') + unknown);
+    messages_->ChooseFileNext(Out("faults.csv"));
+    messages_->choiceAnswers = {true};
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 20000);
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(messages_->shown.front().text,
+             kDone + U("\n共 3 个商品，1 个商品地址没有商品编号，1 个商品数据商品不存在"));
+    QCOMPARE(messages_->choices, QStringList{U("查看日志")});
+    // The unknown item is in the log, not a blank line of the file.
+    QCOMPARE(Find<QTableWidget>(panel_, "listshow")->rowCount(), 1);
+    QCOMPARE(Records(Utf16Text(Out("faults.csv"))), 2);
+
+    RunLogWindow* window = form->LogWindow();
+    QVERIFY(window != nullptr && window->isVisible());
+    QTableWidget* entries = window->Entries();
+    QCOMPARE(entries->rowCount(), 2);
+    const QStringList first = {U("第 2 个商品"), U("商品地址"), noId, U("没有商品编号"), QString()};
+    const QStringList second = {U("第 3 个商品"), U("商品数据"), unknown, U("商品不存在"), QString()};
+    for (int column = 0; column < 5; ++column) {
+      QCOMPARE(entries->item(0, column)->text(), first[column]);
+      QCOMPARE(entries->item(1, column)->text(), second[column]);
+    }
+    QCOMPARE(Find<QLabel>(window, "m_logsummary")->text(),
+             U("共 3 个商品，1 个商品地址没有商品编号，1 个商品数据商品不存在"));
+    QCOMPARE(window->Text(), U("共 3 个商品，1 个商品地址没有商品编号，1 个商品数据商品不存在\n"
+                               "第 2 个商品：商品地址 %1：没有商品编号\n"
+                               "第 3 个商品：商品数据 %2：商品不存在\n")
+                                 .arg(noId, unknown));
+
+    // Copied and saved as it is shown.
+    QTest::mouseClick(Find<QPushButton>(window, "m_logcopy"), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), window->Text());
+    messages_->ChooseFileNext(Out("run.log"));
+    QTest::mouseClick(Find<QPushButton>(window, "m_logsave"), Qt::LeftButton);
+    QFile saved(Out("run.log"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), window->Text());
+
+    // From the main window after the run.
+    window->close();
+    QVERIFY(showLog->isEnabled());
+    QTest::mouseClick(showLog, Qt::LeftButton);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->Entries()->rowCount(), 2);
+    window->close();
+
+    // The next run, without failures: the plain end message, no log to show.
+    messages_->shown.clear();
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(Address(2));
+    messages_->ChooseFileNext(Out("clean.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QVERIFY(!showLog->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 20000);
+    QCOMPARE(messages_->Texts(), QStringList{kDone});
+    QCOMPARE(messages_->choices.size(), qsizetype{1});
+    QVERIFY(!showLog->isEnabled());
+  }
+
+  // The question before the run names the file written, not the name typed.
+  void overwriteQuestionNamesTheFileWritten() {
+    StartProgram({});
+    for (const char* name : {"items.txt", "items.csv"}) {
+      QFile file(Out(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("old");
+    }
+    Find<QPlainTextEdit>(panel_, "input")->setPlainText(Address(1));
+    messages_->ChooseFileNext(Out("items.txt"));
+    messages_->AnswerNext(false);
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QCOMPARE(messages_->shown.front().text, SaveDialog::ReplaceQuestion({Out("items.csv")}));
+    // No, then the dialog cancelled: no run.
+    QCOMPARE(messages_->dialogs.size(), std::size_t{2});
+    QVERIFY(!panel_->RunInProgress());
+    QVERIFY(!program_->runs()->TaobaoInProgress());
   }
 
   void explanationBox() {

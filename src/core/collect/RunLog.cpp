@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/fetch/PageFetcher.h"
+#include "core/text/Gbk.h"
 
 namespace quellix {
 namespace {
@@ -71,6 +72,23 @@ bool SameGroup(const Group& g, const RunLogEntry& e) {
   return g.failure == e.failure && (e.failure != RunFailure::Status || g.status == e.status);
 }
 
+// The groups of the entries, in the order first met.
+std::vector<Group> GroupsOf(const std::vector<RunLogEntry>& entries) {
+  std::vector<Group> groups;
+  for (const RunLogEntry& e : entries) {
+    bool found = false;
+    for (Group& g : groups) {
+      if (SameGroup(g, e)) {
+        ++g.count;
+        found = true;
+        break;
+      }
+    }
+    if (!found) groups.push_back({e.step, e.failure, e.status, e.fallback, 1});
+  }
+  return groups;
+}
+
 }  // namespace
 
 RunLog::RunLog(const RunLog& other) {
@@ -120,18 +138,7 @@ void RunLog::Clear() {
 
 std::string RunLog::Summary() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<Group> groups;
-  for (const RunLogEntry& e : entries_) {
-    bool found = false;
-    for (Group& g : groups) {
-      if (SameGroup(g, e)) {
-        ++g.count;
-        found = true;
-        break;
-      }
-    }
-    if (!found) groups.push_back({e.step, e.failure, e.status, e.fallback, 1});
-  }
+  const std::vector<Group> groups = GroupsOf(entries_);
   std::string text = std::to_string(items_) + (items_ == 1 ? " item" : " items");
   for (const Group& g : groups) {
     const StepName name = NameOf(g.step);
@@ -143,6 +150,70 @@ std::string RunLog::Summary() const {
     }
   }
   return text;
+}
+
+std::string RunLog::ChineseSummary() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string text = Gbk("共 ") + std::to_string(items_) + Gbk(" 个商品");
+  for (const Group& g : GroupsOf(entries_)) {
+    text += Gbk("，") + std::to_string(g.count) + Gbk(" 个") + RunStepCaption(g.step);
+    text += g.fallback != RunFallback::None ? RunFallbackCaption(g.fallback) : RunFailureCaption(g.failure, g.status);
+  }
+  return text;
+}
+
+std::string RunStepCaption(RunStep step) {
+  switch (step) {
+    case RunStep::ResultPage:
+      return Gbk("搜索结果页");
+    case RunStep::ItemBlock:
+      return Gbk("商品条目");
+    case RunStep::PromotionCode:
+      return Gbk("推广代码页");
+    case RunStep::ItemPage:
+      return Gbk("商品页");
+    case RunStep::ShopPage:
+      return Gbk("店铺推广页");
+    case RunStep::ItemAddress:
+      return Gbk("商品地址");
+    case RunStep::ItemAnswer:
+      return Gbk("商品数据");
+    case RunStep::Picture:
+      return Gbk("商品图片");
+  }
+  return Gbk("步骤");
+}
+
+std::string RunFailureCaption(RunFailure failure, long status) {
+  switch (failure) {
+    case RunFailure::TimedOut:
+      return Gbk("超时");
+    case RunFailure::Status:
+      return status > 0 ? Gbk("返回错误状态 ") + std::to_string(status) : Gbk("返回错误状态");
+    case RunFailure::TooLarge:
+      return Gbk("过大");
+    case RunFailure::NotParsed:
+      return Gbk("无法解析");
+    case RunFailure::Failed:
+      return Gbk("获取失败");
+    case RunFailure::NoItemId:
+      return Gbk("没有商品编号");
+    case RunFailure::UnknownItem:
+      return Gbk("商品不存在");
+    case RunFailure::NotWritten:
+      return Gbk("无法写入");
+  }
+  return Gbk("获取失败");
+}
+
+std::string RunFallbackCaption(RunFallback fallback) {
+  switch (fallback) {
+    case RunFallback::None:
+      break;
+    case RunFallback::SearchLink:
+      return Gbk("改用了搜索链接");
+  }
+  return {};
 }
 
 std::string RunLog::Text() const {

@@ -70,6 +70,9 @@ class RunLog {
   // "N items" followed by one part per kind of failure, in the order first
   // met: "3 promotion codes fell back to search links", "1 item page timed out".
   std::string Summary() const;
+  // The same summary in the desktop program's words (GBK): "共 120 个商品，
+  // 3 个推广代码页改用了搜索链接，1 个商品页超时".
+  std::string ChineseSummary() const;
   // The summary line, then one line per entry:
   // "item 7: promotion code http://...: timed out; used a search link".
   std::string Text() const;
@@ -79,6 +82,11 @@ class RunLog {
   std::vector<RunLogEntry> entries_;
   int items_ = 0;
 };
+
+// The parts of an entry in the desktop program's words (GBK).
+std::string RunStepCaption(RunStep step);                        // "推广代码页"
+std::string RunFailureCaption(RunFailure failure, long status);  // "超时", "返回错误状态 404"
+std::string RunFallbackCaption(RunFallback fallback);            // "改用了搜索链接"; empty for None
 
 // A fetch for a run that logs: the body, and when it is empty why.
 struct LoggedFetch {

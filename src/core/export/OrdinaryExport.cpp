@@ -243,6 +243,18 @@ const std::string& OrdinaryDoneMessage() {
   return text;
 }
 
+std::vector<std::string> OrdinaryFileNames(std::size_t rowCount, const std::vector<ExportFormat>& formats,
+                                           std::size_t position, std::string_view chosenName, int fileCount) {
+  std::vector<std::string> names;
+  if (position >= formats.size()) return names;
+  const std::string base = BaseName(chosenName);
+  const std::string extension = ExtensionOfFormat(position, formats[position]);
+  const std::size_t parts = SplitRows(rowCount, fileCount).size();
+  names.reserve(parts);
+  for (std::size_t j = 1; j <= parts; ++j) names.push_back(PartFileName(base, extension, j, parts));
+  return names;
+}
+
 ExportOutcome ExportOrdinaryFiles(std::span<const ItemRow> rows, const std::vector<ColumnHeader>& columns,
                                   const std::vector<ExportFormat>& formats, std::size_t position,
                                   std::string_view chosenName, int fileCount, const RowProgress& progress) {
@@ -253,9 +265,8 @@ ExportOutcome ExportOrdinaryFiles(std::span<const ItemRow> rows, const std::vect
   }
   const ExportFormat& format = formats[position];
   const OrdinaryKind kind = KindOfFormat(position);
-  const std::string base = BaseName(chosenName);
-  const std::string extension = ExtensionOfFormat(position, format);
   const std::size_t total = rows.size();
+  const std::vector<std::string> names = OrdinaryFileNames(total, formats, position, chosenName, fileCount);
 
   std::size_t done = 0;
   if (progress) progress(0, total);
@@ -267,7 +278,7 @@ ExportOutcome ExportOrdinaryFiles(std::span<const ItemRow> rows, const std::vect
   const std::vector<FilePart> parts = SplitRows(total, fileCount);
   for (std::size_t j = 0; j < parts.size(); ++j) {
     const std::span<const ItemRow> slice = rows.subspan(parts[j].first, parts[j].count);
-    const std::string name = PartFileName(base, extension, j + 1, parts.size());
+    const std::string& name = names[j];
     const FileBody body = [&](std::ostream& out, std::string* reason) {
       switch (kind) {
         case OrdinaryKind::Xml:

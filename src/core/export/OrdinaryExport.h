@@ -83,9 +83,16 @@ std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& colu
 std::string JsonEscape(std::string_view text);
 std::string JsonItem(const ItemRow& row);  // "{'title':'...',...}"
 
+// The files an export of rowCount rows in the format at `position` of
+// `formats`, split over `fileCount` files, writes for `chosenName`, in the
+// order written (the one function that names them, for the export and for
+// the question before it). Empty when the position is not in the list.
+std::vector<std::string> OrdinaryFileNames(std::size_t rowCount, const std::vector<ExportFormat>& formats,
+                                           std::size_t position, std::string_view chosenName, int fileCount);
+
 // The whole export: every row, in order, in the ordinary format at
-// `position` of `formats`, split over `fileCount` files, named after
-// `chosenName`. Files are written one after another; the first failure ends
+// `position` of `formats`, split over `fileCount` files, named by
+// OrdinaryFileNames. Files are written one after another; the first failure ends
 // the export (the files written before stay) and is returned. progress, when
 // set, is called with (0, N) first and after each row.
 ExportOutcome ExportOrdinaryFiles(std::span<const ItemRow> rows, const std::vector<ColumnHeader>& columns,

@@ -21,7 +21,7 @@ bool StopSet(const StopFlags& control) {
 TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fetcher, const Hosts& hosts,
                                     StopFlags& control, TaobaoRunSink& sink) {
   TaobaoRunResult result;
-  result.csvPath = input.basePath + ".csv";
+  result.csvPath = TaobaoFileName(input.basePath);
   {
     std::error_code ignored;
     std::filesystem::create_directory(input.basePath, ignored);
@@ -96,6 +96,10 @@ std::vector<std::string> SplitAddressLines(std::string_view text) {
 
 std::string BasePathFromFileName(const std::string& fileName) {
   return std::filesystem::path(fileName).replace_extension().string();
+}
+
+std::string TaobaoFileName(const std::string& basePath) {
+  return basePath + ".csv";
 }
 
 }  // namespace quellix

@@ -84,5 +84,7 @@ std::vector<std::string> SplitAddressLines(std::string_view text);
 
 // The chosen file name without its extension (the base path of a run).
 std::string BasePathFromFileName(const std::string& fileName);
+// The Taobao Assistant file a run with this base path writes: basePath + ".csv".
+std::string TaobaoFileName(const std::string& basePath);
 
 }  // namespace quellix

@@ -25,6 +25,7 @@
 #include "gui/app/ResultListModel.h"
 #include "gui/app/ResultListView.h"
 #include "gui/app/RunController.h"
+#include "gui/app/RunLogWindow.h"
 
 namespace quellix {
 namespace {
@@ -164,6 +165,14 @@ QWidget* MainWindow::BuildListPage() {
   connect(showCentre_, &QPushButton::clicked, this, [this] { ShowCentreClicked(); });
   barLayout->addWidget(showCentre_);
 
+  // The log of the last run, when something failed in it.
+  showLog_ = new QPushButton(U("查看日志"), bar);
+  showLog_->setObjectName(QStringLiteral("m_showlog"));
+  showLog_->setFixedHeight(kBarHeight);
+  showLog_->setEnabled(false);
+  connect(showLog_, &QPushButton::clicked, this, [this] { ShowRunLog(lastLog_); });
+  barLayout->addWidget(showLog_);
+
   layout->addWidget(bar);
   return page;
 }
@@ -228,6 +237,7 @@ void MainWindow::SetTaobaoPanel(QWidget* panel) {
 
 void MainWindow::ConnectRuns() {
   connect(runs_, &RunController::collectionStarting, this, [this] {
+    KeepRunLog(RunLog());
     EnableListButtons(false);
     taobaoPage_->setEnabled(false);
     setWindowTitle(RunningCaption());
@@ -250,7 +260,8 @@ void MainWindow::ConnectRuns() {
   });
   connect(runs_, &RunController::trayHintChanged, this, [this](const QString& hint) { tray_->setToolTip(hint); });
   connect(runs_, &RunController::progressStepped, this, [this] { progress_->setValue(progress_->value() + 1); });
-  connect(runs_, &RunController::collectionEnded, this, [this](bool withData) {
+  connect(runs_, &RunController::collectionEnded, this, [this](bool withData, const RunLog& log) {
+    KeepRunLog(log);
     if (withData) {
       ShowRunFinished();
     } else {
@@ -264,10 +275,12 @@ void MainWindow::ConnectRuns() {
   connect(runs_, &RunController::stopping, this, [this] { setWindowTitle(U("正在停止当中……")); });
   // The Taobao run keeps the list page disabled while it works.
   connect(runs_, &RunController::taobaoStarting, this, [this] {
+    KeepRunLog(RunLog());
     listPage_->setEnabled(false);
     setWindowTitle(U("正在采集当中……"));
   });
-  connect(runs_, &RunController::taobaoEnded, this, [this] {
+  connect(runs_, &RunController::taobaoEnded, this, [this](const QString&, const RunLog& log) {
+    KeepRunLog(log);
     listPage_->setEnabled(true);
     setWindowTitle(ProductLine());
   });
@@ -511,15 +524,35 @@ void MainWindow::ShowRunFinished() {
   const int rows = model_->RowCount();
   counter_->setText(CounterText(rows, rows));
   if (progress_->value() < progress_->maximum()) progress_->setValue(progress_->maximum());
-  Messages().Information(this, ApplicationCaption(), U("恭喜贺喜，数据采集终于完成了 \\(^o^)/"));
+  ShowEndMessage(U("恭喜贺喜，数据采集终于完成了 \\(^o^)/"));
   AfterRunEnded();
   EnableListButtons(true);
 }
 
 void MainWindow::ShowRunWithoutData() {
   if (closing_) return;
-  Messages().Information(this, ApplicationCaption(), U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
+  ShowEndMessage(U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
   AfterRunEnded();
+}
+
+void MainWindow::ShowEndMessage(const QString& text) {
+  if (lastLog_.Empty()) {
+    Messages().Information(this, ApplicationCaption(), text);
+    return;
+  }
+  const QString withSummary = text + QLatin1Char('\n') + FromGbk(lastLog_.ChineseSummary());
+  if (Messages().InformationWithChoice(this, ApplicationCaption(), withSummary, U("查看日志"))) ShowRunLog(lastLog_);
+}
+
+void MainWindow::KeepRunLog(const RunLog& log) {
+  lastLog_ = log;
+  showLog_->setEnabled(!lastLog_.Empty());
+}
+
+void MainWindow::ShowRunLog(const RunLog& log) {
+  KeepRunLog(log);
+  if (logWindow_ == nullptr) logWindow_ = new RunLogWindow(this);
+  logWindow_->ShowLog(lastLog_);
 }
 
 void MainWindow::AfterRunEnded() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/collect/RunLog.h"
 #include "core/fields/ItemFields.h"
 #include "gui/app/Startup.h"
 
@@ -29,6 +30,7 @@ namespace quellix {
 class ResultListModel;
 class ResultListView;
 class RunController;
+class RunLogWindow;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -102,6 +104,13 @@ class MainWindow : public QWidget {
   // end of the desktop session): a run is abandoned as on a confirmed close.
   void CloseWithoutAsking();
 
+  // ---- Run log ------------------------------------------------------------------------
+  // The log window with this log, kept as the last run's log (the Taobao
+  // panel's end message hands its run's log over this way).
+  void ShowRunLog(const RunLog& log);
+  // The log window, once it has been shown.
+  RunLogWindow* LogWindow() const { return logWindow_; }
+
  Q_SIGNALS:
   // The control centre should follow the tab: shown on the list page, hidden elsewhere.
   void controlCentreVisibilityWanted(bool visible);
@@ -127,6 +136,11 @@ class MainWindow : public QWidget {
   // The end of an affiliate run, with rows or without.
   void ShowRunFinished();
   void ShowRunWithoutData();
+  // An end message: the text as it is, with the summary of the run's log and
+  // the choice "查看日志" when something failed.
+  void ShowEndMessage(const QString& text);
+  // A run ended with this log: "查看日志" under the list shows it until the next run.
+  void KeepRunLog(const RunLog& log);
   void AfterRunEnded();
 
   StartupOptions options_;
@@ -148,6 +162,9 @@ class MainWindow : public QWidget {
   QLabel* counter_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* showCentre_ = nullptr;
+  QPushButton* showLog_ = nullptr;
+  RunLogWindow* logWindow_ = nullptr;
+  RunLog lastLog_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QMenu* listMenu_ = nullptr;

@@ -6,10 +6,7 @@
 #include <QResizeEvent>
 #if QUELLIX_GUI_WEBENGINE
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #endif
 
@@ -17,6 +14,7 @@
 
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
+#include "gui/app/LockedWebProfile.h"
 #include "gui/app/MessageSeam.h"
 
 namespace quellix {
@@ -24,27 +22,7 @@ namespace {
 
 constexpr int kStripHeight = 13;
 
-bool IsWebAddress(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
-         !url.host().isEmpty();
-}
-
 #if QUELLIX_GUI_WEBENGINE
-// Refuses every request the strip has no business making.
-class NoticeRequestFilter : public QWebEngineUrlRequestInterceptor {
- public:
-  NoticeRequestFilter(QString noticeHost, QObject* parent)
-      : QWebEngineUrlRequestInterceptor(parent), noticeHost_(std::move(noticeHost)) {}
-
-  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    if (!NoticeRequestAllowed(info.requestUrl(), noticeHost_)) info.block(true);
-  }
-
- private:
-  QString noticeHost_;
-};
-
 void OpenLink(const QUrl& url, const QString& noticeHost, const QString& dataDir) {
   const QUrl target = NoticeLinkTarget(url, noticeHost, dataDir);
   if (!target.isEmpty()) OpenOnDesktop(nullptr, target);
@@ -132,24 +110,15 @@ NoticeView::NoticeView(const AppPaths& paths, const Hosts& hosts, QWidget* paren
   setPalette(pale);
 
 #if QUELLIX_GUI_WEBENGINE
-  // Off the record: nothing is kept on disk.
-  profile_ = new QWebEngineProfile(this);
-  profile_->setUrlRequestInterceptor(new NoticeRequestFilter(noticeHost_, profile_));
-  QWebEngineSettings* settings = profile_->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-  settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-  settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
-  settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-  settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-  settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  // Off the record: nothing is kept on disk. Every request the strip has no
+  // business making is refused.
+  profile_ = new LockedWebProfile(
+      [host = noticeHost_](const QUrl& url, QWebEngineUrlRequestInfo::ResourceType) {
+        return NoticeRequestAllowed(url, host);
+      },
+      this);
   // An unreachable host leaves the strip blank rather than showing an error page.
-  settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+  profile_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
   // The browser waits above the visible part of the strip until its first
   // page is complete.

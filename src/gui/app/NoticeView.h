@@ -13,13 +13,13 @@
 
 #include <string>
 
-class QWebEngineProfile;
 class QWebEngineView;
 
 namespace quellix {
 
 struct AppPaths;
 class Hosts;
+class LockedWebProfile;
 
 // Whether the strip may load url: a data: address, or an http(s) address on
 // the notice host (and its port, when the setting names one). Nothing at all
@@ -55,7 +55,7 @@ class NoticeView : public QWidget {
   QString dataDir_;
   QString noticeHost_;
   bool aligned_ = false;
-  QWebEngineProfile* profile_ = nullptr;
+  LockedWebProfile* profile_ = nullptr;
   QWebEngineView* web1_ = nullptr;
 };
 

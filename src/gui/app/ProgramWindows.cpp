@@ -49,6 +49,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
                                                    [centre] { return centre->ReadConditions().pid; });
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
+  QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
 
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
   new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());

@@ -31,8 +31,9 @@ QString HistoryWarningText(const HistoryStore& store) {
 // thread as a copy; the controller's signals carry it on from there.
 class RunController::CollectionHandOver final : public CollectionSink {
  public:
-  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
-      : controller_(controller), calls_(std::move(calls)) {}
+  // log: the run's log, read when the run ends (null: none is kept).
+  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls, const RunLog* log)
+      : controller_(controller), calls_(std::move(calls)), log_(log) {}
 
   void RunStarted(int progressMaximum) override {
     RunController* c = controller_;
@@ -86,11 +87,13 @@ class RunController::CollectionHandOver final : public CollectionSink {
  private:
   void End(bool withData) {
     RunController* c = controller_;
-    calls_->Post([c, withData] { Q_EMIT c->collectionEnded(withData); });
+    // The log goes to the window thread as a copy, as it stands at the end.
+    calls_->Post([c, withData, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(withData, log); });
   }
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
+  const RunLog* log_;
   bool ended_ = false;
   bool endedWithData_ = false;
   bool holdEnd_ = false;
@@ -185,18 +188,18 @@ class RunController::TaobaoHandOver final : public TaobaoRunSink {
       fileError = QFile::decodeName(QByteArray::fromStdString(result.fileError->path)) + QStringLiteral(": ") +
                   QString::fromLocal8Bit(result.fileError->reason.c_str());
     }
-    End(fileError);
+    End(fileError, result.log);
   }
 
   void EndIfNotEnded() {
-    if (!ended_) End(QString());
+    if (!ended_) End(QString(), RunLog());
   }
 
  private:
-  void End(const QString& fileError) {
+  void End(const QString& fileError, const RunLog& log) {
     ended_ = true;
     RunController* c = controller_;
-    calls_->Post([c, fileError] { Q_EMIT c->taobaoEnded(fileError); });
+    calls_->Post([c, fileError, log] { Q_EMIT c->taobaoEnded(fileError, log); });
   }
 
   RunController* controller_;  // only used on the window thread
@@ -296,11 +299,13 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(history.conditions),
           continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
           calls = calls_, self = this]() mutable {
-    CollectionHandOver sink(self, calls);
+    RunLog log;
+    CollectionHandOver sink(self, calls, &log);
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
-      RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control);
+      RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
+                    &log);
     } catch (...) {
       // The engine ends quietly on its own; should anything escape it, the
       // windows still get the end of the run.
@@ -326,7 +331,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
           fetch = fetch_, calls = calls_, self = this]() mutable {
-    CollectionHandOver sink(self, calls);
+    CollectionHandOver sink(self, calls, nullptr);
     sink.HoldEnd();
     QString reason;
     try {

@@ -28,6 +28,7 @@
 
 #include "core/api/ApiSearch.h"
 #include "core/collect/CollectionRun.h"
+#include "core/collect/RunLog.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fields/ItemFields.h"
 #include "core/history/HistoryStore.h"
@@ -121,8 +122,9 @@ class RunController : public QObject {
   void counterChanged(int rows);
   void trayHintChanged(const QString& hint);
   void progressStepped();
-  // true: rows in the list; false: no data.
-  void collectionEnded(bool withData);
+  // true: rows in the list; false: no data. log: what failed in the run (a
+  // copy; empty for a run from the API).
+  void collectionEnded(bool withData, const quellix::RunLog& log);
   void pausedChanged(bool paused);
   // API run only: a notice of the platform during the run (UTF-8 from the
   // core), and before collectionEnded, why the run stopped (empty when it
@@ -141,8 +143,9 @@ class RunController : public QObject {
   void taobaoRowAdded(int index, const quellix::AssistantRow& row);
   void taobaoRowConverted(int index, const quellix::AssistantRow& row);
   void taobaoProgressed(int done, int total);
-  // fileError names the CSV file that could not be written and why, or is empty.
-  void taobaoEnded(const QString& fileError);
+  // fileError names the CSV file that could not be written and why, or is
+  // empty; log: what failed for which address (a copy).
+  void taobaoEnded(const QString& fileError, const quellix::RunLog& log);
 
   // Either run: a confirmed stop is on its way.
   void stopping();

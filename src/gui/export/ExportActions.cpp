@@ -37,17 +37,25 @@ void ExportActions::ExportOrdinary() {
   }
   SaveDialog* dialog = centre_->SaveDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
-  if (!dialog->Execute(centre_)) return;
-
+  const auto positionOf = [&formats](int filterIndex) {
+    return static_cast<std::size_t>(qBound(1, filterIndex, static_cast<int>(formats.size())) - 1);
+  };
   OrdinaryExportJob job;
+  job.fileCount = formats_->FileCount();
+  // The rows are taken with the choice: the question names the files these rows
+  // make (a paused run may still add a row while a dialog is open).
+  const auto written = [&](const QString& fileName, int filterIndex) {
+    job.rows = main_->Rows();
+    return OrdinaryFileNames(job.rows.size(), formats, positionOf(filterIndex), NativePath(fileName), job.fileCount);
+  };
+  if (!dialog->Execute(centre_, written)) return;
+
   job.chosenName = NativePath(dialog->FileName());
   // The name without its extension is offered the next time.
   dialog->SetFileName(FromNativePath(BaseName(job.chosenName)));
-  job.position = static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(formats.size())) - 1);
-  job.rows = main_->Rows();
+  job.position = positionOf(dialog->FilterIndex());
   job.columns = main_->Columns();
   job.formats = formats;
-  job.fileCount = formats_->FileCount();
   progress_->Run(std::move(job));
 }
 
@@ -67,7 +75,10 @@ void ExportActions::ExportPictureText() {
   SaveDialog* dialog = centre_->PictureTextDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
   dialog->SetDefaultExt(QStringLiteral("htm"));
-  if (!dialog->Execute(centre_) || codes.empty()) return;
+  const auto written = [](const QString& fileName, int) {
+    return std::vector<std::string>{SnippetFileName(NativePath(fileName))};
+  };
+  if (!dialog->Execute(centre_, written) || codes.empty()) return;
 
   const std::size_t position =
       static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(codes.size())) - 1);

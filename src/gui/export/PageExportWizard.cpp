@@ -141,7 +141,10 @@ void PageExportWizard::WritePage() {
   const PageTemplate& chosen = PageTemplates()[static_cast<std::size_t>(number - 1)];
   SaveDialog* dialog = saveDialog_;
   dialog->SetFilter(FromGbk(chosen.typeName) + QStringLiteral("(*.html)|*.html"));
-  if (!dialog->Execute(this)) return;
+  const auto written = [](const QString& fileName, int) {
+    return std::vector<std::string>{PageFileName(NativePath(fileName))};
+  };
+  if (!dialog->Execute(this, written)) return;
 
   const std::vector<ItemRow> rows = RowsAt(main_->Rows(), positions_);
   const ExportOutcome outcome =

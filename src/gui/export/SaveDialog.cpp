@@ -1,6 +1,10 @@
 #include "gui/export/SaveDialog.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "gui/app/MessageSeam.h"
+#include "gui/export/ExportSupport.h"
 
 namespace quellix {
 
@@ -29,18 +33,38 @@ QStringList SaveDialog::NameFilters() const {
   return types;
 }
 
-bool SaveDialog::Execute(QWidget* owner) {
+QString SaveDialog::ReplaceQuestion(const QStringList& existing) {
+  return QString::fromUtf8("以下文件已经存在，要替换吗？\n") + existing.join(QLatin1Char('\n'));
+}
+
+bool SaveDialog::Execute(QWidget* owner, const WrittenFiles& written) {
   SaveFileRequest request;
   request.title = Title();
   request.filters = NameFilters();
-  request.filterIndex = qBound(0, filterIndex_ - 1, qMax(0, static_cast<int>(request.filters.size()) - 1));
   request.defaultSuffix = defaultExt_;
-  request.fileName = fileName_;
-  request.confirmOverwrite = true;
-  const std::optional<SaveFileAnswer> answer = Messages().SaveFile(owner, request);
-  if (!answer || answer->fileName.isEmpty()) return false;
-  fileName_ = answer->fileName;
-  filterIndex_ = answer->filterIndex + 1;
+  // The dialog would ask about the name typed, which is not always the name written.
+  request.confirmOverwrite = false;
+  QString fileName = fileName_;
+  int filterIndex = filterIndex_;
+  for (;;) {
+    request.filterIndex = qBound(0, filterIndex - 1, qMax(0, static_cast<int>(request.filters.size()) - 1));
+    request.fileName = fileName;
+    const std::optional<SaveFileAnswer> answer = Messages().SaveFile(owner, request);
+    if (!answer || answer->fileName.isEmpty()) return false;
+    fileName = answer->fileName;
+    filterIndex = answer->filterIndex + 1;
+    QStringList existing;
+    for (const std::string& name : written(fileName, filterIndex)) {
+      const QFileInfo file(FromNativePath(name));
+      // A dangling link is replaced as well; a folder is not (its write fails and says so).
+      if (file.isSymLink() || (file.exists() && !file.isDir())) {
+        existing << QDir::toNativeSeparators(file.filePath());
+      }
+    }
+    if (existing.isEmpty() || Messages().Question(owner, Title(), ReplaceQuestion(existing))) break;
+  }
+  fileName_ = fileName;
+  filterIndex_ = filterIndex;
   return true;
 }
 

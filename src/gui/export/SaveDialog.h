@@ -7,12 +7,18 @@
 // name it holds,
 // and after a choice it holds the chosen name until a user puts another one
 // back (the ordinary export and the Taobao tab put back the name without its
-// extension). Title "导出文件……"; it asks before overwriting a file. The
-// dialog itself is shown through the message seam.
+// extension). Title "导出文件……". The dialog itself is shown through the
+// message seam. It does not ask about the name typed: the export writes
+// names of its own (its extension, the split files), so the dialog asks,
+// once, about those of them that exist already; No goes back to the dialog.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -39,9 +45,17 @@ class SaveDialog : public QObject {
   // 1-based position of the chosen type.
   int FilterIndex() const { return filterIndex_; }
 
-  // Shows the dialog owned by `owner`. True when a file was chosen; FileName
-  // and FilterIndex then hold the choice.
-  bool Execute(QWidget* owner);
+  // The files an export writes for a chosen name and 1-based type, as the
+  // core names them (file-system encoding).
+  using WrittenFiles = std::function<std::vector<std::string>(const QString& fileName, int filterIndex)>;
+
+  // Shows the dialog owned by `owner`. True when a file was chosen and
+  // nothing that `written` names exists, or the user agreed to replace what
+  // does; FileName and FilterIndex then hold the choice.
+  bool Execute(QWidget* owner, const WrittenFiles& written);
+
+  // "以下文件已经存在，要替换吗？" with the existing files, one per line.
+  static QString ReplaceQuestion(const QStringList& existing);
 
  private:
   QString filter_;

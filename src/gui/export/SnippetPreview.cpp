@@ -5,12 +5,12 @@
 #include <QVBoxLayout>
 #if QUELLIX_GUI_WEBENGINE
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 #endif
 
 #include "core/export/SubstituteFields.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/LockedWebProfile.h"
 
 namespace quellix {
 namespace {
@@ -32,8 +32,14 @@ SnippetPreview::SnippetPreview(QWidget* owner)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 #if QUELLIX_GUI_WEBENGINE
-  // Off the record: the previews leave nothing on disk.
-  profile_ = new QWebEngineProfile(this);
+  // Off the record: the previews leave nothing on disk. A previewed code
+  // runs no script and reaches no local file; only its pictures load.
+  profile_ = new LockedWebProfile(
+      [](const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
+        return RequestAllowed(url, type == QWebEngineUrlRequestInfo::ResourceTypeImage,
+                              type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
+      },
+      this);
   web_ = new QWebEngineView(this);
   web_->setObjectName(QStringLiteral("m_web"));
   web_->setPage(new QWebEnginePage(profile_, web_));
@@ -62,9 +68,25 @@ QString SnippetPreview::PreviewCaption() {
   return QString::fromUtf8("图文代码效果预览");
 }
 
+bool SnippetPreview::RequestAllowed(const QUrl& url, bool picture, bool mainFrame) {
+  if (mainFrame) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QStringLiteral("data") || url == QUrl(QStringLiteral("about:blank"));
+  }
+  return picture && IsWebAddress(url);
+}
+
 QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts) {
   if (rows.empty()) return FromGbk(gbkTemplate);
   return FromGbk(SubstituteFields(gbkTemplate, rows.front(), SubstitutionMode::Snippet, hosts));
+}
+
+QList<QUrl> SnippetPreview::Refused() const {
+#if QUELLIX_GUI_WEBENGINE
+  return profile_->Refused();
+#else
+  return {};
+#endif
 }
 
 void SnippetPreview::ShowHtml(const QString& caption, const QString& html) {

@@ -185,7 +185,10 @@ void TaobaoPanel::StartRun() {
 
   SaveDialog* dialog = saveDialog_;
   dialog->SetFilter(U("淘宝助理可用的CSV(*.csv)|*.csv"));
-  if (!dialog->Execute(this)) return;
+  const auto written = [](const QString& fileName, int) {
+    return std::vector<std::string>{TaobaoFileName(BasePathFromFileName(NativePath(fileName)))};
+  };
+  if (!dialog->Execute(this, written)) return;
   // The name without its extension: the base of the file and the picture
   // folder (made by the run), and the name offered next time.
   TaobaoRunInput input;
@@ -247,11 +250,16 @@ void TaobaoPanel::ExplainPlace() {
                            "如果你在省和市都留空的话，就会使用采集到的所在地。。。"));
 }
 
-void TaobaoPanel::ShowRunDone(const QString& fileError) {
+void TaobaoPanel::ShowRunDone(const QString& fileError, const RunLog& log) {
   running_ = false;
   EnableTaobaoInputs(true);
-  Messages().Information(this, ApplicationCaption(),
-                         list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……"));
+  const QString text = list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……");
+  if (log.Empty()) {
+    Messages().Information(this, ApplicationCaption(), text);
+  } else if (Messages().InformationWithChoice(
+                 this, ApplicationCaption(), text + QLatin1Char('\n') + FromGbk(log.ChineseSummary()), U("查看日志"))) {
+    Q_EMIT runLogWanted(log);
+  }
   if (!fileError.isEmpty()) Messages().Information(this, ApplicationCaption(), fileError);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/collect/RunLog.h"
 #include "core/taobao/AssistantColumns.h"
 
 class QLabel;
@@ -41,12 +42,18 @@ class TaobaoPanel : public QWidget {
   bool RunInProgress() const;
 
   QTableWidget* List() const { return list_; }
+
+ Q_SIGNALS:
+  // The end message's "查看日志" was taken: the log of the run that ended.
+  void runLogWanted(const quellix::RunLog& log);
+
+ public:
   // The save dialog of the Taobao Assistant file (it keeps the name offered next time).
   SaveDialog* SaveDlg() const { return saveDialog_; }
 
  private:
   void ConnectRuns();
-  void ShowRunDone(const QString& fileError);
+  void ShowRunDone(const QString& fileError, const RunLog& log);
   void SetRow(int index, const AssistantRow& row);
 
   RunController* runs_;

@@ -10,6 +10,7 @@
 #include "core/collect/LineMatch.h"
 #include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
+#include "core/text/Gbk.h"
 
 namespace quellix {
 namespace {
@@ -160,6 +161,8 @@ TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
   EXPECT_EQ(entries[1].address, PageUrl(1));
   EXPECT_EQ(entries[2].item, 3);
   EXPECT_EQ(log.Summary(), "3 items, 2 promotion codes fell back to search links, 1 item too large");
+  // The desktop's summary: the same groups in the same order.
+  EXPECT_EQ(Utf8FromGbk(log.ChineseSummary()), "共 3 个商品，2 个推广代码页改用了搜索链接，1 个商品条目过大");
   EXPECT_NE(log.Text().find("item 2: item " + PageUrl(1) + ": too large\n"), std::string::npos) << log.Text();
 }
 

@@ -163,6 +163,8 @@ TEST_P(OrdinarySplitTest, EveryFormatWritesEveryRowOnceUnderTheRightNames) {
     ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
     EXPECT_EQ(outcome.message, OrdinaryDoneMessage());
     ASSERT_EQ(outcome.files.size(), c.counts.size());
+    // The names the save dialog asks about are the names written.
+    EXPECT_EQ(OrdinaryFileNames(c.rows, formats, position, (sub / "goods.txt").string(), c.fileCount), outcome.files);
 
     std::vector<std::string> allTitles;
     for (std::size_t j = 0; j < c.counts.size(); ++j) {
@@ -214,6 +216,10 @@ TEST(OrdinaryNamesTest, BaseNameAndExtensions) {
   EXPECT_EQ(ExtensionOfFormat(3, formats[3]), ".txt");
   EXPECT_EQ(PartFileName("a/goods", ".csv", 1, 1), "a/goods.csv");
   EXPECT_EQ(PartFileName("a/goods", ".csv", 12, 12), "a/goods12.csv");
+  EXPECT_EQ(OrdinaryFileNames(4, formats, 1, "a/goods.xml", 1), std::vector<std::string>{"a/goods.csv"});
+  EXPECT_EQ(OrdinaryFileNames(3, formats, 3, "a/goods", 2),
+            (std::vector<std::string>{"a/goods1.txt", "a/goods2.txt", "a/goods3.txt"}));
+  EXPECT_TRUE(OrdinaryFileNames(4, formats, formats.size(), "a/goods", 1).empty());
 }
 
 class OrdinaryExportTest : public ScratchDirTest {};
