@@ -39,15 +39,6 @@ const QString kRunningCaption = QString::fromUtf8(
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 const char* const kExportButtons[] = {"save", "SavePicHTML", "SaveHTML", "addformat"};
 
-// The first line of each message: an end message as it always read, without
-// the summary of what failed that a run's log adds under it (the sample site
-// leaves some items unpromoted, so its runs fall back to search links).
-QStringList EndLines(const QStringList& texts) {
-  QStringList lines;
-  for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
-  return lines;
-}
-
 int SearchRequests(const SampleSite& site) {
   int count = 0;
   for (const std::string& target : site.RequestLog()) {

@@ -125,6 +125,15 @@ ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, boo
 // QApplication exists, as the program does.
 void PrepareTestApplication();
 
+// The first line of each message: an end message as it always read, without
+// the summary of what failed that a run's log adds under it (the sample site
+// leaves some items unpromoted, so its runs fall back to search links).
+inline QStringList EndLines(const QStringList& texts) {
+  QStringList lines;
+  for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
+  return lines;
+}
+
 }  // namespace quellix
 
 // A main() for a Qt Test class that needs the program's environment.

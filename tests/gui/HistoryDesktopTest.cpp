@@ -123,7 +123,7 @@ class HistoryDesktopTest : public QObject {
     QVERIFY(!onlyNew->isChecked());
     onlyNew->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().contains(kNoData), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).contains(kNoData), 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QCOMPARE(program_->main()->Model()->RowCount(), 0);
     {
@@ -164,7 +164,7 @@ class HistoryDesktopTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const int stoppedRows = list->RowCount();
     QVERIFY(stoppedRows < 120);
@@ -185,7 +185,7 @@ class HistoryDesktopTest : public QObject {
     QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentIndex(), 2);
     QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
     QVERIFY(Find<QCheckBox>(centre, "change")->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 2, 30000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
 
     QCOMPARE(list->RowCount(), 120);
@@ -349,7 +349,7 @@ class HistoryDesktopTest : public QObject {
   // Starts a run and waits for its end message, the nth "finished" so far.
   void RunToTheEnd(int nth) {
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().count(kFinished) == nth, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == nth, 30000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
   }
 
