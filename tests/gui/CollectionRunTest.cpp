@@ -283,6 +283,7 @@ class CollectionRunTest : public QObject {
       QCOMPARE(entries->item(row, 3)->text(), U("返回错误状态 503"));
       QCOMPARE(entries->item(row, 4)->text(), U("改用了搜索链接"));
     }
+    SaveScreenshot(window, "run-log.png");
     window->close();
 
     // The next run takes the log away until it ends; taking "查看日志" opens it.
@@ -419,13 +420,11 @@ class CollectionRunTest : public QObject {
   // With QUELLIX_SCREENSHOT_DIR set, the main window and the control centre
   // are saved as pictures (to look at the windows after a real run).
   void SaveScreenshots() {
-    const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
+    if (qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOT_DIR")) return;
     program_->centre()->show();
     QTest::qWait(200);
-    program_->main()->grab().save(dir + QStringLiteral("/main-window.png"));
-    program_->centre()->grab().save(dir + QStringLiteral("/control-centre.png"));
+    SaveScreenshot(program_->main(), "main-window.png");
+    SaveScreenshot(program_->centre(), "control-centre.png");
   }
 
   std::unique_ptr<RecordingMessages> messages_;

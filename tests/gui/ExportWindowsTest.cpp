@@ -1006,13 +1006,6 @@ class ExportWindowsTest : public QObject {
     QVERIFY2(!ec, ec.message().c_str());
   }
 
-  static void SaveScreenshot(QWidget* window, const char* name) {
-    const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name));
-  }
-
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<TempProgramDir> dir_;
   std::unique_ptr<Program> program_;

@@ -4,10 +4,12 @@
 // show and answers questions as told, a temporary program folder with its own
 // config.ini, and the program's windows created in it.
 
+#include <QDir>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -132,6 +134,15 @@ inline QStringList EndLines(const QStringList& texts) {
   QStringList lines;
   for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
   return lines;
+}
+
+// With QUELLIX_SCREENSHOT_DIR set, saves the window as a picture of that name
+// there (to look at the windows as a user sees them, and for the manual).
+inline void SaveScreenshot(QWidget* window, const char* name) {
+  const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name));
 }
 
 }  // namespace quellix

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/text/Gbk.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
+#include "gui/app/ResultListView.h"
 #include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
 
@@ -83,6 +85,21 @@ class HistoryDesktopTest : public QObject {
 
     RunToTheEnd(1);
     QCOMPARE(list->RowCount(), 40);
+    if (!qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOT_DIR")) {
+      // The title, the price, the rate and the history's two columns side by side.
+      auto* view = Find<ResultListView>(program_->main(), "listshow");
+      const std::vector<ItemField> shown = {ItemField::Title, ItemField::Price, ItemField::CommissionRate,
+                                            ItemField::FirstSeen, ItemField::Change};
+      for (ItemField f : AllFields()) {
+        if (std::find(shown.begin(), shown.end(), f) == shown.end()) view->setColumnHidden(ColumnOf(f), true);
+      }
+      QTest::qWait(200);
+      SaveScreenshot(program_->main(), "history-columns.png");
+      for (ItemField f : shown) view->setColumnHidden(ColumnOf(f), false);
+      program_->centre()->show();
+      QTest::qWait(200);
+      SaveScreenshot(program_->centre(), "control-centre-history.png");
+    }
     static const QRegularExpression minute(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
     std::vector<std::string> firstSeen;
     for (int r = 0; r < 40; ++r) {
