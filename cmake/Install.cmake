@@ -20,6 +20,8 @@ install(DIRECTORY data/template data/help data/notice DESTINATION ${CMAKE_INSTAL
 # Debian keeps the licence of a package in its documentation folder; the
 # whole GPL text is /usr/share/common-licenses/GPL-3 there.
 install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quellix)
+# The package's contact is the issue tracker, which has no mail address.
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quellix)
 # Examples of a daily collection with a systemd user timer (see the manual).
 install(DIRECTORY data/systemd DESTINATION ${CMAKE_INSTALL_DATADIR}/quellix)
 # The menu entry and its icon belong to the desktop program.

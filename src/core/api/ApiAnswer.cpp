@@ -1,4 +1,5 @@
 #include "core/api/ApiAnswer.h"
+#include "core/text/Trim.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,14 +71,6 @@ std::string Text(const Json& v) {
   }
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   return {};
-}
-
-std::string Trimmed(std::string text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 std::string Address(const Json& v) {

@@ -7,17 +7,10 @@
 #include "core/api/Pid.h"
 #include "core/collect/SearchQuery.h"
 #include "core/text/Gbk.h"
+#include "core/text/Trim.h"
 
 namespace quellix::api {
 namespace {
-
-std::string TrimmedGbk(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // Sort index of the control centre to the gateway's sort value.
 std::string SortValue(int index) {
@@ -37,8 +30,8 @@ std::string SortValue(int index) {
 }
 
 std::optional<long long> HundredthsOfField(const std::string& text) {
-  if (TrimmedGbk(text).empty()) return std::nullopt;
-  return Hundredths(TrimmedGbk(text));
+  if (Trimmed(text).empty()) return std::nullopt;
+  return Hundredths(Trimmed(text));
 }
 
 std::optional<long long> WholeOfField(const std::string& text) {
@@ -107,7 +100,7 @@ bool IsSearchMethod(std::string_view method) {
 SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialId) {
   SearchPlan plan;
   ApiParams& p = plan.params;
-  const std::string keyword = TrimmedGbk(conditions.keyword);
+  const std::string keyword = Trimmed(conditions.keyword);
   if (!keyword.empty()) {
     p["q"] = Utf8FromGbk(keyword);
   } else if (conditions.categoryIndex == 0) {
@@ -120,7 +113,7 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
 
   plan.filter.minRate = HundredthsOfField(conditions.minCommissionRate);
   plan.filter.maxRate = HundredthsOfField(conditions.maxCommissionRate);
-  if (!TrimmedGbk(conditions.maxCommissionRate).empty()) {
+  if (!Trimmed(conditions.maxCommissionRate).empty()) {
     // 1234 stands for 12.34 %.
     if (plan.filter.minRate) p["start_tk_rate"] = std::to_string(*plan.filter.minRate);
     if (plan.filter.maxRate) p["end_tk_rate"] = std::to_string(*plan.filter.maxRate);
@@ -128,13 +121,13 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
     plan.filter.minRate.reset();
     plan.filter.maxRate.reset();
   }
-  if (!TrimmedGbk(conditions.maxPrice).empty()) {
+  if (!Trimmed(conditions.maxPrice).empty()) {
     plan.filter.minPrice = HundredthsOfField(conditions.minPrice);
     plan.filter.maxPrice = HundredthsOfField(conditions.maxPrice);
     if (plan.filter.minPrice) p["start_price"] = TwoDecimals(*plan.filter.minPrice);
     if (plan.filter.maxPrice) p["end_price"] = TwoDecimals(*plan.filter.maxPrice);
   }
-  if (!TrimmedGbk(conditions.maxPromotion).empty()) {
+  if (!Trimmed(conditions.maxPromotion).empty()) {
     // No parameter: the rows' 30-day sales are tested instead.
     plan.filter.minVolume = WholeOfField(conditions.minPromotion);
     plan.filter.maxVolume = WholeOfField(conditions.maxPromotion);

@@ -4,19 +4,12 @@
 
 #include "core/api/ApiSearch.h"
 #include "core/text/ProfileFile.h"
+#include "core/text/Trim.h"
 
 namespace quellix::api {
 namespace {
 
 constexpr std::size_t kMaxSecretFileBytes = 4096;
-
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "core/text/Gbk.h"
 #include "core/text/PercentEncoding.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 namespace {
@@ -113,14 +114,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 // An http or https address with something after the scheme's "//".
@@ -234,7 +227,7 @@ class Sanitiser {
       const std::string_view name = attribute->name;
       std::string_view value = attribute->value;
       if (Holds(kAddressAttributes, name)) {
-        value = TrimBlanks(value);
+        value = TrimmedView(value);
         if (!IsWebAddress(value)) continue;
       } else if (!Holds(kKeptAttributes, name)) {
         continue;
@@ -295,7 +288,7 @@ std::string EscapeHtmlText(std::string_view text) {
 }
 
 std::string SafeHtmlAddress(std::string_view address) {
-  const std::string_view trimmed = TrimBlanks(address);
+  const std::string_view trimmed = TrimmedView(address);
   if (!IsWebAddress(trimmed)) return {};
   return PercentEncodeBytes(trimmed, [](unsigned char byte) {
     return byte == '"' || byte == '\'' || byte == '<' || byte == '>' || byte == '`' || byte <= ' ' || byte == 0x7F;
