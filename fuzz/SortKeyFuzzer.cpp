@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::AsText(data + 1, size - 1);
 
   // Three cells separated by '|'.
-  std::string cells[ItemField::SellerNick];
+  std::string cells[3];
   std::size_t at = 0;
   for (int i = 0; i < 3; ++i) {
     const std::size_t bar = text.find('|', at);
