@@ -38,13 +38,7 @@ struct HistoryOptionsOfCommand {
 };
 
 std::string IsoDay(long long seconds) {
-  if (seconds <= 0) return "-";
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &parts);
-  return buffer;
+  return seconds <= 0 ? "-" : UtcText(seconds, "%Y-%m-%d %H:%M:%S UTC");
 }
 
 // YYYY-MM-DD as the first second of that day (UTC); nullopt when it is not a date.

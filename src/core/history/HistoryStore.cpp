@@ -201,15 +201,6 @@ std::string HundredthsText(const std::optional<long long>& value) {
   return buffer;
 }
 
-std::string IsoTime(long long seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return buffer;
-}
-
 long long FileSize(const std::string& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -277,6 +268,15 @@ std::string ChangeText(const ItemChange& change) {
     text += Gbk(change.rate > 0 ? "佣金比率↑" : "佣金比率↓");
   }
   return text;
+}
+
+std::string UtcText(long long time, const char* pattern) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm parts{};
+  if (gmtime_r(&t, &parts) == nullptr) return {};
+  char buffer[64];
+  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
+  return std::string(buffer, length);
 }
 
 std::string FirstSeenText(long long time) {
@@ -775,7 +775,7 @@ bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {
   out << "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n";
   while ((rc = select.Step()) == SQLITE_ROW) {
     CsvField(out, select.Text(0));
-    out << ',' << IsoTime(select.Int(1)) << ',';
+    out << ',' << UtcText(select.Int(1), "%Y-%m-%dT%H:%M:%SZ") << ',';
     CsvField(out, select.Text(2));
     for (int column = 3; column <= 5; ++column) out << ',' << HundredthsText(select.OptionalInt(column));
     for (int column = 6; column <= 7; ++column) {

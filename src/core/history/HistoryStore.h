@@ -73,8 +73,10 @@ ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time
 std::string ChangeText(const ItemChange& change);
 // The text of "首次采集": the local date and time, "2026-12-16 08:47".
 std::string FirstSeenText(long long time);
+// A time as text in UTC, in a strftime pattern such as "%Y-%m-%dT%H:%M:%SZ".
+std::string UtcText(long long time, const char* pattern);
 
-// The item id of a row: the digits after "id=" in its item address (field 8),
+// The item id of a row: the digits after "id=" in its item address (ItemUrl),
 // else the whole address; empty when the row has none.
 std::string ItemIdOf(const ItemRow& row);
 // The observation of a row; numbers that are not numbers are left out.
