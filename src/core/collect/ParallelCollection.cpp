@@ -1,8 +1,10 @@
 #include "core/collect/ParallelCollection.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +32,10 @@ struct ItemResult {
 };
 
 // The blocks of the page in progress and what became of them, shared by the
-// calling thread and the workers under one mutex.
+// calling thread and the workers under one mutex. Workers wait on one
+// condition (a block to take), the calling thread on another (a result); a
+// finished item wakes the calling thread only when it waits for that item,
+// and the check before each request reads one atomic word, not the mutex.
 class ItemBoard {
  public:
   // A new page: its blocks, none begun; firstItem is the run's number of its
@@ -46,22 +51,26 @@ class ItemBoard {
       blocks_ = std::move(blocks);
       next_ = 0;
       limit_ = blocks_.size();
+      PublishWindow();
     }
-    changed_.notify_all();
+    workAvailable_.notify_all();
   }
 
   // No block at or after `item` of this page is begun any more.
   void Cut(std::size_t item) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (item < limit_) limit_ = item;
+    PublishWindow();
   }
 
   void Quit() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
+      PublishWindow();
     }
-    changed_.notify_all();
+    workAvailable_.notify_all();
+    resultReady_.notify_all();
   }
 
   // Worker: the next block to work on; false when the run is over.
@@ -71,7 +80,7 @@ class ItemBoard {
     for (;;) {
       if (quit_) return false;
       if (next_ < limit_ && !control.StopRequested()) break;
-      changed_.wait_for(lock, kFlagPoll);
+      workAvailable_.wait_for(lock, kFlagPoll);
     }
     *page = page_;
     *item = next_++;
@@ -83,18 +92,20 @@ class ItemBoard {
   }
 
   // Worker: whether the block is still wanted (its requests are made).
-  bool Wanted(std::size_t page, std::size_t item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !quit_ && page == page_ && item < limit_;
+  bool Wanted(std::size_t page, std::size_t item) const {
+    const std::uint64_t window = window_.load(std::memory_order_acquire);
+    return page == (window >> 32) && item < (window & 0xffffffffU);
   }
 
   void Finish(std::size_t page, std::size_t item, ItemResult result) {
+    bool awaited = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (page != page_ || item >= results_.size()) return;
       results_[item] = std::move(result);
+      awaited = item == awaited_;
     }
-    changed_.notify_all();
+    if (awaited) resultReady_.notify_one();
   }
 
   // Calling thread: waits for the result of `item`. Gives nothing (Pending)
@@ -106,22 +117,37 @@ class ItemBoard {
       if (results_[item].state != ItemState::Pending) return std::move(results_[item]);
       if (flags.abortRequested.load()) return {};
       if (control.StopRequested() && !begun_[item]) return {};
-      changed_.wait_for(lock, kFlagPoll);
+      awaited_ = item;
+      resultReady_.wait_for(lock, kFlagPoll);
+      awaited_ = kNothingAwaited;
     }
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workAvailable_;  // workers wait here
+  std::condition_variable resultReady_;    // the calling thread waits here
   std::size_t page_ = 0;
   int firstItem_ = 1;
   std::string pageUrl_;
   std::vector<std::string> blocks_;
   std::vector<ItemResult> results_;
   std::vector<bool> begun_;
+  // The page and the items still wanted, as Wanted reads them: the page
+  // number in the high half, the limit (0 after Quit) in the low half.
+  // Written under the mutex.
+  void PublishWindow() {
+    const std::uint64_t limit = quit_ ? 0 : static_cast<std::uint64_t>(limit_);
+    window_.store((static_cast<std::uint64_t>(page_) << 32) | limit, std::memory_order_release);
+  }
+
+  static constexpr std::size_t kNothingAwaited = static_cast<std::size_t>(-1);
+
   std::size_t next_ = 0;
   std::size_t limit_ = 0;
   bool quit_ = false;
+  std::size_t awaited_ = kNothingAwaited;  // the item the calling thread waits for
+  std::atomic<std::uint64_t> window_{0};
 };
 
 // What a worker's engine fetches through: no request starts while the run is
@@ -195,7 +221,7 @@ void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::st
         result.state = ItemState::NoParse;
       } else {
         engine.RunDetailGroups();
-        result.cells = engine.Cells();
+        result.cells = std::move(engine.Cells());  // cleared before the next item
         result.state = ItemState::Row;
       }
     } catch (...) {

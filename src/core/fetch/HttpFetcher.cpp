@@ -1,9 +1,11 @@
 #include "core/fetch/HttpFetcher.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -181,20 +183,22 @@ class HostGate {
           entry.started = true;
           return true;
         }
-        changed_.wait_for(lock,
-                          std::min<Clock::duration>(earliest - now, std::chrono::milliseconds(kPollMilliseconds)));
+        Wait(lock, std::min<Clock::duration>(earliest - now, std::chrono::milliseconds(kPollMilliseconds)));
       } else {
-        changed_.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds));
+        Wait(lock, std::chrono::milliseconds(kPollMilliseconds));
       }
     }
   }
 
   void Leave(const std::string& host) {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       --hosts_[host].active;
+      wake = waiting_ > 0;
     }
-    changed_.notify_all();
+    // Nearly every request leaves a gate nobody waits at: no wake-up then.
+    if (wake) changed_.notify_all();
   }
 
  private:
@@ -204,10 +208,17 @@ class HostGate {
     Clock::time_point lastStart;
   };
 
+  void Wait(std::unique_lock<std::mutex>& lock, Clock::duration longest) {
+    ++waiting_;
+    changed_.wait_for(lock, longest);
+    --waiting_;
+  }
+
   const int limit_;
   const std::chrono::milliseconds interval_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  int waiting_ = 0;  // threads in Wait
   std::map<std::string, Host> hosts_;
 };
 
@@ -219,6 +230,15 @@ class TransferSlot {
     multi_.reset(curl_multi_init());
     easy_.reset(curl_easy_init());
     if (!multi_ || !easy_) return;
+    // curl tells which sockets to watch and when its next timer is due; the
+    // slot waits on them itself and says which socket is ready, which spares
+    // curl a readiness check of its own before every read.
+    if (curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &TransferSlot::OnSocket) != CURLM_OK ||
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &TransferSlot::OnTimer) != CURLM_OK ||
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this) != CURLM_OK) {
+      return;
+    }
     HeaderList headers;
     curl_slist* list = curl_slist_append(nullptr, kAcceptHeader);
     if (list) headers.reset(list);
@@ -235,15 +255,28 @@ class TransferSlot {
   // Whether the transfer in progress is to be given up, and why.
   bool ShouldAbandon();
 
+  // Waits up to kPollMilliseconds for a watched socket or curl's timer and
+  // lets curl act on what happened; false when curl or the wait failed.
+  bool WaitAndAct(int* running);
+
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
+  static int OnTimer(CURLM*, long milliseconds, void* self);
 
   StopFlags& flags_;
   const HttpFetcherOptions& options_;
   HeaderList headers_;  // used by easy_; outlives it
-  MultiHandle multi_;   // holds the open connections between requests
-  EasyHandle easy_;     // destroyed before multi_
+  // The sockets curl asked to watch and for what (CURL_POLL_IN/OUT/INOUT),
+  // and when its timer is due. Declared before multi_: curl reports the
+  // sockets it closes while the multi handle is cleaned up.
+  std::vector<std::pair<curl_socket_t, int>> watched_;
+  std::vector<pollfd> pollSet_;  // reused by every wait
+  bool timerSet_ = false;
+  Clock::time_point timerDue_;
+  MultiHandle multi_;  // holds the open connections between requests
+  EasyHandle easy_;    // destroyed before multi_
   bool ready_ = false;
 
   // State of the transfer in progress.
@@ -419,6 +452,59 @@ int TransferSlot::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
   return static_cast<TransferSlot*>(self)->ShouldAbandon() ? 1 : 0;
 }
 
+int TransferSlot::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+  auto& watched = static_cast<TransferSlot*>(self)->watched_;
+  const auto entry =
+      std::find_if(watched.begin(), watched.end(), [socket](const auto& w) { return w.first == socket; });
+  if (what == CURL_POLL_REMOVE) {
+    if (entry != watched.end()) watched.erase(entry);
+  } else if (entry != watched.end()) {
+    entry->second = what;
+  } else {
+    watched.emplace_back(socket, what);
+  }
+  return 0;
+}
+
+int TransferSlot::OnTimer(CURLM*, long milliseconds, void* self) {
+  auto* slot = static_cast<TransferSlot*>(self);
+  slot->timerSet_ = milliseconds >= 0;
+  if (slot->timerSet_) slot->timerDue_ = Clock::now() + std::chrono::milliseconds(milliseconds);
+  return 0;
+}
+
+bool TransferSlot::WaitAndAct(int* running) {
+  std::vector<pollfd>& fds = pollSet_;
+  fds.clear();
+  for (const auto& [socket, what] : watched_) {
+    const auto in = static_cast<short>(what == CURL_POLL_IN || what == CURL_POLL_INOUT ? POLLIN : 0);
+    const auto out = static_cast<short>(what == CURL_POLL_OUT || what == CURL_POLL_INOUT ? POLLOUT : 0);
+    fds.push_back(pollfd{socket, static_cast<short>(in | out), 0});
+  }
+  const auto count = static_cast<nfds_t>(fds.size());
+  auto wait = std::chrono::milliseconds(kPollMilliseconds);
+  if (timerSet_) {
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - Clock::now());
+    wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
+  }
+  const int ready = poll(fds.data(), count, static_cast<int>(wait.count()));
+  if (ready < 0) return errno == EINTR;
+  CURLM* multi = multi_.get();
+  for (nfds_t i = 0; i < count && ready > 0; ++i) {
+    if (fds[i].revents == 0) continue;
+    int bits = 0;
+    if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) bits |= CURL_CSELECT_IN;
+    if ((fds[i].revents & POLLOUT) != 0) bits |= CURL_CSELECT_OUT;
+    if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) bits |= CURL_CSELECT_ERR;
+    if (curl_multi_socket_action(multi, fds[i].fd, bits, running) != CURLM_OK) return false;
+  }
+  if (timerSet_ && Clock::now() >= timerDue_) {
+    timerSet_ = false;
+    if (curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, running) != CURLM_OK) return false;
+  }
+  return true;
+}
+
 FetchResult TransferSlot::Fetch(const std::string& url) {
   FetchResult result;
   if (!ready_) {
@@ -452,13 +538,11 @@ FetchResult TransferSlot::Fetch(const std::string& url) {
 
   CURLcode code = CURLE_OK;
   bool finished = false;
-  bool multiFailed = false;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      multiFailed = true;
-      break;
-    }
+  int running = 0;
+  // Adding the handle set curl's timer to now: acting on it starts the transfer.
+  timerSet_ = false;
+  bool multiFailed = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running) != CURLM_OK;
+  while (!multiFailed) {
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
@@ -468,10 +552,7 @@ FetchResult TransferSlot::Fetch(const std::string& url) {
     }
     if (finished || running == 0) break;
     if (ShouldAbandon()) break;
-    if (curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
-      multiFailed = true;
-      break;
-    }
+    multiFailed = !WaitAndAct(&running);
   }
   attached.Detach();
 
