@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
+
 namespace quellix::testing {
 
 struct CliOutcome {
@@ -70,7 +72,7 @@ class ScratchFolder {
 inline CliOutcome RunCli(const std::string& appDir, const std::vector<std::string>& args,
                          const std::string* stdinText = nullptr) {
   const std::string errFile = appDir + "/.stderr";
-  std::string command = ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
+  std::string command = ShellQuoted(quellix::testing::BinDir() + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
   for (const std::string& arg : args) command += " " + ShellQuoted(arg);
   if (stdinText != nullptr) {
     const std::string inFile = appDir + "/.stdin";

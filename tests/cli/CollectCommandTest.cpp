@@ -15,6 +15,7 @@
 #include "CliRunner.h"
 #include "core/text/Gbk.h"
 #include "samplesite/SampleSite.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -34,7 +35,7 @@ class CliCommandTest : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
     // The templates beside the "executable" of this scratch program folder.
-    fs::create_directory_symlink(std::string(QUELLIX_BIN_DIR) + "/template", dir_ / "template");
+    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
   }
 
   CliOutcome Run(std::vector<std::string> args, const std::string* input = nullptr) {
@@ -169,7 +170,7 @@ TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   fs::create_directories(dir_ / "out");
   const std::string csv = dir_ / "out/goods.csv";
   const std::string err = dir_ / "limit.err";
-  const std::string command = "ulimit -f 4; " + testing::ShellQuoted(std::string(QUELLIX_BIN_DIR) + "/quellix-cli") +
+  const std::string command = "ulimit -f 4; " + testing::ShellQuoted(quellix::testing::BinDir() + "/quellix-cli") +
                               " --quiet --appdir " + testing::ShellQuoted(dir_.Path()) + " --all-hosts " +
                               site_.HostPort() + " collect --set m_pid=mm_1_2_3 --set m_pagesize=2 --export " +
                               testing::ShellQuoted("csv:" + csv) + " >/dev/null 2>" + testing::ShellQuoted(err);
@@ -187,7 +188,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   ASSERT_TRUE(slow.Start(0));
   const std::string out = dir_ / "interrupted.out";
   const std::string csv = dir_ / "interrupted.csv";
-  const std::string program = std::string(QUELLIX_BIN_DIR) + "/quellix-cli";
+  const std::string program = quellix::testing::BinDir() + "/quellix-cli";
   std::vector<std::string> args = {program,         "--quiet", "--appdir",      dir_.Path(),      "--all-hosts",
                                    slow.HostPort(), "collect", "--set",         "m_pid=mm_1_2_3", "--set",
                                    "m_pagesize=4",  "--set",   "connections=1", "--export",       "csv:" + csv};

@@ -12,6 +12,7 @@
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -29,7 +30,7 @@ class CliHistoryTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
-    fs::create_directory_symlink(std::string(QUELLIX_BIN_DIR) + "/template", dir_ / "template");
+    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
   }
 
   CliOutcome Run(std::vector<std::string> args) {
@@ -156,7 +157,7 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
 }
 
 TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
-  fs::copy_file(std::string(QUELLIX_TEST_DATA_DIR) + "/history/newer-version.sqlite", HistoryFile());
+  fs::copy_file(quellix::testing::TestDataDir() + "/history/newer-version.sqlite", HistoryFile());
   const std::string before = ReadFileBytes(HistoryFile());
   const CliOutcome run = Collect(1, dir_ / "run.csv", {"--only-new"});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -30,6 +30,7 @@
 #include "core/taobao/TaobaoRun.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -97,7 +98,7 @@ std::vector<FileWriter> Writers() {
        [](const std::string& c, const std::vector<ItemRow>& rows) {
          const std::vector<ItemRow> first(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 15));
          const ExportOutcome outcome =
-             ExportSinglePage(std::string(QUELLIX_SOURCE_DIR) + "/data/", 1, first, DefaultPageSettings(), c, Hosts());
+             ExportSinglePage(quellix::testing::SourceDir() + "/data/", 1, first, DefaultPageSettings(), c, Hosts());
          EXPECT_TRUE(outcome.Ok() || outcome.status == ExportStatus::FileError) << static_cast<int>(outcome.status);
          return outcome.Ok() ? std::string() : outcome.fileError;
        },

@@ -45,6 +45,7 @@
 #include "gui/export/SaveDialog.h"
 #include "gui/export/SnippetPreview.h"
 #include "samplesite/SampleSite.h"
+#include "support/TestPaths.h"
 
 using namespace quellix;
 
@@ -999,7 +1000,7 @@ class ExportWindowsTest : public QObject {
 
   void CopyTemplate(int number) {
     namespace fs = std::filesystem;
-    const fs::path from = fs::path(QUELLIX_SOURCE_DIR) / "data" / "template" / std::to_string(number);
+    const fs::path from = fs::path(quellix::testing::SourceDir()) / "data" / "template" / std::to_string(number);
     const fs::path to = fs::path(dir_->Path().toStdString()) / "template" / std::to_string(number);
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive, ec);

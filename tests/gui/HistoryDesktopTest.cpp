@@ -27,6 +27,7 @@
 #include "gui/app/ResultListView.h"
 #include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
+#include "support/TestPaths.h"
 
 using namespace quellix;
 using samplesite::SampleSite;
@@ -285,7 +286,7 @@ class HistoryDesktopTest : public QObject {
     QFETCH(QString, fixture);
     QFETCH(bool, beforeStart);
     QFETCH(bool, keptAsItWas);
-    const QString source = QStringLiteral(QUELLIX_SOURCE_DIR "/tests/data/history/") + fixture;
+    const QString source = QString::fromStdString(quellix::testing::TestDataDir() + "/history/") + fixture;
     QFile original(source);
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();

@@ -18,12 +18,13 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
 #include "gui/app/NoticeView.h"
+#include "support/TestPaths.h"
 
 using namespace quellix;
 
 namespace {
 
-const QString kDataDir = QStringLiteral(QUELLIX_SOURCE_DIR "/data/");
+const QString kDataDir = QString::fromStdString(quellix::testing::SourceDir() + "/data/");
 
 // A loopback HTTP server that answers every request with one page and keeps
 // the request lines it saw.

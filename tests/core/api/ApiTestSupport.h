@@ -10,11 +10,12 @@
 
 #include "core/collect/CollectionRun.h"
 #include "core/text/Gbk.h"
+#include "support/TestPaths.h"
 
 namespace quellix::api::test {
 
 inline std::string ReadApiFixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(QUELLIX_TEST_DATA_DIR) / "api" / name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(quellix::testing::TestDataDir()) / "api" / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

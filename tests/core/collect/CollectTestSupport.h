@@ -15,6 +15,7 @@
 #include "core/fetch/PageFetcher.h"
 #include "core/settings/Hosts.h"
 #include "core/text/Gbk.h"
+#include "support/TestPaths.h"
 
 namespace quellix::test {
 
@@ -115,7 +116,7 @@ inline std::string MakeResultPage(const std::vector<std::string>& blocks) {
 
 // A fixture file of tests/data/collect (UTF-8 on disk), as GBK.
 inline std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QUELLIX_TEST_DATA_DIR) + "/collect/" + name, std::ios::binary);
+  std::ifstream in(quellix::testing::TestDataDir() + "/collect/" + name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return GbkFromUtf8(text.str());

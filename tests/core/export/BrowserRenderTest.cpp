@@ -13,6 +13,7 @@
 #include "core/export/FormatStore.h"
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -23,7 +24,7 @@ using testing::HostileRowNames;
 using testing::MakeRow;
 using testing::ScratchDirTest;
 
-const std::string kShippedData = std::string(QUELLIX_SOURCE_DIR) + "/data/";
+const std::string kShippedData = quellix::testing::SourceDir() + "/data/";
 const std::string kMarker = std::string("PW") + "NED";
 
 std::string Quoted(const std::string& text) {

@@ -15,6 +15,7 @@
 
 #include "core/fields/ItemFields.h"
 #include "core/text/Gbk.h"
+#include "support/TestPaths.h"
 
 namespace quellix::testing {
 
@@ -103,7 +104,7 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
 // ".row") and the row each one describes, built on MakeRow(1).
 inline std::vector<std::string> HostileRowNames() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(std::string(QUELLIX_TEST_DATA_DIR) + "/export/hostile")) {
+  for (const auto& entry : fs::directory_iterator(quellix::testing::TestDataDir() + "/export/hostile")) {
     if (entry.path().extension() == ".row") names.push_back(entry.path().stem().string());
   }
   std::sort(names.begin(), names.end());
@@ -112,7 +113,7 @@ inline std::vector<std::string> HostileRowNames() {
 
 inline ItemRow HostileRow(const std::string& name) {
   ItemRow row = MakeRow(1);
-  std::istringstream lines(ReadAll(std::string(QUELLIX_TEST_DATA_DIR) + "/export/hostile/" + name + ".row"));
+  std::istringstream lines(ReadAll(quellix::testing::TestDataDir() + "/export/hostile/" + name + ".row"));
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t tab = line.find('\t');

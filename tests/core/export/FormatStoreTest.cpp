@@ -8,6 +8,7 @@
 #include "ExportTestSupport.h"
 #include "core/export/SubstituteFields.h"
 #include "core/text/ProfileFile.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -211,7 +212,7 @@ TEST(FormatStoreTest, FormerLineBreakMarkerStillReads) {
 // way to the present defaults, edited and own codes stay as the user wrote them.
 TEST(FormatStoreTest, UneditedDefaultCodesOfVersion2AreRenewed) {
   ProfileFile profile;
-  profile.Parse(testing::ReadAll(std::string(QUELLIX_TEST_DATA_DIR) + "/export/config-2.0-stored-defaults.ini"));
+  profile.Parse(testing::ReadAll(quellix::testing::TestDataDir() + "/export/config-2.0-stored-defaults.ini"));
   FormatStore store;
   store.Load(profile);
   const std::vector<ExportFormat>& codes = store.PictureTextCodes();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -14,7 +15,7 @@ using testing::ReadAll;
 using testing::ScratchDirTest;
 using testing::SplitCrLf;
 
-const std::string kFixtures = std::string(QUELLIX_TEST_DATA_DIR) + "/export/";
+const std::string kFixtures = quellix::testing::TestDataDir() + "/export/";
 
 PageSettings Settings() {
   PageSettings settings;

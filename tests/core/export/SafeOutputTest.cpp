@@ -18,6 +18,7 @@
 #include "core/export/SnippetExport.h"
 #include "core/export/SubstituteFields.h"
 #include "core/text/SafeFile.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -30,7 +31,7 @@ using testing::MakeRows;
 using testing::ReadAll;
 using testing::ScratchDirTest;
 
-const std::string kShippedData = std::string(QUELLIX_SOURCE_DIR) + "/data/";
+const std::string kShippedData = quellix::testing::SourceDir() + "/data/";
 
 // Every field variable in element text and in double- and single-quoted
 // attributes (a template's attributes are quoted: text in an unquoted

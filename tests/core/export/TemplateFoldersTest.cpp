@@ -5,6 +5,7 @@
 #include "ExportTestSupport.h"
 #include "core/export/PageExport.h"
 #include "core/text/Matcher.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::MakeRows;
 using testing::ReadAll;
 
-const std::string kDataDir = std::string(QUELLIX_SOURCE_DIR) + "/data/";
+const std::string kDataDir = quellix::testing::SourceDir() + "/data/";
 
 // Every local address ("style/...", "shili_files/...") that a page refers to.
 std::vector<std::string> LocalReferences(const std::string& text) {

@@ -18,6 +18,7 @@
 
 #include "HistoryTestSupport.h"
 #include "core/history/HistoryStore.h"
+#include "support/TestPaths.h"
 
 namespace quellix {
 namespace {
@@ -39,7 +40,7 @@ std::string Bytes(const std::string& path) {
 
 std::string CopyFixture(const HistoryFolder& folder, const std::string& name) {
   const std::string target = folder / "history.sqlite";
-  fs::copy_file(std::string(QUELLIX_TEST_DATA_DIR) + "/history/" + name, target, fs::copy_options::overwrite_existing);
+  fs::copy_file(quellix::testing::TestDataDir() + "/history/" + name, target, fs::copy_options::overwrite_existing);
   return target;
 }
 

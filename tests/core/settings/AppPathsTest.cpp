@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/TestPaths.h"
+
 namespace quellix {
 namespace {
 
 TEST(AppPaths, BuildFolderKeepsEverythingBesideTheExecutable) {
-  const AppPaths paths = AppPaths::ForAppDir(QUELLIX_BIN_DIR);
-  EXPECT_EQ(paths.appDir, std::string(QUELLIX_BIN_DIR) + "/");
+  const AppPaths paths = AppPaths::ForAppDir(quellix::testing::BinDir());
+  EXPECT_EQ(paths.appDir, quellix::testing::BinDir() + "/");
   EXPECT_EQ(paths.dataDir, paths.appDir);
   EXPECT_EQ(paths.configFile, paths.appDir + "config.ini");
 }

@@ -16,6 +16,7 @@
 
 #include "core/fetch/PageFetcher.h"
 #include "samplesite/SampleText.h"
+#include "support/TestPaths.h"
 
 namespace quellix::test {
 
@@ -63,7 +64,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 inline std::string Fixture(const std::string& name) {
-  return ReadFile(std::filesystem::path(QUELLIX_TEST_DATA_DIR) / "taobao" / name);
+  return ReadFile(std::filesystem::path(quellix::testing::TestDataDir()) / "taobao" / name);
 }
 
 // A fresh folder per test, removed afterwards.
