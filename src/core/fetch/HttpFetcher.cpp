@@ -433,6 +433,15 @@ size_t TransferSlot::OnBody(char* data, size_t size, size_t count, void* self) {
     slot->tooLarge_ = true;
     return 0;  // curl ends the transfer with a write error
   }
+  if (slot->buffer_.empty()) {
+    // The first bytes of a body: room for all of it when its length is told
+    // (and allowed), so that the body is not copied again as it grows.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(slot->easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        static_cast<std::size_t>(length) <= slot->options_.maxBodyBytes) {
+      slot->buffer_.reserve(static_cast<std::size_t>(length));
+    }
+  }
   slot->buffer_.append(data, n);
   return n;
 }

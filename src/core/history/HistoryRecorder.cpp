@@ -115,19 +115,22 @@ void HistoryRecorder::KeepChanges(const Batch& batch, const std::vector<ItemChan
   }
 }
 
-void HistoryRecorder::WritePages() {
+void HistoryRecorder::WritePages(bool keepRows) {
   lastWrite_ = std::chrono::steady_clock::now();
   if (done_.seen.empty()) return;
   const long long now = HistoryStore::NowSeconds();
   const auto changes =
-      store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now);
+      keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now)
+               : store_.Record(done_.seen, now);
   KeepChanges(done_, changes, now);
   done_ = Batch();
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome) {
   const bool stopped = control_.StopRequested();
-  WritePages();
+  // A run that ended by itself is finished below, which drops its kept rows:
+  // the pages not yet written need not keep theirs first.
+  WritePages(/*keepRows=*/stopped);
   if (!current_.seen.empty()) {
     // A page cut short: its items are recorded, but a continued run fetches
     // the whole page again, so its rows are not kept with the run.

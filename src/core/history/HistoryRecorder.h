@@ -71,7 +71,10 @@ class HistoryRecorder final : public CollectionSink {
     void Add(const ItemRow& row, Observation seenRow, bool pass);
     void Take(Batch& other);
   };
-  void WritePages();
+  // Writes the finished pages; with keepRows their rows are kept with the
+  // run for continuing it, without only the observations are recorded (a run
+  // that ended by itself is not continued).
+  void WritePages(bool keepRows = true);
   void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
   // The change of an item against the history before this run; nullopt
   // when the history cannot tell (none, a fault, a row without an id).
