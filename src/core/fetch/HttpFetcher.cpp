@@ -470,7 +470,11 @@ int TransferSlot::OnSocket(CURL*, curl_socket_t socket, int what, void* self, vo
   } else if (entry != watched.end()) {
     entry->second = what;
   } else {
-    watched.emplace_back(socket, what);
+    try {
+      watched.emplace_back(socket, what);
+    } catch (...) {
+      return -1;  // out of memory: curl fails the transfer
+    }
   }
   return 0;
 }
