@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "GuiTestSupport.h"
+#include "SiteRunFixture.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
 #include "gui/app/SecretStore.h"
@@ -47,21 +48,12 @@ int CountContaining(const QStringList& texts, const QString& part) {
 
 }  // namespace
 
-class ApiSourceTest : public QObject {
+class ApiSourceTest : public QObject, private SiteRunFixture {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() {
-    messages_ = std::make_unique<RecordingMessages>();
-    dir_ = std::make_unique<TempProgramDir>();
-  }
-
-  void cleanup() {
-    program_.reset();
-    site_.reset();
-    dir_.reset();
-    messages_.reset();
-  }
+  void init() { MakeFixture(); }
+  void cleanup() { DropFixture(); }
 
   void apiRunFillsTheListAndWarnsOnce() {
     StartSite({});
@@ -240,11 +232,6 @@ class ApiSourceTest : public QObject {
   }
 
  private:
-  void StartSite(const SampleSiteOptions& options) {
-    site_ = std::make_unique<SampleSite>(options);
-    QVERIFY(site_->Start(0));
-  }
-
   // The program against the site with the API source chosen, a PID and one page.
   void Start(const QString& appKey, const QString& secret) {
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
@@ -264,11 +251,6 @@ class ApiSourceTest : public QObject {
     program_->centre()->ShowAndActivate();
     QTest::qWait(ms);
   }
-
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<TempProgramDir> dir_;
-  std::unique_ptr<SampleSite> site_;
-  std::unique_ptr<Program> program_;
 };
 
 QUELLIX_GUI_TEST_MAIN(ApiSourceTest)

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "SiteRunFixture.h"
 #include "core/settings/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ResultListModel.h"
@@ -49,27 +50,18 @@ int SearchRequests(const SampleSite& site) {
 
 }  // namespace
 
-class CollectionRunTest : public QObject {
+class CollectionRunTest : public QObject, private SiteRunFixture {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() {
-    messages_ = std::make_unique<RecordingMessages>();
-    dir_ = std::make_unique<TempProgramDir>();
-  }
-
-  void cleanup() {
-    program_.reset();
-    site_.reset();
-    dir_.reset();
-    messages_.reset();
-  }
+  void init() { MakeFixture(); }
+  void cleanup() { DropFixture(); }
 
   void runWithPauseResumeStopAndTheEndMessage() {
     SampleSiteOptions options;
     options.latencyMs = 25;
     StartSite(options);
-    Start(2);  // " 3 页"
+    StartWithPid(2);  // " 3 页"
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     auto* counter = Find<QLabel>(form, "showmsg");
@@ -170,7 +162,7 @@ class CollectionRunTest : public QObject {
     SampleSiteOptions options;
     options.latencyMs = 25;
     StartSite(options);
-    Start(2);
+    StartWithPid(2);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     auto* pause = Find<QPushButton>(centre, "Time_out");
@@ -191,7 +183,7 @@ class CollectionRunTest : public QObject {
     SampleSiteOptions options;
     options.latencyMs = 25;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QSignalSpy stopping(program_->runs(), &RunController::stopping);
@@ -218,7 +210,7 @@ class CollectionRunTest : public QObject {
 
   void onePageAndANewRunEmptiesTheList() {
     StartSite({});
-    Start(0);  // " 1 页"
+    StartWithPid(0);  // " 1 页"
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     for (int run = 0; run < 2; ++run) {
@@ -238,7 +230,7 @@ class CollectionRunTest : public QObject {
     SampleSiteOptions options;
     options.items = 10;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!messages_->shown.empty(), 30000);
@@ -257,7 +249,7 @@ class CollectionRunTest : public QObject {
     options.faultPath = "/spreader/gen_auction_code.htm";
     options.errorStatus = 503;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     auto* showLog = Find<QPushButton>(form, "m_showlog");
     messages_->choiceAnswers = {false};
@@ -302,7 +294,7 @@ class CollectionRunTest : public QObject {
     options.faultPath = "/spreader/auction_list.htm";
     options.errorStatus = 500;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
@@ -326,7 +318,7 @@ class CollectionRunTest : public QObject {
     SampleSiteOptions options;
     options.latencyMs = 20;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QTRY_VERIFY(centre->isVisible());
@@ -350,7 +342,7 @@ class CollectionRunTest : public QObject {
     options.faultPath = "/spreader/gen_auction_code.htm";
     options.silent = true;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QSignalSpy closed(form, &MainWindow::closed);
@@ -384,7 +376,7 @@ class CollectionRunTest : public QObject {
     options.faultPath = "/spreader/gen_auction_code.htm";
     options.silent = true;
     StartSite(options);
-    Start(0);
+    StartWithPid(0);
     MainWindow* form = program_->main();
     QSignalSpy closed(form, &MainWindow::closed);
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
@@ -404,19 +396,6 @@ class CollectionRunTest : public QObject {
   }
 
  private:
-  void StartSite(const SampleSiteOptions& options) {
-    site_ = std::make_unique<SampleSite>(options);
-    QVERIFY(site_->Start(0));
-  }
-
-  // The program against the site, with a PID and pageIndex + 1 pages.
-  void Start(int pageIndex) {
-    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
-    ControlCentre* centre = program_->centre();
-    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
-    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
-  }
-
   // With QUELLIX_SCREENSHOT_DIR set, the main window and the control centre
   // are saved as pictures (to look at the windows after a real run).
   void SaveScreenshots() {
@@ -426,11 +405,6 @@ class CollectionRunTest : public QObject {
     SaveScreenshot(program_->main(), "main-window.png");
     SaveScreenshot(program_->centre(), "control-centre.png");
   }
-
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<TempProgramDir> dir_;
-  std::unique_ptr<SampleSite> site_;
-  std::unique_ptr<Program> program_;
 };
 
 QUELLIX_GUI_TEST_MAIN(CollectionRunTest)

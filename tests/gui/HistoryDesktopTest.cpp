@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "SiteRunFixture.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/Gbk.h"
 #include "gui/app/MainWindow.h"
@@ -59,25 +60,16 @@ std::vector<int> SearchPages(const SampleSite& site) {
 
 }  // namespace
 
-class HistoryDesktopTest : public QObject {
+class HistoryDesktopTest : public QObject, private SiteRunFixture {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() {
-    messages_ = std::make_unique<RecordingMessages>();
-    dir_ = std::make_unique<TempProgramDir>();
-  }
-
-  void cleanup() {
-    program_.reset();
-    site_.reset();
-    dir_.reset();
-    messages_.reset();
-  }
+  void init() { MakeFixture(); }
+  void cleanup() { DropFixture(); }
 
   void aRunIsRecordedAndTheColumnsShowWhatIsNew() {
     StartSite({});
-    Start(0);
+    StartWithPid(0);
     QCOMPARE(program_->runs()->HistoryPath(), HistoryPath().toStdString());
     TickHistoryFields();
     const ResultListModel* list = program_->main()->Model();
@@ -133,7 +125,7 @@ class HistoryDesktopTest : public QObject {
 
   void onlyNewItemsAreListedAndTheChoiceIsKept() {
     StartSite({});
-    Start(0);
+    StartWithPid(0);
     RunToTheEnd(1);
     QCOMPARE(program_->main()->Model()->RowCount(), 40);
 
@@ -171,7 +163,7 @@ class HistoryDesktopTest : public QObject {
     SampleSiteOptions options;
     options.latencyMs = 20;
     StartSite(options);
-    Start(2);  // " 3 页"
+    StartWithPid(2);  // " 3 页"
     TickHistoryFields();
     ControlCentre* centre = program_->centre();
     const ResultListModel* list = program_->main()->Model();
@@ -235,7 +227,7 @@ class HistoryDesktopTest : public QObject {
                    HistoryStore::NowSeconds());
       QVERIFY(store.BeginRun({{"Condition.m_pagesize", "2"}}, 3, HistoryStore::NowSeconds()) > 0);
     }
-    Start(0);
+    StartWithPid(0);
     ControlCentre* centre = program_->centre();
     auto* continueRun = Find<QPushButton>(centre, "continueRun");
     auto* clear = Find<QPushButton>(centre, "clearHistory");
@@ -292,7 +284,7 @@ class HistoryDesktopTest : public QObject {
     const QByteArray bytes = original.readAll();
     StartSite({});
     if (beforeStart) QVERIFY(QFile::copy(source, HistoryPath()));
-    Start(0);
+    StartWithPid(0);
     TickHistoryFields();
     QTest::qWait(100);  // the start-up look at the history
     if (!beforeStart) QVERIFY(QFile::copy(source, HistoryPath()));
@@ -346,19 +338,6 @@ class HistoryDesktopTest : public QObject {
  private:
   QString HistoryPath() const { return dir_->Path() + QStringLiteral("/history.sqlite"); }
 
-  void StartSite(const SampleSiteOptions& options) {
-    site_ = std::make_unique<SampleSite>(options);
-    QVERIFY(site_->Start(0));
-  }
-
-  // The program against the site, with a PID and pageIndex + 1 pages.
-  void Start(int pageIndex) {
-    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
-    ControlCentre* centre = program_->centre();
-    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
-    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
-  }
-
   void TickHistoryFields() {
     Find<QCheckBox>(program_->centre(), "first_seen")->setChecked(true);
     Find<QCheckBox>(program_->centre(), "change")->setChecked(true);
@@ -370,11 +349,6 @@ class HistoryDesktopTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == nth, 30000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
   }
-
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<TempProgramDir> dir_;
-  std::unique_ptr<SampleSite> site_;
-  std::unique_ptr<Program> program_;
 };
 
 QUELLIX_GUI_TEST_MAIN(HistoryDesktopTest)

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "SiteRunFixture.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
@@ -61,22 +62,12 @@ int Records(const QString& text) {
 
 }  // namespace
 
-class TaobaoPanelTest : public QObject {
+class TaobaoPanelTest : public QObject, private SiteRunFixture {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() {
-    messages_ = std::make_unique<RecordingMessages>();
-    dir_ = std::make_unique<TempProgramDir>();
-    QVERIFY(dir_->IsValid());
-  }
-
-  void cleanup() {
-    program_.reset();
-    site_.reset();
-    dir_.reset();
-    messages_.reset();
-  }
+  void init() { MakeFixture(); }
+  void cleanup() { DropFixture(); }
 
   void runOverThreeAddresses() {
     SampleSiteOptions options;
@@ -335,8 +326,8 @@ class TaobaoPanelTest : public QObject {
 
  private:
   void StartProgram(const SampleSiteOptions& options) {
-    site_ = std::make_unique<SampleSite>(options);
-    QVERIFY(site_->Start(0));
+    StartSite(options);
+    if (QTest::currentTestFailed()) return;
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
     program_->main()->Tabs()->setCurrentIndex(1);
     panel_ = program_->windows->Taobao();
@@ -362,10 +353,6 @@ class TaobaoPanelTest : public QObject {
     program_->main()->grab().save(dir + QStringLiteral("/taobao-tab.png"));
   }
 
-  std::unique_ptr<RecordingMessages> messages_;
-  std::unique_ptr<TempProgramDir> dir_;
-  std::unique_ptr<SampleSite> site_;
-  std::unique_ptr<Program> program_;
   TaobaoPanel* panel_ = nullptr;
 };
 
