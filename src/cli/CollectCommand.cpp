@@ -269,16 +269,10 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   const bool fromApi = platform.source == api::RowSource::Api;
   // The API run pages by its own rule; a run is continued with the page source only.
   if (unfinished && fromApi) return UsageError("--resume goes on with the page source only (--source pages)");
-  RecorderOptions recording;
-  recording.onlyNew = options.onlyNew;
-  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
-  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
-  if (fromApi) recording.source = ObservationSource::Api;
+  RecorderOptions recording =
+      RecordingFor(setup.columns, options.onlyNew, fromApi ? ObservationSource::Api : ObservationSource::Pages);
   if (unfinished) {
-    setup.firstPage = unfinished->lastPage + 1;
-    recording.firstPage = setup.firstPage;
-    recording.runId = unfinished->id;
-    recording.carriedRows = std::move(unfinished->rows);
+    ContinueRun(std::move(*unfinished), setup, recording);
   } else if (history) {
     RunConditions stored = RunConditionsOf(profile);
     if (fromApi) stored.emplace_back(kRunSourceKey, SourceName(ObservationSource::Api));

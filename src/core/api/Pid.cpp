@@ -1,4 +1,5 @@
 #include "core/api/Pid.h"
+#include "core/text/Trim.h"
 
 #include <vector>
 
@@ -18,8 +19,7 @@ bool AllDigits(std::string_view part) {
 }  // namespace
 
 std::optional<PidParts> ParsePid(std::string_view text, std::string* error) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  text = TrimmedView(text);
   std::vector<std::string_view> parts;
   if (text.substr(0, 3) == "mm_") {
     std::string_view rest = text.substr(3);

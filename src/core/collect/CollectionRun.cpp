@@ -10,6 +10,7 @@
 #include "core/collect/SearchQuery.h"
 #include "core/collect/ShopPageCache.h"
 #include "core/text/Gbk.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 
@@ -107,11 +108,7 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
   CollectionSetup setup;
   setup.searchBaseUrl = SearchBaseUrl(hosts, query);
   setup.pages = conditions.Pages();
-  std::size_t begin = 0;
-  std::size_t end = conditions.pid.size();
-  while (begin < end && static_cast<unsigned char>(conditions.pid[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(conditions.pid[end - 1]) <= ' ') --end;
-  setup.pid = conditions.pid.substr(begin, end - begin);
+  setup.pid = Trimmed(conditions.pid);
   setup.columns = std::move(columns);
   setup.hosts = hosts;
   return setup;

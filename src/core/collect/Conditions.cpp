@@ -5,6 +5,7 @@
 #include "core/settings/AppPaths.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 namespace {
@@ -137,16 +138,6 @@ constexpr std::string_view kFieldChoiceKeys[kOptionalFieldCount] = {
     "coupon_url", "final_price", "tpwd",     "first_seen", "change",
 };
 
-// Trims bytes up to and including the blank (control characters too) from
-// both ends. GBK lead and trail bytes are all above 0x20.
-std::string TrimBlanks(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 int ReadIndex(const ProfileFile& profile, std::string_view key, int fallback, int count) {
   const int value = profile.ReadInteger(kConditionSection, key, fallback);
   return value >= 0 && value < count ? value : fallback;
@@ -189,7 +180,7 @@ std::string LocationValue(int index) {
   if (index == 1) return pearlRiverDelta;
   if (index == 2) return yangtzeDelta;
   if (index == kLocationCount - 1) return overseas;
-  return TrimBlanks(Locations()[static_cast<std::size_t>(index)]);
+  return Trimmed(Locations()[static_cast<std::size_t>(index)]);
 }
 
 std::string PageCountCaption(int index) {

@@ -10,17 +10,10 @@
 #include "core/text/Gbk.h"
 #include "core/text/PercentEncoding.h"
 #include "core/text/ProfileFile.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 namespace {
-
-std::string_view TrimView(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -29,7 +22,7 @@ bool IsDigit(char c) {
 // A decimal number: optional sign, digits with at most one ".", at least one
 // digit, an optional exponent; blanks around it allowed. Empty text is 0.
 std::optional<double> ReadDecimal(std::string_view text) {
-  const std::string_view t = TrimView(text);
+  const std::string_view t = TrimmedView(text);
   if (t.empty()) return 0.0;
   std::size_t i = 0;
   bool negative = false;
@@ -59,7 +52,7 @@ std::optional<double> ReadDecimal(std::string_view text) {
 }
 
 std::optional<int> ReadWhole(std::string_view text) {
-  if (TrimView(text).empty()) return 0;
+  if (TrimmedView(text).empty()) return 0;
   return ParseWholeNumber(text);
 }
 
@@ -147,7 +140,7 @@ SearchQuery BuildSearchQuery(Conditions& c) {
 
   std::string& q = result.query;
   const int category = ValidIndex(c.categoryIndex, kCategoryCount);
-  const std::string keyword(TrimView(c.keyword));
+  const std::string keyword(TrimmedView(c.keyword));
   if (category == 0 && keyword.empty()) {
     q = freeShipping;
   } else {

@@ -175,6 +175,22 @@ bool IsPageRun(const UnfinishedRun& run) {
   return true;
 }
 
+RecorderOptions RecordingFor(const std::vector<ColumnHeader>& columns, bool onlyNew, ObservationSource source) {
+  RecorderOptions recording;
+  recording.onlyNew = onlyNew;
+  recording.source = source;
+  recording.fillFirstSeen = IsFieldOn(columns, ItemField::FirstSeen);
+  recording.fillChange = IsFieldOn(columns, ItemField::Change);
+  return recording;
+}
+
+void ContinueRun(UnfinishedRun run, CollectionSetup& setup, RecorderOptions& recording) {
+  setup.firstPage = run.lastPage + 1;
+  recording.firstPage = setup.firstPage;
+  recording.runId = run.id;
+  recording.carriedRows = std::move(run.rows);
+}
+
 HistoryOptions LoadHistoryOptions(const ProfileFile& profile) {
   HistoryOptions options;
   const int keepDays = profile.ReadInteger(kHistorySection, "KeepDays", options.keepDays);

@@ -108,6 +108,13 @@ inline constexpr std::string_view kRunSourceKey = "Run.source";
 // Whether a run can be continued with the page source.
 bool IsPageRun(const UnfinishedRun& run);
 
+// The recorder's options for a run with these list columns: the cells
+// "首次采集" and "变化" are filled when their columns are on.
+RecorderOptions RecordingFor(const std::vector<ColumnHeader>& columns, bool onlyNew, ObservationSource source);
+// Sets up a run that continues `run`: it goes on from the page after the
+// last one finished, and the rows it had listed are passed on again first.
+void ContinueRun(UnfinishedRun run, CollectionSetup& setup, RecorderOptions& recording);
+
 // config.ini section "History", read by the desktop program and the CLI:
 // KeepDays (observations older than this many days are dropped, 0 keeps
 // them all; default 180) and MaxSizeMB (the file's size limit in MiB, 0 for

@@ -270,22 +270,27 @@ std::string ChangeText(const ItemChange& change) {
   return text;
 }
 
-std::string UtcText(long long time, const char* pattern) {
+namespace {
+
+enum class Zone { Utc, Local };
+
+std::string TimeText(long long time, const char* pattern, Zone zone) {
   const std::time_t t = static_cast<std::time_t>(time);
   std::tm parts{};
-  if (gmtime_r(&t, &parts) == nullptr) return {};
+  if ((zone == Zone::Utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) return {};
   char buffer[64];
   const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
   return std::string(buffer, length);
 }
 
+}  // namespace
+
+std::string UtcText(long long time, const char* pattern) {
+  return TimeText(time, pattern, Zone::Utc);
+}
+
 std::string FirstSeenText(long long time) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm parts{};
-  if (localtime_r(&t, &parts) == nullptr) return {};
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &parts);
-  return buffer;
+  return TimeText(time, "%Y-%m-%d %H:%M", Zone::Local);
 }
 
 std::optional<long long> Hundredths(std::string_view cell) {

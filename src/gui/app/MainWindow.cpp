@@ -536,12 +536,7 @@ void MainWindow::ShowRunWithoutData() {
 }
 
 void MainWindow::ShowEndMessage(const QString& text) {
-  if (lastLog_.Empty()) {
-    Messages().Information(this, ApplicationCaption(), text);
-    return;
-  }
-  const QString withSummary = text + QLatin1Char('\n') + FromGbk(lastLog_.ChineseSummary());
-  if (Messages().InformationWithChoice(this, ApplicationCaption(), withSummary, U("查看日志"))) ShowRunLog(lastLog_);
+  if (TellRunEnd(this, text, lastLog_)) ShowRunLog(lastLog_);
 }
 
 void MainWindow::KeepRunLog(const RunLog& log) {

@@ -243,14 +243,20 @@ void RunController::SetHistory(std::string path, HistoryOptions options) {
   historyOptions_ = options;
 }
 
-std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
-  if (historyPath_.empty() || !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(historyPath_)))) {
-    return std::nullopt;
-  }
-  // Only read here: old observations are dropped when a run opens the file.
+bool RunController::HistoryFileExists() const {
+  return !historyPath_.empty() && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(historyPath_)));
+}
+
+HistoryOptions RunController::OptionsOutsideRuns() const {
+  // Old observations are dropped only when a run opens the file.
   HistoryOptions options = historyOptions_;
   options.keepDays = 0;
-  HistoryStore store(historyPath_, options);
+  return options;
+}
+
+std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
+  if (!HistoryFileExists()) return std::nullopt;
+  HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
   if (run && !IsPageRun(*run)) return std::nullopt;
@@ -259,12 +265,8 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
 
 bool RunController::ClearHistory() {
   if (!Idle()) return false;
-  if (historyPath_.empty() || !QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(historyPath_)))) {
-    return true;
-  }
-  HistoryOptions options = historyOptions_;
-  options.keepDays = 0;
-  HistoryStore store(historyPath_, options);
+  if (!HistoryFileExists()) return true;
+  HistoryStore store(historyPath_, OptionsOutsideRuns());
   if (store.Clear()) return true;
   // Asked for by the user: told even when the same fault was told before.
   toldHistoryFault_.clear();
@@ -281,16 +283,8 @@ void RunController::TellHistoryFault(const QString& text) {
 bool RunController::StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history) {
   if (!Idle()) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
-  RecorderOptions recording;
-  recording.onlyNew = history.onlyNew;
-  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
-  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
-  if (history.continued) {
-    setup.firstPage = history.continued->lastPage + 1;
-    recording.firstPage = setup.firstPage;
-    recording.runId = history.continued->id;
-    recording.carriedRows = std::move(history.continued->rows);
-  }
+  RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
+  if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
   searchBaseUrl_ = setup.searchBaseUrl;
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
@@ -319,11 +313,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
   if (!Idle()) return false;
   setup.credentials.gateway = GatewayAddress();
   // Recorded, but not kept as a run to continue: the API pages by its own rule.
-  RecorderOptions recording;
-  recording.onlyNew = onlyNew;
-  recording.source = ObservationSource::Api;
-  recording.fillFirstSeen = IsFieldOn(setup.columns, ItemField::FirstSeen);
-  recording.fillChange = IsFieldOn(setup.columns, ItemField::Change);
+  RecorderOptions recording = RecordingFor(setup.columns, onlyNew, ObservationSource::Api);
   searchBaseUrl_.clear();
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();

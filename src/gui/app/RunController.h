@@ -159,6 +159,9 @@ class RunController : public QObject {
   void Launch(std::function<void()> work);
   // Window thread: tells a fault of the history once, until the history works again.
   void TellHistoryFault(const QString& text);
+  bool HistoryFileExists() const;
+  // The history's options for reading or clearing it between runs.
+  HistoryOptions OptionsOutsideRuns() const;
 
   Hosts hosts_;
   const ResultListModel* list_;

@@ -40,6 +40,15 @@ std::vector<RunLogEntry> EntriesInItemOrder(const RunLog& log) {
 
 }  // namespace
 
+bool TellRunEnd(QWidget* owner, const QString& text, const RunLog& log) {
+  if (log.Empty()) {
+    Messages().Information(owner, ApplicationCaption(), text);
+    return false;
+  }
+  return Messages().InformationWithChoice(owner, ApplicationCaption(),
+                                          text + QLatin1Char('\n') + FromGbk(log.ChineseSummary()), U("查看日志"));
+}
+
 RunLogWindow::RunLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setObjectName(QStringLiteral("TRunLog"));
   setWindowTitle(U("采集日志"));

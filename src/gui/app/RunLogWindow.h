@@ -16,6 +16,11 @@ class QTableWidget;
 
 namespace quellix {
 
+// A run's end message: the text alone when nothing failed, otherwise the
+// text with the log's summary and a "查看日志" button. True when the user
+// asked for the log.
+bool TellRunEnd(QWidget* owner, const QString& text, const RunLog& log);
+
 class RunLogWindow : public QWidget {
   Q_OBJECT
 

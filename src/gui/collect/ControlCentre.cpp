@@ -495,8 +495,7 @@ void ControlCentre::IdleButtonClicked() {
 
 // ---- The run ------------------------------------------------------------------------------
 
-void ControlCentre::StartRun() {
-  std::optional<UnfinishedRun> continued = std::exchange(continuing_, std::nullopt);
+void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   if (runs_->CollectionInProgress()) return;
 
   const std::string pid = Trimmed(ToGbk(pid_->text()));
@@ -568,9 +567,7 @@ void ControlCentre::ContinueLastRun() {
   ApplyRunConditions(profile, run->conditions);
   WriteConditions(LoadConditions(profile));
   WriteFieldChoices(LoadFieldChoices(profile));
-  continuing_ = std::move(run);
-  StartRun();
-  continuing_.reset();
+  StartRun(std::move(run));
 }
 
 void ControlCentre::ClearHistory() {

@@ -61,8 +61,8 @@ class ControlCentre : public QWidget {
   // no run is working (or the run is paused).
   void EnableExportButtons(bool enabled);
 
-  // The buttons' commands.
-  void StartRun();
+  // The buttons' commands. StartRun with an unfinished page run continues it.
+  void StartRun(std::optional<UnfinishedRun> continued = std::nullopt);
   void PauseOrResume();
   void StopRun();
   void ToTrayClicked(bool checked);
@@ -162,8 +162,6 @@ class ControlCentre : public QWidget {
   QPushButton* continue_ = nullptr;
   QPushButton* clearHistory_ = nullptr;
   bool canContinue_ = false;
-  // Set by ContinueLastRun for the StartRun it calls.
-  std::optional<UnfinishedRun> continuing_;
   OpenPlatformBox* platform_ = nullptr;
   const SecretStore* secrets_ = nullptr;
   QString storedSecret_;  // as the secret store holds it

@@ -16,6 +16,7 @@
 #include "gui/app/GbkText.h"
 #include "gui/app/MessageSeam.h"
 #include "gui/app/RunController.h"
+#include "gui/app/RunLogWindow.h"
 #include "gui/export/ExportSupport.h"
 #include "gui/export/SaveDialog.h"
 
@@ -254,12 +255,7 @@ void TaobaoPanel::ShowRunDone(const QString& fileError, const RunLog& log) {
   running_ = false;
   EnableTaobaoInputs(true);
   const QString text = list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……");
-  if (log.Empty()) {
-    Messages().Information(this, ApplicationCaption(), text);
-  } else if (Messages().InformationWithChoice(
-                 this, ApplicationCaption(), text + QLatin1Char('\n') + FromGbk(log.ChineseSummary()), U("查看日志"))) {
-    Q_EMIT runLogWanted(log);
-  }
+  if (TellRunEnd(this, text, log)) Q_EMIT runLogWanted(log);
   if (!fileError.isEmpty()) Messages().Information(this, ApplicationCaption(), fileError);
 }
 
