@@ -28,23 +28,8 @@ using samplesite::SampleSiteOptions;
 
 namespace {
 
-const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
-const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+const std::string_view kGateway = "/router/rest";
 const QString kDemoSecret = QString::fromLatin1(samplesite::kDemoAppSecret);
-
-int GatewayCalls(const SampleSite& site) {
-  int count = 0;
-  for (const std::string& target : site.RequestLog()) {
-    if (target.rfind("/router/rest", 0) == 0) ++count;
-  }
-  return count;
-}
-
-int CountContaining(const QStringList& texts, const QString& part) {
-  int count = 0;
-  for (const QString& text : texts) count += text.contains(part) ? 1 : 0;
-  return count;
-}
 
 }  // namespace
 
@@ -67,7 +52,7 @@ class ApiSourceTest : public QObject, private SiteRunFixture {
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const int rows = program_->main()->Model()->RowCount();
     QCOMPARE(rows, 40);
-    QVERIFY(GatewayCalls(*site_) >= 1);
+    QVERIFY(RequestsTo(kGateway) >= 1);
     // The page source was not asked.
     for (const std::string& target : site_->RequestLog()) {
       QVERIFY2(target.rfind("/spreader/", 0) != 0, target.c_str());
@@ -143,7 +128,7 @@ class ApiSourceTest : public QObject, private SiteRunFixture {
       QVERIFY2(messages_->shown.front().text.contains(QString::fromLatin1(c.told)),
                qPrintable(messages_->shown.front().text));
       QVERIFY(!program_->runs()->CollectionInProgress());
-      QCOMPARE(GatewayCalls(*site_), 0);
+      QCOMPARE(RequestsTo(kGateway), 0);
       program_.reset();
     }
   }
@@ -203,13 +188,13 @@ class ApiSourceTest : public QObject, private SiteRunFixture {
     for (const Case& c : cases) {
       messages_->shown.clear();
       Start(QString::fromLatin1(samplesite::kDemoAppKey), c.secret);
-      const int callsBefore = GatewayCalls(*site_);
+      const int callsBefore = RequestsTo(kGateway);
       auto* test = Find<QPushButton>(program_->centre(), "m_testapi");
       QVERIFY(test->isEnabled());
       QTest::mouseClick(test, Qt::LeftButton);
       QTRY_COMPARE_WITH_TIMEOUT(messages_->shown.size(), std::size_t{1}, 20000);
       QVERIFY2(messages_->shown.front().text.contains(U(c.told)), qPrintable(messages_->shown.front().text));
-      QCOMPARE(GatewayCalls(*site_), callsBefore + 1);
+      QCOMPARE(RequestsTo(kGateway), callsBefore + 1);
       QTRY_VERIFY(test->isEnabled());
       // No run was started and the list stays as it was.
       QCOMPARE(program_->main()->Model()->RowCount(), 0);

@@ -32,21 +32,13 @@ using samplesite::SampleSiteOptions;
 
 namespace {
 
-const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
-const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
 const QString kRunningCaption = QString::fromUtf8(
     "软件正在采集当中,你有权保持沉默,但你所做的每件事都影响不了软件工作(停止的不算),人类是阻止不了软件的了。。");
 
+const std::string_view kSearch = "/spreader/auction_list.htm?";
+
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 const char* const kExportButtons[] = {"save", "SavePicHTML", "SaveHTML", "addformat"};
-
-int SearchRequests(const SampleSite& site) {
-  int count = 0;
-  for (const std::string& target : site.RequestLog()) {
-    if (target.rfind("/spreader/auction_list.htm?", 0) == 0) ++count;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -220,7 +212,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
       QCOMPARE(form->Model()->RowCount(), 40);
       QCOMPARE(Find<QProgressBar>(form, "m_progress")->maximum(), 40);
       QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("40/40"));
-      QCOMPARE(SearchRequests(*site_), run + 1);
+      QCOMPARE(RequestsTo(kSearch), run + 1);
     }
   }
 
@@ -347,7 +339,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     ControlCentre* centre = program_->centre();
     QSignalSpy closed(form, &MainWindow::closed);
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-    QTRY_VERIFY(SearchRequests(*site_) == 1 && site_->RequestLog().size() >= 2);
+    QTRY_VERIFY(RequestsTo(kSearch) == 1 && site_->RequestLog().size() >= 2);
 
     messages_->AnswerNext(false);
     QVERIFY(!form->close());
@@ -380,7 +372,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     MainWindow* form = program_->main();
     QSignalSpy closed(form, &MainWindow::closed);
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
-    QTRY_VERIFY(SearchRequests(*site_) == 1 && site_->RequestLog().size() >= 2);
+    QTRY_VERIFY(RequestsTo(kSearch) == 1 && site_->RequestLog().size() >= 2);
     QPointer<QThread> worker = program_->runs()->CurrentWorker();
     QVERIFY(worker != nullptr);
 

@@ -36,15 +36,7 @@ using samplesite::SampleSiteOptions;
 
 namespace {
 
-const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
-const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
 const QString kNotRecorded = QString::fromUtf8("本次采集不记录历史");
-
-int CountContaining(const QStringList& texts, const QString& part) {
-  int count = 0;
-  for (const QString& text : texts) count += text.contains(part) ? 1 : 0;
-  return count;
-}
 
 // The pages of the search asked for, in order ("&toPage=N").
 std::vector<int> SearchPages(const SampleSite& site) {

@@ -7,14 +7,28 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "GuiTestSupport.h"
 #include "gui/collect/ControlCentre.h"
 #include "samplesite/SampleSite.h"
 
 namespace quellix {
+
+// The end messages of an affiliate run (first line).
+inline const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+inline const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+
+// How many of the texts contain part.
+inline int CountContaining(const QStringList& texts, const QString& part) {
+  int count = 0;
+  for (const QString& text : texts) count += text.contains(part) ? 1 : 0;
+  return count;
+}
 
 class SiteRunFixture {
  protected:
@@ -42,6 +56,14 @@ class SiteRunFixture {
     ControlCentre* centre = program_->centre();
     Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
     Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(pageIndex);
+  }
+
+  // How many requests the site was sent whose target starts with prefix
+  // (e.g. "/spreader/auction_list.htm?", "/router/rest").
+  int RequestsTo(std::string_view prefix) const {
+    int count = 0;
+    for (const std::string& target : site_->RequestLog()) count += target.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
   }
 
   std::unique_ptr<RecordingMessages> messages_;
