@@ -140,7 +140,7 @@ void BM_ItemPage_ThirteenExtractors(benchmark::State& state) {
   };
   for (auto _ : state) {
     for (ItemField f : OptionalFields()) engine.Cells()[f].clear();
-    for (FieldExtractor extractor : kExtractors) (engine.*extractor)();
+    for (FieldExtractor extractor : kExtractors) RunToEnd((engine.*extractor)());
     benchmark::DoNotOptimize(engine.Cells());
   }
   if (engine.Cells()[ItemField::Properties].empty() || engine.Cells()[ItemField::ShopRating].empty() ||
@@ -232,7 +232,7 @@ std::vector<NearMissCase> NearMissCases() {
       engine.Cells()[ItemField::ItemUrl] = "http://h/item.htm?id=1";
       engine.Cells()[ItemField::ShopUrl] = "http://h/shop?id=2";
       engine.SetGroupPage(groupPage.empty() ? page : groupPage);
-      (engine.*f)();
+      RunToEnd((engine.*f)());
       return engine.Cells()[field] != noMatch;
     };
   };

@@ -99,11 +99,26 @@ void CollectionEngine::LogFailure(RunStep step, const std::string& address, RunF
   log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback});
 }
 
-std::string CollectionEngine::FetchStep(const std::string& url, RunStep step) {
-  if (log_ == nullptr) return fetcher_.FetchPage(url);
-  LoggedFetch fetched = FetchForLog(fetcher_, url);
+bool CollectionEngine::PageAwaiter::await_ready() {
+  if (engine_.driver_ != nullptr) return false;
+  try {
+    result_ = engine_.fetcher_.Fetch(url_);
+  } catch (...) {
+    result_ = FetchResult{};
+    result_.error = FetchError::Transfer;
+  }
+  return true;
+}
+
+Task<std::string> CollectionEngine::PageBody(std::string url) {
+  FetchResult result = co_await Page(std::move(url));
+  co_return result.Ok() ? std::move(result.body) : std::string();
+}
+
+Task<std::string> CollectionEngine::FetchStep(std::string url, RunStep step) {
+  LoggedFetch fetched = LoggedFrom(co_await Page(url));
   if (fetched.body.empty()) LogFailure(step, url, fetched.failure, fetched.status);
-  return std::move(fetched.body);
+  co_return std::move(fetched.body);
 }
 
 void CollectionEngine::PrepareDetailDispatch() {
@@ -130,7 +145,7 @@ void CollectionEngine::PrepareDetailDispatch() {
   }
 }
 
-bool CollectionEngine::ParseItemBlock(const std::string& block, const std::string& pid) {
+Task<bool> CollectionEngine::ParseItemBlockStep(std::string block, std::string pid) {
   static const std::string yuan = Gbk(" 元");
   static const std::string percent = " %";
   static const std::string pieces = Gbk(" 件");
@@ -142,31 +157,31 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
     };
 
     const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
-    if (!titleLink) return false;
+    if (!titleLink) co_return false;
     Cell(ItemField::ItemUrl) = (*titleLink)[1];
     std::string title = (*titleLink)[2];
     RemoveAll(title, R"re(<span class="H">)re");
     RemoveAll(title, "</span>");
     Cell(ItemField::Title) = std::move(title);
 
-    if (!take(kPicturePattern)) return false;
+    if (!take(kPicturePattern)) co_return false;
     Cell(ItemField::PictureUrl) = itemMatcher_.Group(1);
-    if (!take(kPricePattern)) return false;
+    if (!take(kPricePattern)) co_return false;
     Cell(ItemField::Price) = itemMatcher_.Group(1) + yuan;
     const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
-    if (!shopLink) return false;
+    if (!shopLink) co_return false;
     Cell(ItemField::ShopUrl) = (*shopLink)[1];
     Cell(ItemField::SellerNick) = (*shopLink)[2];
-    if (!take(kCommissionPattern)) return false;
+    if (!take(kCommissionPattern)) co_return false;
     Cell(ItemField::Commission) = itemMatcher_.Group(1) + yuan;
-    if (!take(kRatePattern)) return false;
+    if (!take(kRatePattern)) co_return false;
     Cell(ItemField::CommissionRate) = itemMatcher_.Group(1) + percent;
-    if (!take(kPromotionPattern)) return false;
+    if (!take(kPromotionPattern)) co_return false;
     Cell(ItemField::PromotionCount) = itemMatcher_.Group(1) + pieces;
-    if (!take(kPaidPattern)) return false;
+    if (!take(kPaidPattern)) co_return false;
     Cell(ItemField::CommissionPaid) = itemMatcher_.Group(1) + yuan;
   } catch (const std::exception&) {
-    return false;
+    co_return false;
   }
 
   // The promotion link: never makes the parse fail.
@@ -175,7 +190,7 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
   try {
     const std::string auctionId = IdAfterEquals(Cell(ItemField::ItemUrl));
     codeAddress = Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId);
-    codePage = log_ != nullptr ? FetchForLog(fetcher_, codeAddress) : LoggedFetch{fetcher_.FetchPage(codeAddress)};
+    codePage = LoggedFrom(co_await Page(codeAddress));
     itemMatcher_.SetSubject(codePage.body);
     itemMatcher_.SetPattern(kCodePattern);
     if (itemMatcher_.Match()) {
@@ -196,24 +211,28 @@ bool CollectionEngine::ParseItemBlock(const std::string& block, const std::strin
     LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
                codePage.status, RunFallback::SearchLink);
   }
-  return true;
+  co_return true;
 }
 
-void CollectionEngine::RunDetailGroups() {
-  (this->*extractorTable_.itemPageGroup)();
-  (this->*extractorTable_.shopPageGroup)();
+Task<> CollectionEngine::DetailGroupsStep() {
+  co_await (this->*extractorTable_.itemPageGroup)();
+  co_await (this->*extractorTable_.shopPageGroup)();
 }
 
-void CollectionEngine::RunItemPageGroup() {
-  SetGroupPage(FetchStep(Cell(ItemField::ItemUrl), RunStep::ItemPage));
-  for (ItemField f = ItemField::SoldIn30Days; f <= ItemField::Location; f = Next(f)) (this->*extractorTable_.Of(f))();
+Task<> CollectionEngine::RunItemPageGroup() {
+  SetGroupPage(co_await FetchStep(Cell(ItemField::ItemUrl), RunStep::ItemPage));
+  for (ItemField f = ItemField::SoldIn30Days; f <= ItemField::Location; f = Next(f)) {
+    co_await (this->*extractorTable_.Of(f))();
+  }
 }
 
-void CollectionEngine::RunShopPageGroup() {
+Task<> CollectionEngine::RunShopPageGroup() {
   const std::string shopId = IdAfterEquals(Cell(ItemField::ShopUrl));
-  SetGroupPage(FetchStep(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId), RunStep::ShopPage));
-  for (ItemField f = ItemField::ShopCredit; f <= ItemField::ShopPromotionLink; f = Next(f))
-    (this->*extractorTable_.Of(f))();
+  SetGroupPage(
+      co_await FetchStep(Url(HostKind::Affiliate, "/spreader/adShopHotList.htm?oid=" + shopId), RunStep::ShopPage));
+  for (ItemField f = ItemField::ShopCredit; f <= ItemField::ShopPromotionLink; f = Next(f)) {
+    co_await (this->*extractorTable_.Of(f))();
+  }
 }
 
 RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
@@ -232,7 +251,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
       if (control.StopRequested()) break;
       const std::string pageUrl = searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
       itemNumber_ = 0;
-      pageMatcher_.SetSubject(FetchStep(pageUrl, RunStep::ResultPage));
+      pageMatcher_.SetSubject(RunToEnd(FetchStep(pageUrl, RunStep::ResultPage)));
       if (pageMatcher_.Subject().empty()) break;
 
       int added = 0;

@@ -6,8 +6,14 @@
 // replacements), the RowBuffer of the item being collected and the per-run
 // ExtractorTable. RunCollection (CollectionRun.h) drives it; tests call its
 // steps directly.
+//
+// The steps that fetch are coroutines (Task). Without a FetchDriver each page
+// comes from the fetcher at once and a step runs straight through (the
+// one-at-a-time run, and the plain calls below); with one, a step waits for
+// its page while other engines of the run go on (RunParallelCollection).
 
 #include <array>
+#include <coroutine>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "core/collect/CollectionRun.h"
 #include "core/collect/LineMatch.h"
 #include "core/collect/RunLog.h"
+#include "core/collect/Task.h"
 #include "core/fetch/PageFetcher.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
@@ -35,7 +42,16 @@ class CollectionEngine;
 // the group page from the subject of itemMatcher_ and earlier cells of the
 // RowBuffer, writes only its own cell, may fetch and use auxMatcher_ freely, may
 // change the pattern of itemMatcher_ but never its subject.
-using FieldExtractor = void (CollectionEngine::*)();
+using FieldExtractor = Task<> (CollectionEngine::*)();
+
+// Where an engine's pages come from while several items are in flight.
+class FetchDriver {
+ public:
+  virtual ~FetchDriver() = default;
+  // Asks for url for a step that waits: true when the result is in *out at
+  // once (the step goes on), false when `then` is resumed once it is.
+  virtual bool Request(std::string url, FetchResult* out, std::coroutine_handle<> then) = 0;
+};
 
 // The optional fields read from the item and shop pages: SoldIn30Days to ShopPromotionLink.
 inline constexpr std::size_t kPageExtractorCount = Index(ItemField::ShopPromotionLink) - Index(kFirstOptionalField) + 1;
@@ -67,6 +83,8 @@ class CollectionEngine {
   // whose stop silences the log, and the number of the item in progress.
   void SetRunControl(const RunControl* control) { control_ = control; }
   void SetItemNumber(int number) { itemNumber_ = number; }
+  // Pages come through driver from now on (nullptr: from the fetcher).
+  void SetFetchDriver(FetchDriver* driver) { driver_ = driver; }
 
   // The whole run (see RunCollection).
   // Fetches pages firstPage .. pages (a continued run starts after page 1).
@@ -78,30 +96,34 @@ class CollectionEngine {
   // Fills fields 0 to 10 of the RowBuffer from one item block and fetches the
   // promotion code. False as soon as one of the eight field patterns fails;
   // the row must not be kept then.
-  bool ParseItemBlock(const std::string& block, const std::string& pid);
+  bool ParseItemBlock(const std::string& block, const std::string& pid) {
+    return RunToEnd(ParseItemBlockStep(block, pid));
+  }
+  Task<bool> ParseItemBlockStep(std::string block, std::string pid);
   // The item-page group entry, then the shop-page group entry.
-  void RunDetailGroups();
+  void RunDetailGroups() { RunToEnd(DetailGroupsStep()); }
+  Task<> DetailGroupsStep();
   // Fetches the item page (field 8) into itemMatcher_, then fields 11 to 21.
-  void RunItemPageGroup();
+  Task<> RunItemPageGroup();
   // Fetches the shop promotion list for the shop id of field 9 into itemMatcher_,
   // then fields 20 to 23.
-  void RunShopPageGroup();
+  Task<> RunShopPageGroup();
 
   // The thirteen extractors, fields 11 to 23.
-  void ExtractVolume();
-  void ExtractType();
-  void ExtractService();
-  void ExtractDesc();
-  void ExtractPropsStr();
-  void ExtractPayment();
-  void ExtractShopScore();
-  void ExtractEvaluation();
-  void ExtractGoods();
-  void ExtractShopCredit();
-  void ExtractItemLocation();
-  void ExtractShopName();
-  void ExtractShopClickUrl();
-  void NoOp() {}
+  Task<> ExtractVolume();
+  Task<> ExtractType();
+  Task<> ExtractService();
+  Task<> ExtractDesc();
+  Task<> ExtractPropsStr();
+  Task<> ExtractPayment();
+  Task<> ExtractShopScore();
+  Task<> ExtractEvaluation();
+  Task<> ExtractGoods();
+  Task<> ExtractShopCredit();
+  Task<> ExtractItemLocation();
+  Task<> ExtractShopName();
+  Task<> ExtractShopClickUrl();
+  Task<> NoOp() { co_return; }
 
   // Makes page the subject of itemMatcher_, as a page group does before calling
   // its extractors.
@@ -120,9 +142,28 @@ class CollectionEngine {
   std::string HostPattern(HostKind kind, const std::string& rest) const;
   // Replaces every "mm_.*_\d_\d" in text by the PID, using auxMatcher_.
   std::string ReplacePid(std::string text);
+  // The answer at url, from the driver or the fetcher.
+  class PageAwaiter {
+   public:
+    PageAwaiter(CollectionEngine& engine, std::string url) : engine_(engine), url_(std::move(url)) {}
+    bool await_ready();
+    // Suspends unless the driver had the answer at once.
+    bool await_suspend(std::coroutine_handle<> then) {
+      return !engine_.driver_->Request(std::move(url_), &result_, then);
+    }
+    FetchResult await_resume() { return std::move(result_); }
+
+   private:
+    CollectionEngine& engine_;
+    std::string url_;
+    FetchResult result_;
+  };
+  PageAwaiter Page(std::string url) { return PageAwaiter(*this, std::move(url)); }
+  // The body at url, empty on a failure.
+  Task<std::string> PageBody(std::string url);
   // Fetches url; a failure (other than after a stop) goes to the run log as
   // a failure of this step of the current item.
-  std::string FetchStep(const std::string& url, RunStep step);
+  Task<std::string> FetchStep(std::string url, RunStep step);
   void LogFailure(RunStep step, const std::string& address, RunFailure failure, long status = 0,
                   RunFallback fallback = RunFallback::None);
 
@@ -130,6 +171,7 @@ class CollectionEngine {
   std::string pid_;
   std::vector<ColumnHeader> columns_;
   PageFetcher& fetcher_;
+  FetchDriver* driver_ = nullptr;
 
   Matcher pageMatcher_;  // page matcher: the whole result page
   Matcher itemMatcher_;  // item matcher: item block, promotion code, group page

@@ -34,23 +34,25 @@ constexpr std::string_view kLinkTextPattern = R"re(>([^a-z]*?)</a>)re";
 }  // namespace
 
 // Field 11 30天售出.
-void CollectionEngine::ExtractVolume() {
+Task<> CollectionEngine::ExtractVolume() {
   static const LinePattern pattern{Gbk(R"re(30天售出.*<em>(\d*?)</em>)re"), {Gbk("30天售出"), "<em>", "</em>"}};
   static const std::string pieces = Gbk(" 件");
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
   Cell(ItemField::SoldIn30Days) = (match ? (*match)[1] : std::string("0")) + pieces;
+  co_return;
 }
 
 // Field 12 宝贝类型.
-void CollectionEngine::ExtractType() {
+Task<> CollectionEngine::ExtractType() {
   static const LinePattern pattern{Gbk(R"re(宝贝类型.*<em>(.*?)</em>)re"), {Gbk("宝贝类型"), "<em>", "</em>"}};
   static const std::string brandNew = Gbk("全新");
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
   Cell(ItemField::ItemType) = match ? (*match)[1] : brandNew;
+  co_return;
 }
 
 // Field 13 其他服务.
-void CollectionEngine::ExtractService() {
+Task<> CollectionEngine::ExtractService() {
   static const std::string blockPattern = Gbk(R"re(<span>特色服务[\s\S]*?</li>)re");
   const std::string& page = itemMatcher_.Subject();
   std::string& cell = Cell(ItemField::OtherServices);
@@ -69,22 +71,24 @@ void CollectionEngine::ExtractService() {
     }
   }
   if (!cell.empty() && cell.back() == ',') cell.pop_back();
+  co_return;
 }
 
 // Field 14 商品描述.
-void CollectionEngine::ExtractDesc() {
+Task<> CollectionEngine::ExtractDesc() {
   itemMatcher_.SetPattern("(http://" + hosts_.Get(HostKind::Description) + R"re(.*?)['"])re");
-  if (!itemMatcher_.Match()) return;
-  auxMatcher_.SetSubject(fetcher_.FetchPage(itemMatcher_.Group(1)));
+  if (!itemMatcher_.Match()) co_return;
+  std::string desc = co_await PageBody(itemMatcher_.Group(1));
+  auxMatcher_.SetSubject(std::move(desc));
   auxMatcher_.SetPattern(R"re(\n|var desc='|';)re");
   auxMatcher_.ReplaceAll("");
   Cell(ItemField::Description) = auxMatcher_.Subject();
 }
 
 // Field 15 商品属性.
-void CollectionEngine::ExtractPropsStr() {
+Task<> CollectionEngine::ExtractPropsStr() {
   itemMatcher_.SetPattern(R"re("attributes-list[\s\S]*?</ul>)re");
-  if (!itemMatcher_.Match()) return;
+  if (!itemMatcher_.Match()) co_return;
   std::string list = itemMatcher_.Group(0);
   std::string withoutSpaces;
   withoutSpaces.reserve(list.size());
@@ -103,9 +107,9 @@ void CollectionEngine::ExtractPropsStr() {
 }
 
 // Field 16 付款方式.
-void CollectionEngine::ExtractPayment() {
+Task<> CollectionEngine::ExtractPayment() {
   itemMatcher_.SetPattern(R"re(J_PayMethods[\s\S]*?</ul>)re");
-  if (!itemMatcher_.Match()) return;
+  if (!itemMatcher_.Match()) co_return;
   auxMatcher_.SetPattern(kLinkTextPattern);
   auxMatcher_.SetSubject(itemMatcher_.Group(0));
   std::string& cell = Cell(ItemField::PaymentMethods);
@@ -114,12 +118,12 @@ void CollectionEngine::ExtractPayment() {
 }
 
 // Field 17 店铺评分.
-void CollectionEngine::ExtractShopScore() {
+Task<> CollectionEngine::ExtractShopScore() {
   static const std::string entryPattern =
       Gbk(R"re(<li>\s*(.*?)：<a.*?title="(.*?)">[\s\S]*?<b.*>(.*?)</b>.*?>(.*?)</em>)re");
   static const std::string peers = Gbk("同行:");
   itemMatcher_.SetPattern(R"re(class="compare([\s\S]*?)</ul>)re");
-  if (!itemMatcher_.Match()) return;
+  if (!itemMatcher_.Match()) co_return;
   auxMatcher_.SetPattern(entryPattern);
   auxMatcher_.SetSubject(itemMatcher_.Group(0));
   std::string& cell = Cell(ItemField::ShopRating);
@@ -132,15 +136,16 @@ void CollectionEngine::ExtractShopScore() {
 }
 
 // Field 18 评价详情.
-void CollectionEngine::ExtractEvaluation() {
+Task<> CollectionEngine::ExtractEvaluation() {
   auxMatcher_.SetPattern(R"re(id=(\d*).*id=(\d*))re");
   auxMatcher_.SetSubject(Cell(ItemField::ItemUrl) + "|" + Cell(ItemField::ShopUrl));
-  if (!auxMatcher_.Match()) return;
+  if (!auxMatcher_.Match()) co_return;
   const std::string item = auxMatcher_.Group(1);
   const std::string seller = auxMatcher_.Group(2);
-  auxMatcher_.SetSubject(
-      fetcher_.FetchPage(Url(HostKind::Rating, "/detail_rate.htm?userNumId=" + seller + "&auctionNumId=" + item +
-                                                   "&showContent=1&currentPage=1")));
+  std::string ratings =
+      co_await PageBody(Url(HostKind::Rating, "/detail_rate.htm?userNumId=" + seller + "&auctionNumId=" + item +
+                                                  "&showContent=1&currentPage=1"));
+  auxMatcher_.SetSubject(std::move(ratings));
 
   std::string& cell = Cell(ItemField::ReviewDetails);
   cell = ReviewTableHead(Cell(ItemField::Title));
@@ -158,10 +163,10 @@ void CollectionEngine::ExtractEvaluation() {
 }
 
 // Field 19 好评率.
-void CollectionEngine::ExtractGoods() {
+Task<> CollectionEngine::ExtractGoods() {
   if (Contains(itemMatcher_.Subject(), "mlogo")) {
     Cell(ItemField::PositiveRate) = "100.00 %";
-    return;
+    co_return;
   }
   static const LinePattern pattern{R"re(goodrate.*</span>(.*?)%</li>)re", {"goodrate", "</span>", "%</li>"}};
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
@@ -169,53 +174,55 @@ void CollectionEngine::ExtractGoods() {
 }
 
 // Field 20 掌柜信用: written only while empty.
-void CollectionEngine::ExtractShopCredit() {
+Task<> CollectionEngine::ExtractShopCredit() {
   std::string& cell = Cell(ItemField::ShopCredit);
-  if (!cell.empty()) return;
+  if (!cell.empty()) co_return;
   const std::string& page = itemMatcher_.Subject();
   if (Contains(page, "mlogo") || Contains(page, "order_mall")) {
     cell = Url(HostKind::Asset, "/sys/common/icon/trade/order_mall.png");  // MallIconUrl
-    return;
+    co_return;
   }
   itemMatcher_.SetPattern(HostPattern(HostKind::RankIcon, R"re(/newrank/s_.*?\.gif)re"));
   if (itemMatcher_.Match()) cell = itemMatcher_.Group(0);
 }
 
 // Field 21 所在地区: written only while empty.
-void CollectionEngine::ExtractItemLocation() {
+Task<> CollectionEngine::ExtractItemLocation() {
   // LocationPatterns; the first and the third stay within a line.
   static const LinePattern first{Gbk(R"re(所在地区.*<em>(.*?)<)re"), {Gbk("所在地区"), "<em>", "<"}};
   static const std::string second = R"re(class="locus"[\s\S]*?</label>\s*(.*"?)\s)re";
   static const LinePattern third{Gbk(R"re(掌柜地址.*>(.*?)</li>)re"), {Gbk("掌柜地址"), ">", "</li>"}};
   std::string& cell = Cell(ItemField::Location);
-  if (!cell.empty()) return;
+  if (!cell.empty()) co_return;
   if (const auto match = FirstLineMatch(lineMatcher_, first, itemMatcher_.Subject())) {
     cell = (*match)[1];
-    return;
+    co_return;
   }
   itemMatcher_.SetPattern(second);
   if (itemMatcher_.Match()) {
     cell = itemMatcher_.Group(1);
-    return;
+    co_return;
   }
   if (const auto match = FirstLineMatch(lineMatcher_, third, itemMatcher_.Subject())) cell = (*match)[1];
 }
 
 // Field 22 店铺名称.
-void CollectionEngine::ExtractShopName() {
+Task<> CollectionEngine::ExtractShopName() {
   static const LinePattern pattern{R"re(shop_bg_top">.*>(.*?)</a>)re", {"shop_bg_top\">", ">", "</a>"}};
   if (const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject()))
     Cell(ItemField::ShopName) = (*match)[1];
+  co_return;
 }
 
 // Field 23 店铺推广链接.
-void CollectionEngine::ExtractShopClickUrl() {
+Task<> CollectionEngine::ExtractShopClickUrl() {
   itemMatcher_.SetPattern(HostPattern(HostKind::Affiliate, R"re(/spreader/gen_shop_prom_code.htm\?pid=\d*)re"));
-  if (!itemMatcher_.Match()) return;
-  auxMatcher_.SetSubject(fetcher_.FetchPage(itemMatcher_.Group(0)));
+  if (!itemMatcher_.Match()) co_return;
+  std::string codePage = co_await PageBody(itemMatcher_.Group(0));
+  auxMatcher_.SetSubject(std::move(codePage));
   static const LinePattern pattern{R"re(var.*click.*'(.*?)')re", {"var", "click", "'", "'"}};
   const auto match = FirstLineMatch(lineMatcher_, pattern, auxMatcher_.Subject());
-  if (!match) return;
+  if (!match) co_return;
   Cell(ItemField::ShopPromotionLink) = ReplacePid((*match)[1]);
 }
 

@@ -1,26 +1,25 @@
 #include "core/collect/ParallelCollection.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/collect/CollectionEngine.h"
+#include "core/collect/Task.h"
 #include "core/text/Matcher.h"
 
 namespace quellix {
 namespace {
 
-// How often a waiting thread looks at the stop flags, which are set without a
-// notification.
+// How long one wait for the transfers lasts before the flags are looked at
+// again (they are set without a notification).
 constexpr std::chrono::milliseconds kFlagPoll{50};
 
 enum class ItemState { Pending, Row, Skipped, NoParse, Failed };
@@ -31,246 +30,289 @@ struct ItemResult {
   bool beforeStop = false;  // finished before a stop was asked for: whole
 };
 
-// The blocks of the page in progress and what became of them, shared by the
-// calling thread and the workers under one mutex. Workers wait on one
-// condition (a block to take), the calling thread on another (a result); a
-// finished item wakes the calling thread only when it waits for that item,
-// and the check before each request reads one atomic word, not the mutex.
-class ItemBoard {
+class RunLoop;
+
+// An engine and the item it works on; its pages come through the loop.
+class Slot final : public FetchDriver {
  public:
+  explicit Slot(RunLoop& loop) : loop_(loop) {}
+  bool Request(std::string url, FetchResult* out, std::coroutine_handle<> then) override;
+
+  std::unique_ptr<CollectionEngine> engine;
+  Task<> job;  // the item in progress, while busy
+  bool busy = false;
+  std::size_t page = 0;
+  std::size_t item = 0;
+
+ private:
+  RunLoop& loop_;
+};
+
+// The run's one thread: the engines' items as coroutines, their requests in
+// one FetchQueue, and the blocks and results of the page in progress.
+class RunLoop {
+ public:
+  RunLoop(const CollectionSetup& setup, ShopPageCache& pages, RunControl& control, int workers, RunLog* log)
+      : setup_(setup), pages_(pages), control_(control), log_(log), queue_(pages.Inner().MakeQueue()) {
+    for (int i = 0; i < workers; ++i) {
+      auto slot = std::make_unique<Slot>(*this);
+      slot->engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, pages);
+      slot->engine->SetRunLog(log);
+      slot->engine->SetRunControl(&control);
+      slot->engine->SetFetchDriver(slot.get());
+      slots_.push_back(std::move(slot));
+    }
+  }
+
   // A new page: its blocks, none begun; firstItem is the run's number of its
   // first item, pageUrl its address (for the log).
   void Post(std::vector<std::string> blocks, int firstItem, std::string pageUrl) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++page_;
-      firstItem_ = firstItem;
-      pageUrl_ = std::move(pageUrl);
-      results_.assign(blocks.size(), ItemResult{});
-      begun_.assign(blocks.size(), false);
-      blocks_ = std::move(blocks);
-      next_ = 0;
-      limit_ = blocks_.size();
-      PublishWindow();
-    }
-    workAvailable_.notify_all();
+    ++page_;
+    firstItem_ = firstItem;
+    pageUrl_ = std::move(pageUrl);
+    results_.assign(blocks.size(), ItemResult{});
+    begun_.assign(blocks.size(), false);
+    blocks_ = std::move(blocks);
+    next_ = 0;
+    limit_ = blocks_.size();
   }
 
-  // No block at or after `item` of this page is begun any more.
+  // No block at or after `item` of this page is begun any more, and their
+  // requests are not made.
   void Cut(std::size_t item) {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (item < limit_) limit_ = item;
-    PublishWindow();
   }
 
-  void Quit() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      PublishWindow();
-    }
-    workAvailable_.notify_all();
-    resultReady_.notify_all();
-  }
+  // Drives the run until the result of `item` is known. Gives nothing
+  // (Pending) when the run is aborted, or stopped before the item was begun;
+  // a begun item is waited for after a stop too (its requests fail at once).
+  // Nothing is handed over while the run is paused.
+  ItemResult Await(std::size_t item);
 
-  // Worker: the next block to work on; false when the run is over.
-  bool Take(const RunControl& control, std::size_t* page, std::size_t* item, std::string* block, int* number,
-            std::string* pageUrl) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (quit_) return false;
-      if (next_ < limit_ && !control.StopRequested()) break;
-      workAvailable_.wait_for(lock, kFlagPoll);
-    }
-    *page = page_;
-    *item = next_++;
-    begun_[*item] = true;
-    *block = blocks_[*item];
-    *number = firstItem_ + static_cast<int>(*item);
-    *pageUrl = pageUrl_;
-    return true;
-  }
-
-  // Worker: whether the block is still wanted (its requests are made).
-  bool Wanted(std::size_t page, std::size_t item) const {
-    const std::uint64_t window = window_.load(std::memory_order_acquire);
-    return page == (window >> 32) && item < (window & 0xffffffffU);
-  }
-
-  void Finish(std::size_t page, std::size_t item, ItemResult result) {
-    bool awaited = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (page != page_ || item >= results_.size()) return;
-      results_[item] = std::move(result);
-      awaited = item == awaited_;
-    }
-    if (awaited) resultReady_.notify_one();
-  }
-
-  // Calling thread: waits for the result of `item`. Gives nothing (Pending)
-  // when the run is aborted, or stopped before the item was begun; a begun
-  // item is waited for after a stop too (its requests fail at once).
-  ItemResult Await(std::size_t item, const RunControl& control, const StopFlags& flags) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (results_[item].state != ItemState::Pending) return std::move(results_[item]);
-      if (flags.abortRequested.load()) return {};
-      if (control.StopRequested() && !begun_[item]) return {};
-      awaited_ = item;
-      resultReady_.wait_for(lock, kFlagPoll);
-      awaited_ = kNothingAwaited;
-    }
-  }
+  bool Request(Slot& slot, std::string url, FetchResult* out, std::coroutine_handle<> then);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable workAvailable_;  // workers wait here
-  std::condition_variable resultReady_;    // the calling thread waits here
+  // A request of a waiting step.
+  struct Asked {
+    Slot* slot = nullptr;
+    std::string url;
+    FetchResult* out = nullptr;
+    std::coroutine_handle<> then;
+  };
+
+  bool Wanted(std::size_t page, std::size_t item) const { return page == page_ && item < limit_; }
+  // Asks the queue (or the shop pages) for a request; true when its result
+  // is there at once.
+  bool Send(Asked asked);
+  void OnEnded(FetchQueue::Ended ended);
+  // Requests held while the run was paused go out now.
+  void ReleaseHeld();
+  void StartItems();
+  Task<> ItemJob(Slot* slot, std::string block, int number);
+  // Goes on with the steps whose page came.
+  void ResumeReady();
+  // Waits a while for pages (or, paused with nothing in flight, for the
+  // run to resume).
+  void Drive();
+
+  const CollectionSetup& setup_;
+  ShopPageCache& pages_;
+  RunControl& control_;
+  RunLog* log_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::unique_ptr<FetchQueue> queue_;  // declared after the slots: its transfers end first
+
   std::size_t page_ = 0;
   int firstItem_ = 1;
   std::string pageUrl_;
   std::vector<std::string> blocks_;
   std::vector<ItemResult> results_;
   std::vector<bool> begun_;
-  // The page and the items still wanted, as Wanted reads them: the page
-  // number in the high half, the limit (0 after Quit) in the low half.
-  // Written under the mutex.
-  void PublishWindow() {
-    const std::uint64_t limit = quit_ ? 0 : static_cast<std::uint64_t>(limit_);
-    window_.store((static_cast<std::uint64_t>(page_) << 32) | limit, std::memory_order_release);
-  }
-
-  static constexpr std::size_t kNothingAwaited = static_cast<std::size_t>(-1);
-
   std::size_t next_ = 0;
   std::size_t limit_ = 0;
-  bool quit_ = false;
-  std::size_t awaited_ = kNothingAwaited;  // the item the calling thread waits for
-  std::atomic<std::uint64_t> window_{0};
+
+  std::uint64_t lastTag_ = 0;
+  std::unordered_map<std::uint64_t, Asked> inFlight_;
+  // Shop pages in flight, with the later requests for the same page.
+  std::unordered_map<std::string, std::vector<Asked>> shopWaiters_;
+  std::vector<Asked> held_;                     // asked for while paused
+  std::vector<std::coroutine_handle<>> ready_;  // steps whose page came
+  std::vector<FetchQueue::Ended> ended_;        // reused by every wait
 };
 
-// What a worker's engine fetches through: no request starts while the run is
-// paused, and none for a block the run no longer wants.
-class WorkerFetcher final : public PageFetcher {
- public:
-  WorkerFetcher(PageFetcher& inner, RunControl& control, ItemBoard& board)
-      : inner_(inner), control_(control), board_(board) {}
+bool Slot::Request(std::string url, FetchResult* out, std::coroutine_handle<> then) {
+  return loop_.Request(*this, std::move(url), out, then);
+}
 
-  void SetItem(std::size_t page, std::size_t item) {
-    page_ = page;
-    item_ = item;
+bool RunLoop::Request(Slot& slot, std::string url, FetchResult* out, std::coroutine_handle<> then) {
+  if (!Wanted(slot.page, slot.item)) {
+    *out = FetchResult{};
+    out->error = FetchError::Stopped;
+    return true;
   }
-
-  std::string FetchPage(const std::string& url) override {
-    FetchResult result = Fetch(url);
-    return result.Ok() ? std::move(result.body) : std::string();
+  Asked asked{&slot, std::move(url), out, then};
+  if (control_.IsPaused()) {
+    held_.push_back(std::move(asked));
+    return false;
   }
+  return Send(std::move(asked));
+}
 
-  FetchResult Fetch(const std::string& url) override {
-    control_.WaitWhilePaused();
-    if (!board_.Wanted(page_, item_)) {
-      FetchResult dropped;
-      dropped.error = FetchError::Stopped;
-      return dropped;
+bool RunLoop::Send(Asked asked) {
+  if (ShopPageCache::IsShopPage(asked.url)) {
+    std::string kept;
+    if (pages_.Find(asked.url, &kept)) {
+      *asked.out = FetchResult{};
+      asked.out->body = std::move(kept);
+      return true;
     }
-    return inner_.Fetch(url);
+    const auto [waiters, first] = shopWaiters_.try_emplace(asked.url);
+    if (!first) {
+      // The page is on its way for another item.
+      waiters->second.push_back(std::move(asked));
+      return false;
+    }
   }
+  const std::uint64_t tag = ++lastTag_;
+  queue_->Start(asked.url, tag);
+  inFlight_.emplace(tag, std::move(asked));
+  return false;
+}
 
- private:
-  PageFetcher& inner_;
-  RunControl& control_;
-  ItemBoard& board_;
-  std::size_t page_ = 0;
-  std::size_t item_ = 0;
-};
-
-struct Worker {
-  std::unique_ptr<WorkerFetcher> fetcher;
-  std::unique_ptr<CollectionEngine> engine;
-};
-
-void WorkOn(ItemBoard& board, Worker& worker, RunControl& control, const std::string& pid, RunLog* log) {
-  std::size_t page = 0;
-  std::size_t item = 0;
-  std::string block;
-  std::string pageUrl;
-  int number = 0;
-  for (;;) {
-    try {
-      if (!board.Take(control, &page, &item, &block, &number, &pageUrl)) return;
-    } catch (...) {
-      return;
+void RunLoop::OnEnded(FetchQueue::Ended ended) {
+  const auto found = inFlight_.find(ended.tag);
+  if (found == inFlight_.end()) return;
+  Asked asked = std::move(found->second);
+  inFlight_.erase(found);
+  if (ShopPageCache::IsShopPage(asked.url)) {
+    pages_.Store(asked.url, ended.result);
+    std::vector<Asked> waiters;
+    if (const auto entry = shopWaiters_.find(asked.url); entry != shopWaiters_.end()) {
+      waiters = std::move(entry->second);
+      shopWaiters_.erase(entry);
     }
-    worker.fetcher->SetItem(page, item);
-    ItemResult result;
-    try {
-      CollectionEngine& engine = *worker.engine;
-      engine.ClearRowBuffer();
-      engine.SetItemNumber(number);
-      if (HasOverlongLine(block)) {
-        // Too large to search: this item is left out, the others stay.
-        if (log != nullptr && !control.StopRequested()) {
-          log->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl, RunFailure::TooLarge, 0, RunFallback::None});
-        }
-        result.state = ItemState::Skipped;
-      } else if (!engine.ParseItemBlock(block, pid)) {
-        if (log != nullptr && !control.StopRequested() && board.Wanted(page, item)) {
-          log->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl, RunFailure::NotParsed, 0, RunFallback::None});
-        }
-        result.state = ItemState::NoParse;
-      } else {
-        engine.RunDetailGroups();
-        result.cells = std::move(engine.Cells());  // cleared before the next item
-        result.state = ItemState::Row;
-      }
-    } catch (...) {
-      result.state = ItemState::Failed;
+    for (Asked& waiter : waiters) {
+      const std::coroutine_handle<> then = waiter.then;
+      // A failed page is asked for again by the next one waiting for it.
+      if (Send(std::move(waiter))) ready_.push_back(then);
     }
-    result.beforeStop = !control.StopRequested();
-    board.Finish(page, item, std::move(result));
+  }
+  *asked.out = std::move(ended.result);
+  ready_.push_back(asked.then);
+}
+
+void RunLoop::ReleaseHeld() {
+  std::vector<Asked> held = std::move(held_);
+  held_.clear();
+  for (Asked& asked : held) {
+    const std::coroutine_handle<> then = asked.then;
+    if (!Wanted(asked.slot->page, asked.slot->item)) {
+      *asked.out = FetchResult{};
+      asked.out->error = FetchError::Stopped;
+      ready_.push_back(then);
+    } else if (Send(std::move(asked))) {
+      ready_.push_back(then);
+    }
   }
 }
 
-// The worker threads; ends the board and joins them when it goes.
-class WorkerThreads {
- public:
-  explicit WorkerThreads(ItemBoard& board) : board_(board) {}
-  ~WorkerThreads() {
-    board_.Quit();
-    for (std::thread& thread : threads_) thread.join();
+void RunLoop::StartItems() {
+  for (const auto& slot : slots_) {
+    if (next_ >= limit_ || control_.IsPaused() || control_.StopRequested()) return;
+    if (slot->busy) continue;
+    slot->busy = true;
+    slot->page = page_;
+    slot->item = next_;
+    begun_[next_] = true;
+    const int number = firstItem_ + static_cast<int>(next_);
+    slot->job = ItemJob(slot.get(), std::move(blocks_[next_]), number);
+    ++next_;
+    slot->job.Start();
   }
-  WorkerThreads(const WorkerThreads&) = delete;
-  WorkerThreads& operator=(const WorkerThreads&) = delete;
+}
 
-  void Start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+Task<> RunLoop::ItemJob(Slot* slot, std::string block, int number) {
+  const std::size_t page = slot->page;
+  const std::size_t item = slot->item;
+  ItemResult result;
+  try {
+    CollectionEngine& engine = *slot->engine;
+    engine.ClearRowBuffer();
+    engine.SetItemNumber(number);
+    if (HasOverlongLine(block)) {
+      // Too large to search: this item is left out, the others stay.
+      if (log_ != nullptr && !control_.StopRequested()) {
+        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::TooLarge, 0, RunFallback::None});
+      }
+      result.state = ItemState::Skipped;
+    } else if (!co_await engine.ParseItemBlockStep(std::move(block), setup_.pid)) {
+      if (log_ != nullptr && !control_.StopRequested() && Wanted(page, item)) {
+        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::NotParsed, 0, RunFallback::None});
+      }
+      result.state = ItemState::NoParse;
+    } else {
+      co_await engine.DetailGroupsStep();
+      result.cells = std::move(engine.Cells());  // cleared before the next item
+      result.state = ItemState::Row;
+    }
+  } catch (...) {
+    result.state = ItemState::Failed;
+  }
+  result.beforeStop = !control_.StopRequested();
+  if (page == page_ && item < results_.size()) results_[item] = std::move(result);
+  slot->busy = false;  // its next item replaces this coroutine
+}
 
- private:
-  ItemBoard& board_;
-  std::vector<std::thread> threads_;
-};
+void RunLoop::ResumeReady() {
+  while (!ready_.empty()) {
+    std::vector<std::coroutine_handle<>> now = std::move(ready_);
+    ready_.clear();
+    for (std::coroutine_handle<> step : now) step.resume();
+  }
+}
+
+void RunLoop::Drive() {
+  const bool paused = control_.IsPaused();
+  if (paused && queue_->Unfinished() == 0) {
+    // Held here, with nothing in flight, until resumed or stopped.
+    control_.WaitWhilePaused();
+    ReleaseHeld();
+    return;
+  }
+  if (!paused && !held_.empty()) return ReleaseHeld();
+  if (queue_->Unfinished() == 0) {
+    // Every step waits, and for nothing: a fault of the loop, not of the site.
+    throw std::logic_error("the run waits for no request");
+  }
+  ended_.clear();
+  queue_->Wait(kFlagPoll, ended_);
+  for (FetchQueue::Ended& ended : ended_) OnEnded(std::move(ended));
+}
+
+ItemResult RunLoop::Await(std::size_t item) {
+  for (;;) {
+    StartItems();
+    ResumeReady();
+    const bool settled = results_[item].state != ItemState::Pending || control_.Flags().abortRequested.load() ||
+                         (control_.StopRequested() && !begun_[item]);
+    if (settled && !control_.IsPaused()) {
+      if (results_[item].state != ItemState::Pending) return std::move(results_[item]);
+      return {};
+    }
+    Drive();
+  }
+}
 
 }  // namespace
 
-RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink,
+RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pages, CollectionSink& sink,
                                  RunControl& control, int workers, RunLog* log) {
   int rows = 0;
   int skipped = 0;
   try {
     const int firstPage = setup.firstPage < 1 ? 1 : setup.firstPage;
     sink.RunStarted(kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
-    ItemBoard board;
-    std::vector<Worker> team(static_cast<std::size_t>(workers));
-    for (Worker& worker : team) {
-      worker.fetcher = std::make_unique<WorkerFetcher>(fetcher, control, board);
-      worker.engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, *worker.fetcher);
-      worker.engine->SetRunLog(log);
-      worker.engine->SetRunControl(&control);
-    }
-    WorkerThreads threads(board);
-    for (Worker& worker : team) {
-      threads.Start([&board, &worker, &control, &setup, log] { WorkOn(board, worker, control, setup.pid, log); });
-    }
+    RunLoop loop(setup, pages, control, workers, log);
 
     Matcher pageMatcher(kItemBlockPattern);
     for (int page = firstPage; page <= setup.pages; ++page) {
@@ -278,9 +320,9 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
       if (control.StopRequested()) break;
       const std::string pageUrl = setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
       if (log == nullptr) {
-        pageMatcher.SetSubject(fetcher.FetchPage(pageUrl));
+        pageMatcher.SetSubject(pages.FetchPage(pageUrl));
       } else {
-        LoggedFetch fetched = FetchForLog(fetcher, pageUrl);
+        LoggedFetch fetched = FetchForLog(pages, pageUrl);
         if (fetched.body.empty() && !control.StopRequested()) {
           log->Add(RunLogEntry{0, RunStep::ResultPage, pageUrl, fetched.failure, fetched.status, RunFallback::None});
         }
@@ -290,13 +332,12 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
       std::vector<std::string> blocks;
       while (pageMatcher.MatchNext()) blocks.push_back(pageMatcher.Group(0));
       const std::size_t count = blocks.size();
-      board.Post(std::move(blocks), rows + skipped + 1, pageUrl);
+      loop.Post(std::move(blocks), rows + skipped + 1, pageUrl);
 
       int added = 0;
       bool ended = false;
       for (std::size_t item = 0; item < count; ++item) {
-        control.WaitWhilePaused();
-        ItemResult result = board.Await(item, control, control.Flags());
+        ItemResult result = loop.Await(item);
         if (log != nullptr && result.state != ItemState::Pending) log->CountItem();
         if (result.state == ItemState::Skipped) {
           ++skipped;
@@ -306,7 +347,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, PageFetcher& fetc
         if (result.state != ItemState::Row) {
           // Not begun before a stop, aborted, not parsed (the rest of the
           // page is skipped) or failed (the run ends quietly).
-          board.Cut(item);
+          loop.Cut(item);
           ended = result.state != ItemState::NoParse;
           break;
         }

@@ -230,32 +230,34 @@ std::string RunLog::Text() const {
 }
 
 LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url) {
-  LoggedFetch fetched;
   try {
-    FetchResult result = fetcher.Fetch(url);
-    fetched.status = result.status;
-    if (result.Ok()) {
-      fetched.body = std::move(result.body);
-      fetched.failure = RunFailure::NotParsed;
-      return fetched;
-    }
-    switch (result.error) {
-      case FetchError::TimedOut:
-        fetched.failure = RunFailure::TimedOut;
-        break;
-      case FetchError::TooLarge:
-        fetched.failure = RunFailure::TooLarge;
-        break;
-      case FetchError::None:
-        fetched.failure = RunFailure::Status;
-        break;
-      default:
-        fetched.failure = RunFailure::Failed;
-        break;
-    }
+    return LoggedFrom(fetcher.Fetch(url));
   } catch (...) {
-    fetched.body.clear();
-    fetched.failure = RunFailure::Failed;
+    return LoggedFetch{};
+  }
+}
+
+LoggedFetch LoggedFrom(FetchResult result) {
+  LoggedFetch fetched;
+  fetched.status = result.status;
+  if (result.Ok()) {
+    fetched.body = std::move(result.body);
+    fetched.failure = RunFailure::NotParsed;
+    return fetched;
+  }
+  switch (result.error) {
+    case FetchError::TimedOut:
+      fetched.failure = RunFailure::TimedOut;
+      break;
+    case FetchError::TooLarge:
+      fetched.failure = RunFailure::TooLarge;
+      break;
+    case FetchError::None:
+      fetched.failure = RunFailure::Status;
+      break;
+    default:
+      fetched.failure = RunFailure::Failed;
+      break;
   }
   return fetched;
 }

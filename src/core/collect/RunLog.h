@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace quellix {
+#include "core/fetch/PageFetcher.h"
 
-class PageFetcher;
+namespace quellix {
 
 // The page or step that failed.
 enum class RunStep {
@@ -98,5 +98,7 @@ struct LoggedFetch {
 // status, too large; an empty answer is NotParsed), as far as the fetcher
 // knows it (PageFetcher::Fetch). Never throws.
 LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url);
+// The same for a result already fetched.
+LoggedFetch LoggedFrom(FetchResult result);
 
 }  // namespace quellix

@@ -63,6 +63,24 @@ FetchResult ShopPageCache::Fetch(const std::string& url) {
   return result;
 }
 
+bool ShopPageCache::Find(const std::string& url, std::string* body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = pages_.find(url);
+  if (found == pages_.end()) return false;
+  *body = found->second;
+  return true;
+}
+
+void ShopPageCache::Store(const std::string& url, const FetchResult& result) {
+  if (!result.Ok() || result.body.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    Keep(url, result.body);
+  } catch (...) {
+    // Out of memory: the page is simply not kept.
+  }
+}
+
 void ShopPageCache::Keep(const std::string& url, const std::string& body) {
   if (body.size() > kMaxBytes) return;
   while (!order_.empty() && (order_.size() >= kMaxEntries || bytes_ + body.size() > kMaxBytes)) {

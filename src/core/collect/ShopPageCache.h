@@ -38,6 +38,13 @@ class ShopPageCache final : public PageFetcher {
   // Whether url is one of the pages kept (its path, after the host).
   static bool IsShopPage(const std::string& url);
 
+  // For a run that makes its requests itself (several in flight on one
+  // thread): the fetcher behind the cache, the answer kept for url, and
+  // keeping a successful answer.
+  PageFetcher& Inner() { return inner_; }
+  bool Find(const std::string& url, std::string* body);
+  void Store(const std::string& url, const FetchResult& result);
+
  private:
   void Keep(const std::string& url, const std::string& body);
 

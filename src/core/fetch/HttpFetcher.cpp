@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -190,6 +191,26 @@ class HostGate {
     }
   }
 
+  // The same without waiting, for a thread that drives several requests:
+  // false, with the time to ask again in *retryAt, when the request must wait.
+  bool TryEnter(const std::string& host, Clock::time_point* retryAt) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Host& entry = hosts_[host];
+    const Clock::time_point now = Clock::now();
+    if (entry.active >= limit_) {
+      *retryAt = now + std::chrono::milliseconds(kPollMilliseconds);
+      return false;
+    }
+    if (entry.started && now < entry.lastStart + interval_) {
+      *retryAt = entry.lastStart + interval_;
+      return false;
+    }
+    ++entry.active;
+    entry.lastStart = now;
+    entry.started = true;
+    return true;
+  }
+
   void Leave(const std::string& host) {
     bool wake = false;
     {
@@ -222,23 +243,59 @@ class HostGate {
   std::map<std::string, Host> hosts_;
 };
 
-// One easy handle with the multi handle that drives it and the state of its
-// transfer in progress. Used by one thread at a time.
-class TransferSlot {
+// A multi handle with the sockets and the timer curl asks to watch. Its owner
+// waits on them and tells curl which socket is ready, which spares curl a
+// readiness check of its own before every read. Used by one thread at a time.
+class MultiDriver {
  public:
-  TransferSlot(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share) : flags_(flags), options_(options) {
+  MultiDriver() {
     multi_.reset(curl_multi_init());
+    if (!multi_) return;
+    ready_ = curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &MultiDriver::OnSocket) == CURLM_OK &&
+             curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+             curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &MultiDriver::OnTimer) == CURLM_OK &&
+             curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this) == CURLM_OK;
+  }
+
+  bool Ready() const { return ready_; }
+  CURLM* Get() const { return multi_.get(); }
+
+  // Lets curl act on what is due now (a handle just added sets the timer to
+  // now: this starts its transfer).
+  bool ActOnTimer() {
+    timerSet_ = false;
+    return curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running_) == CURLM_OK;
+  }
+  // Transfers curl still runs, as it told after it last acted.
+  int Running() const { return running_; }
+
+  // Waits up to `longest` for a watched socket or curl's timer and lets curl
+  // act on what happened; false when curl or the wait failed.
+  bool WaitAndAct(std::chrono::milliseconds longest);
+
+ private:
+  static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
+  static int OnTimer(CURLM*, long milliseconds, void* self);
+
+  // The sockets curl asked to watch and for what (CURL_POLL_IN/OUT/INOUT),
+  // and when its timer is due. Declared before multi_: curl reports the
+  // sockets it closes while the multi handle is cleaned up.
+  std::vector<std::pair<curl_socket_t, int>> watched_;
+  std::vector<pollfd> pollSet_;  // reused by every wait
+  bool timerSet_ = false;
+  Clock::time_point timerDue_;
+  MultiHandle multi_;  // holds the open connections between requests
+  int running_ = 0;
+  bool ready_ = false;
+};
+
+// One easy handle and the state of its transfer in progress. Used by one
+// thread at a time.
+class Transfer {
+ public:
+  Transfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share) : flags_(flags), options_(options) {
     easy_.reset(curl_easy_init());
-    if (!multi_ || !easy_) return;
-    // curl tells which sockets to watch and when its next timer is due; the
-    // slot waits on them itself and says which socket is ready, which spares
-    // curl a readiness check of its own before every read.
-    if (curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &TransferSlot::OnSocket) != CURLM_OK ||
-        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
-        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &TransferSlot::OnTimer) != CURLM_OK ||
-        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this) != CURLM_OK) {
-      return;
-    }
+    if (!easy_) return;
     HeaderList headers;
     curl_slist* list = curl_slist_append(nullptr, kAcceptHeader);
     if (list) headers.reset(list);
@@ -248,35 +305,28 @@ class TransferSlot {
     ready_ = Configure(share);
   }
 
-  FetchResult Fetch(const std::string& url);
+  bool Ready() const { return ready_; }
+  CURL* Easy() const { return easy_.get(); }
+
+  // Clears the state of the last transfer and sets the address.
+  bool Begin(const std::string& url);
+  // Whether the transfer in progress is to be given up, and why.
+  bool ShouldAbandon();
+  // The result of the transfer: finished with curl's code, or not finished
+  // (given up, or the multi handle failed).
+  FetchResult End(bool finished, CURLcode code, bool multiFailed);
 
  private:
   bool Configure(CURLSH* share);
-  // Whether the transfer in progress is to be given up, and why.
-  bool ShouldAbandon();
-
-  // Waits up to kPollMilliseconds for a watched socket or curl's timer and
-  // lets curl act on what happened; false when curl or the wait failed.
-  bool WaitAndAct(int* running);
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
-  static int OnTimer(CURLM*, long milliseconds, void* self);
 
   StopFlags& flags_;
   const HttpFetcherOptions& options_;
   HeaderList headers_;  // used by easy_; outlives it
-  // The sockets curl asked to watch and for what (CURL_POLL_IN/OUT/INOUT),
-  // and when its timer is due. Declared before multi_: curl reports the
-  // sockets it closes while the multi handle is cleaned up.
-  std::vector<std::pair<curl_socket_t, int>> watched_;
-  std::vector<pollfd> pollSet_;  // reused by every wait
-  bool timerSet_ = false;
-  Clock::time_point timerDue_;
-  MultiHandle multi_;  // holds the open connections between requests
-  EasyHandle easy_;    // destroyed before multi_
+  EasyHandle easy_;
   bool ready_ = false;
 
   // State of the transfer in progress.
@@ -292,6 +342,164 @@ class TransferSlot {
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 
+// A transfer with a multi handle of its own, for one request at a time made
+// by a thread that waits for it.
+class TransferSlot {
+ public:
+  TransferSlot(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share) : transfer_(flags, options, share) {}
+
+  FetchResult Fetch(const std::string& url);
+
+ private:
+  MultiDriver multi_;
+  Transfer transfer_;  // destroyed before multi_
+};
+
+// Requests in flight at once on one multi handle, driven by the thread that
+// made them: at most options.connections transfers, the rest wait in order.
+// The connections stay with the multi handle for the queue's life.
+class HttpFetchQueue final : public FetchQueue {
+ public:
+  HttpFetchQueue(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, HostGate& gate)
+      : flags_(flags),
+        options_(options),
+        share_(share),
+        gate_(gate),
+        limit_(static_cast<std::size_t>(std::max(1, options.connections))) {}
+  ~HttpFetchQueue() override {
+    for (Active& active : active_) {
+      curl_multi_remove_handle(multi_.Get(), active.transfer->Easy());
+      gate_.Leave(active.host);
+    }
+  }
+  HttpFetchQueue(const HttpFetchQueue&) = delete;
+  HttpFetchQueue& operator=(const HttpFetchQueue&) = delete;
+
+  void Start(std::string url, std::uint64_t tag) override { waiting_.push_back(Request{std::move(url), tag}); }
+  void Wait(std::chrono::milliseconds longest, std::vector<Ended>& ended) override;
+  std::size_t Unfinished() const override { return waiting_.size() + active_.size(); }
+
+ private:
+  struct Request {
+    std::string url;
+    std::uint64_t tag = 0;
+  };
+  struct Active {
+    std::unique_ptr<Transfer> transfer;
+    std::uint64_t tag = 0;
+    std::string host;
+  };
+
+  // Starts waiting requests while there is room and their host lets them;
+  // gives how long until a request held by its host may start.
+  std::chrono::milliseconds StartWaiting(std::chrono::milliseconds longest, std::vector<Ended>& ended);
+  void Finish(std::size_t index, bool finished, CURLcode code, bool multiFailed, std::vector<Ended>& ended);
+  // A stop or an abort: every request ends now.
+  void EndAll(std::vector<Ended>& ended);
+  static Ended Failed(std::uint64_t tag, FetchError error, std::string detail = {}) {
+    Ended done;
+    done.tag = tag;
+    done.result.error = error;
+    done.result.detail = std::move(detail);
+    return done;
+  }
+
+  StopFlags& flags_;
+  const HttpFetcherOptions& options_;
+  CURLSH* share_;
+  HostGate& gate_;
+  const std::size_t limit_;
+  MultiDriver multi_;  // declared before the transfers: destroyed after them
+  std::deque<Request> waiting_;
+  std::vector<Active> active_;
+  std::vector<std::unique_ptr<Transfer>> idle_;
+};
+
+std::chrono::milliseconds HttpFetchQueue::StartWaiting(std::chrono::milliseconds longest, std::vector<Ended>& ended) {
+  std::chrono::milliseconds wait = longest;
+  for (auto it = waiting_.begin(); it != waiting_.end() && active_.size() < limit_;) {
+    std::string host = HostOf(it->url);
+    Clock::time_point retryAt;
+    if (!gate_.TryEnter(host, &retryAt)) {
+      const auto untilRetry = std::chrono::ceil<std::chrono::milliseconds>(retryAt - Clock::now());
+      wait = std::clamp(untilRetry, std::chrono::milliseconds(0), wait);
+      ++it;
+      continue;
+    }
+    std::unique_ptr<Transfer> transfer;
+    if (!idle_.empty()) {
+      transfer = std::move(idle_.back());
+      idle_.pop_back();
+    } else {
+      transfer = std::make_unique<Transfer>(flags_, options_, share_);
+    }
+    if (!multi_.Ready() || !transfer->Ready()) {
+      ended.push_back(Failed(it->tag, FetchError::Transfer, "the HTTP client could not be set up"));
+    } else if (!transfer->Begin(it->url) || curl_multi_add_handle(multi_.Get(), transfer->Easy()) != CURLM_OK) {
+      ended.push_back(Failed(it->tag, FetchError::Transfer));
+    } else {
+      active_.push_back(Active{std::move(transfer), it->tag, std::move(host)});
+      it = waiting_.erase(it);
+      continue;
+    }
+    gate_.Leave(host);
+    idle_.push_back(std::move(transfer));
+    it = waiting_.erase(it);
+  }
+  return wait;
+}
+
+void HttpFetchQueue::Finish(std::size_t index, bool finished, CURLcode code, bool multiFailed,
+                            std::vector<Ended>& ended) {
+  Active active = std::move(active_[index]);
+  active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(index));
+  // Removing a handle whose transfer did not finish closes its connection.
+  curl_multi_remove_handle(multi_.Get(), active.transfer->Easy());
+  gate_.Leave(active.host);
+  Ended done;
+  done.tag = active.tag;
+  done.result = active.transfer->End(finished, code, multiFailed);
+  ended.push_back(std::move(done));
+  idle_.push_back(std::move(active.transfer));
+}
+
+void HttpFetchQueue::EndAll(std::vector<Ended>& ended) {
+  const FetchError before = flags_.stopRequested.load() ? FetchError::Stopped : FetchError::Aborted;
+  for (const Request& request : waiting_) ended.push_back(Failed(request.tag, before));
+  waiting_.clear();
+  while (!active_.empty()) {
+    active_.back().transfer->ShouldAbandon();  // notes why: the stop
+    Finish(active_.size() - 1, false, CURLE_OK, false, ended);
+  }
+}
+
+void HttpFetchQueue::Wait(std::chrono::milliseconds longest, std::vector<Ended>& ended) {
+  if (flags_.stopRequested.load() || flags_.abortRequested.load()) return EndAll(ended);
+  const std::chrono::milliseconds wait = StartWaiting(longest, ended);
+  if (active_.empty()) {
+    // Nothing in flight: the waiting requests wait for their host's interval.
+    if (!waiting_.empty() && ended.empty()) poll(nullptr, 0, static_cast<int>(wait.count()));
+    return;
+  }
+  for (std::size_t i = active_.size(); i-- > 0;) {
+    if (active_[i].transfer->ShouldAbandon()) Finish(i, false, CURLE_OK, false, ended);
+  }
+  const bool failed = !multi_.WaitAndAct(ended.empty() ? wait : std::chrono::milliseconds(0));
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.Get(), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+      if (active_[i].transfer->Easy() == message->easy_handle) {
+        Finish(i, true, message->data.result, false, ended);
+        break;
+      }
+    }
+  }
+  if (failed) {
+    while (!active_.empty()) Finish(active_.size() - 1, false, CURLE_OK, true, ended);
+  }
+}
+
 }  // namespace
 
 class HttpFetcher::Impl {
@@ -306,6 +514,9 @@ class HttpFetcher::Impl {
 
   FetchResult Fetch(const std::string& url);
   int Concurrency() const { return std::max(1, options_.connections); }
+  std::unique_ptr<FetchQueue> MakeQueue() {
+    return std::make_unique<HttpFetchQueue>(flags_, options_, shared_.Handle(), gate_);
+  }
 
  private:
   std::unique_ptr<TransferSlot> TakeSlot();
@@ -363,7 +574,7 @@ FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
   return result;
 }
 
-bool TransferSlot::Configure(CURLSH* share) {
+bool Transfer::Configure(CURLSH* share) {
   CURL* h = easy_.get();
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -385,18 +596,18 @@ bool TransferSlot::Configure(CURLSH* share) {
   set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
   set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
   set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count())));
-  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TransferSlot::OnBody));
+  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::OnBody));
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
-  set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TransferSlot::OnHeader));
+  set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader));
   set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
-  set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferSlot::OnProgress));
+  set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress));
   set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this));
   set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
   set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_));
   return ok && share != nullptr;
 }
 
-bool TransferSlot::ShouldAbandon() {
+bool Transfer::ShouldAbandon() {
   if (flags_.abortRequested.load() || flags_.stopRequested.load()) {
     abandonReason_ = FetchError::Aborted;
     return true;
@@ -424,8 +635,8 @@ bool TransferSlot::ShouldAbandon() {
   return false;
 }
 
-size_t TransferSlot::OnBody(char* data, size_t size, size_t count, void* self) {
-  auto* slot = static_cast<TransferSlot*>(self);
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* slot = static_cast<Transfer*>(self);
   const size_t n = size * count;
   slot->lastActivity_ = Clock::now();
   slot->received_ += n;
@@ -446,8 +657,8 @@ size_t TransferSlot::OnBody(char* data, size_t size, size_t count, void* self) {
   return n;
 }
 
-size_t TransferSlot::OnHeader(char* data, size_t size, size_t count, void* self) {
-  auto* slot = static_cast<TransferSlot*>(self);
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* slot = static_cast<Transfer*>(self);
   const size_t n = size * count;
   slot->lastActivity_ = Clock::now();
   slot->received_ += n;
@@ -457,12 +668,12 @@ size_t TransferSlot::OnHeader(char* data, size_t size, size_t count, void* self)
   return n;
 }
 
-int TransferSlot::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<TransferSlot*>(self)->ShouldAbandon() ? 1 : 0;
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(self)->ShouldAbandon() ? 1 : 0;
 }
 
-int TransferSlot::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
-  auto& watched = static_cast<TransferSlot*>(self)->watched_;
+int MultiDriver::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+  auto& watched = static_cast<MultiDriver*>(self)->watched_;
   const auto entry =
       std::find_if(watched.begin(), watched.end(), [socket](const auto& w) { return w.first == socket; });
   if (what == CURL_POLL_REMOVE) {
@@ -479,14 +690,14 @@ int TransferSlot::OnSocket(CURL*, curl_socket_t socket, int what, void* self, vo
   return 0;
 }
 
-int TransferSlot::OnTimer(CURLM*, long milliseconds, void* self) {
-  auto* slot = static_cast<TransferSlot*>(self);
+int MultiDriver::OnTimer(CURLM*, long milliseconds, void* self) {
+  auto* slot = static_cast<MultiDriver*>(self);
   slot->timerSet_ = milliseconds >= 0;
   if (slot->timerSet_) slot->timerDue_ = Clock::now() + std::chrono::milliseconds(milliseconds);
   return 0;
 }
 
-bool TransferSlot::WaitAndAct(int* running) {
+bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
   std::vector<pollfd>& fds = pollSet_;
   fds.clear();
   for (const auto& [socket, what] : watched_) {
@@ -495,7 +706,7 @@ bool TransferSlot::WaitAndAct(int* running) {
     fds.push_back(pollfd{socket, static_cast<short>(in | out), 0});
   }
   const auto count = static_cast<nfds_t>(fds.size());
-  auto wait = std::chrono::milliseconds(kPollMilliseconds);
+  auto wait = longest;
   if (timerSet_) {
     const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - Clock::now());
     wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
@@ -509,23 +720,13 @@ bool TransferSlot::WaitAndAct(int* running) {
     if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) bits |= CURL_CSELECT_IN;
     if ((fds[i].revents & POLLOUT) != 0) bits |= CURL_CSELECT_OUT;
     if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) bits |= CURL_CSELECT_ERR;
-    if (curl_multi_socket_action(multi, fds[i].fd, bits, running) != CURLM_OK) return false;
+    if (curl_multi_socket_action(multi, fds[i].fd, bits, &running_) != CURLM_OK) return false;
   }
-  if (timerSet_ && Clock::now() >= timerDue_) {
-    timerSet_ = false;
-    if (curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, running) != CURLM_OK) return false;
-  }
+  if (timerSet_ && Clock::now() >= timerDue_) return ActOnTimer();
   return true;
 }
 
-FetchResult TransferSlot::Fetch(const std::string& url) {
-  FetchResult result;
-  if (!ready_) {
-    result.error = FetchError::Transfer;
-    result.detail = "the HTTP client could not be set up";
-    return result;
-  }
-
+bool Transfer::Begin(const std::string& url) {
   buffer_.clear();
   tooLarge_ = false;
   abandonReason_ = FetchError::None;
@@ -536,41 +737,13 @@ FetchResult TransferSlot::Fetch(const std::string& url) {
   windowStart_ = started_;
   received_ = 0;
   windowReceived_ = 0;
+  return ready_ && curl_easy_setopt(easy_.get(), CURLOPT_URL, RequestAddress(url).c_str()) == CURLE_OK;
+}
 
-  CURL* easy = easy_.get();
-  CURLM* multi = multi_.get();
-  const std::string address = RequestAddress(url);
-  if (curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) != CURLE_OK ||
-      curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    result.error = FetchError::Transfer;
-    return result;
-  }
-  // Removing the handle ends a transfer still in progress and closes its
-  // connection; a finished one leaves its connection open for the next.
-  AttachedTransfer attached(multi, easy);
-
-  CURLcode code = CURLE_OK;
-  bool finished = false;
-  int running = 0;
-  // Adding the handle set curl's timer to now: acting on it starts the transfer.
-  timerSet_ = false;
-  bool multiFailed = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running) != CURLM_OK;
-  while (!multiFailed) {
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-        code = message->data.result;
-        finished = true;
-      }
-    }
-    if (finished || running == 0) break;
-    if (ShouldAbandon()) break;
-    multiFailed = !WaitAndAct(&running);
-  }
-  attached.Detach();
-
+FetchResult Transfer::End(bool finished, CURLcode code, bool multiFailed) {
+  FetchResult result;
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
   result.detail = abandonDetail_.empty() ? std::string(errorText_) : abandonDetail_;
 
@@ -632,9 +805,45 @@ FetchResult TransferSlot::Fetch(const std::string& url) {
       result.body = std::move(buffer_);
     }
   }
-  // Neither buffer outlives the call.
+  // Neither buffer outlives the transfer.
   std::string().swap(buffer_);
   return result;
+}
+
+FetchResult TransferSlot::Fetch(const std::string& url) {
+  if (!multi_.Ready() || !transfer_.Ready()) {
+    FetchResult result;
+    result.error = FetchError::Transfer;
+    result.detail = "the HTTP client could not be set up";
+    return result;
+  }
+  CURL* easy = transfer_.Easy();
+  CURLM* multi = multi_.Get();
+  if (!transfer_.Begin(url) || curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    FetchResult result;
+    result.error = FetchError::Transfer;
+    return result;
+  }
+  // Removing the handle ends a transfer still in progress and closes its
+  // connection; a finished one leaves its connection open for the next.
+  AttachedTransfer attached(multi, easy);
+
+  CURLcode code = CURLE_OK;
+  bool finished = false;
+  bool multiFailed = !multi_.ActOnTimer();
+  while (!multiFailed) {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        code = message->data.result;
+        finished = true;
+      }
+    }
+    if (finished || multi_.Running() == 0 || transfer_.ShouldAbandon()) break;
+    multiFailed = !multi_.WaitAndAct(std::chrono::milliseconds(kPollMilliseconds));
+  }
+  attached.Detach();
+  return transfer_.End(finished, code, multiFailed);
 }
 
 HttpFetcher::HttpFetcher(StopFlags& flags, HttpFetcherOptions options)
@@ -659,6 +868,10 @@ FetchResult HttpFetcher::Fetch(const std::string& url) {
 
 int HttpFetcher::Concurrency() const {
   return impl_->Concurrency();
+}
+
+std::unique_ptr<FetchQueue> HttpFetcher::MakeQueue() {
+  return impl_->MakeQueue();
 }
 
 }  // namespace quellix

@@ -71,6 +71,11 @@ class HttpFetcher final : public PageFetcher {
   // options.connections, at least 1.
   int Concurrency() const override;
 
+  // Up to options.connections requests in flight on one thread, sharing the
+  // cookies and the per-host limits with the calls above. The queue must go
+  // before the fetcher.
+  std::unique_ptr<FetchQueue> MakeQueue() override;
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;

@@ -6,7 +6,12 @@
 // HttpFetcher (libcurl).
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quellix {
 
@@ -48,6 +53,26 @@ struct FetchResult {
   bool Ok() const { return error == FetchError::None && status < 400; }
 };
 
+class PageFetcher;
+
+// Requests in flight at once, all made and driven by one thread (a run's
+// loop). Start never blocks; Wait gives back the requests that ended, each
+// with the tag it was started with. A stop or an abort ends every request at
+// once (Stopped for those not yet sent, Aborted for those in flight).
+class FetchQueue {
+ public:
+  virtual ~FetchQueue() = default;
+  struct Ended {
+    std::uint64_t tag = 0;
+    FetchResult result;
+  };
+  virtual void Start(std::string url, std::uint64_t tag) = 0;
+  // Waits at most `longest` for requests to end; appends those that did.
+  virtual void Wait(std::chrono::milliseconds longest, std::vector<Ended>& ended) = 0;
+  // Requests started and not yet given back.
+  virtual std::size_t Unfinished() const = 0;
+};
+
 class PageFetcher {
  public:
   virtual ~PageFetcher() = default;
@@ -66,6 +91,40 @@ class PageFetcher {
   // How many threads may call FetchPage at once; a run keeps at most this
   // many requests in flight. 1 unless the fetcher says otherwise.
   virtual int Concurrency() const { return 1; }
+  // A queue for requests in flight at once. This one makes each request
+  // through Fetch when it is started: right for fetchers that answer from
+  // memory; a fetcher that keeps several transfers open gives its own.
+  virtual std::unique_ptr<FetchQueue> MakeQueue();
 };
+
+// The queue of a fetcher without transfers of its own (see MakeQueue).
+class InlineFetchQueue final : public FetchQueue {
+ public:
+  explicit InlineFetchQueue(PageFetcher& fetcher) : fetcher_(fetcher) {}
+  void Start(std::string url, std::uint64_t tag) override {
+    Ended done;
+    done.tag = tag;
+    try {
+      done.result = fetcher_.Fetch(url);
+    } catch (...) {
+      done.result = FetchResult{};
+      done.result.error = FetchError::Transfer;
+    }
+    ended_.push_back(std::move(done));
+  }
+  void Wait(std::chrono::milliseconds, std::vector<Ended>& ended) override {
+    for (Ended& done : ended_) ended.push_back(std::move(done));
+    ended_.clear();
+  }
+  std::size_t Unfinished() const override { return ended_.size(); }
+
+ private:
+  PageFetcher& fetcher_;
+  std::vector<Ended> ended_;
+};
+
+inline std::unique_ptr<FetchQueue> PageFetcher::MakeQueue() {
+  return std::make_unique<InlineFetchQueue>(*this);
+}
 
 }  // namespace quellix

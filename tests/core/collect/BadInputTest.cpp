@@ -78,7 +78,7 @@ TEST(BadInput, ExtractorsOnNearMissPages) {
       FakeFetcher fetcher;
       CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
       engine.SetGroupPage(Repeat(G(c.unit), lines));
-      (engine.*c.extractor)();
+      RunToEnd((engine.*c.extractor)());
       EXPECT_EQ(AsUtf8(engine.Cells()[c.field]), c.noMatch);
       EXPECT_TRUE(fetcher.Log().empty());
     }
@@ -99,11 +99,11 @@ TEST(BadInput, SecondPagesFullOfNearMisses) {
   engine.Cells()[ItemField::ItemUrl] = "http://item.test/item.htm?id=1";
   engine.Cells()[ItemField::ShopUrl] = "http://shop.test/view_shop.htm?user_number_id=2";
   engine.SetGroupPage("<a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=1\"> 'http://desc.test/d.js'");
-  engine.ExtractShopClickUrl();
+  RunToEnd(engine.ExtractShopClickUrl());
   EXPECT_EQ(engine.Cells()[ItemField::ShopPromotionLink], "");
-  engine.ExtractEvaluation();
+  RunToEnd(engine.ExtractEvaluation());
   EXPECT_EQ(engine.Cells()[ItemField::ReviewDetails], ReviewTableHead("t") + "</table>");
-  engine.ExtractDesc();
+  RunToEnd(engine.ExtractDesc());
   const std::string expected = Repeat("<p>", false, kPageSize / 16 * 3);
   EXPECT_EQ(engine.Cells()[ItemField::Description].size(), expected.size());
   EXPECT_TRUE(engine.Cells()[ItemField::Description] == expected);

@@ -104,13 +104,13 @@ TEST_F(ExtractorTest, EvaluationWithoutTwoIdsFetchesNothing) {
   choices.Set(ItemField::ReviewDetails, true);
   CollectionEngine& e = Engine(choices);
   e.Cells()[ItemField::ShopUrl] = "http://shop.test/shop/view_shop.htm?user=777";
-  e.ExtractEvaluation();
+  RunToEnd(e.ExtractEvaluation());
   EXPECT_TRUE(e.Cells()[ItemField::ReviewDetails].empty());
   EXPECT_EQ(fetcher.Log().size(), 1u);  // the promotion code only
 
   e.Cells()[ItemField::ShopUrl] = "http://shop.test/shop/view_shop.htm?user_number_id=777";
   fetcher.Serve(kRatingUrl, "");  // a rating page without records
-  e.ExtractEvaluation();
+  RunToEnd(e.ExtractEvaluation());
   EXPECT_EQ(e.Cells()[ItemField::ReviewDetails], ReviewTableHead(e.Cells()[ItemField::Title]) + "</table>");
 }
 
@@ -144,8 +144,8 @@ TEST_F(ExtractorTest, ShopPageFillsTheGapsOfFields20And21) {
   engine->Cells()[ItemField::ShopCredit] = "x";
   engine->Cells()[ItemField::Location] = "y";
   engine->SetGroupPage(Fixture("shop_list.html"));
-  engine->ExtractShopCredit();
-  engine->ExtractItemLocation();
+  RunToEnd(engine->ExtractShopCredit());
+  RunToEnd(engine->ExtractItemLocation());
   EXPECT_EQ(Cell(ItemField::ShopCredit), "x");
   EXPECT_EQ(Cell(ItemField::Location), "y");
 }
@@ -162,7 +162,7 @@ void CheckCases(ItemField field, FieldExtractor extractor, const std::vector<Pag
     FakeFetcher fetcher;
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage(G(c.page));
-    (engine.*extractor)();
+    RunToEnd((engine.*extractor)());
     EXPECT_EQ(AsUtf8(engine.Cells()[field]), c.cell);
   }
 }
@@ -245,7 +245,7 @@ TEST(Extractors, SecondPagesOnlyForTheirOwnCell) {
   fetcher.Serve("http://desc.test/d.js?x=1", G("var desc='<p>\r\n中文</p>';\nvar desc='<i>2</i>';"));
   CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
   engine.SetGroupPage("<script src='http://desc.test/d.js?x=1'></script>");
-  engine.ExtractDesc();
+  RunToEnd(engine.ExtractDesc());
   EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::Description]), "<p>\r中文</p><i>2</i>");
   EXPECT_EQ(fetcher.Log(), std::vector<std::string>{"http://desc.test/d.js?x=1"});
 
@@ -253,8 +253,8 @@ TEST(Extractors, SecondPagesOnlyForTheirOwnCell) {
   engine.SetGroupPage(
       "<script src=\"http://desc.test/missing.js\"></script>"
       "<a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=5\">");
-  engine.ExtractDesc();
-  engine.ExtractShopClickUrl();
+  RunToEnd(engine.ExtractDesc());
+  RunToEnd(engine.ExtractShopClickUrl());
   EXPECT_TRUE(engine.Cells()[ItemField::ShopPromotionLink].empty());
 }
 
@@ -276,7 +276,7 @@ TEST(Extractors, ShopClickUrl) {
     fetcher.Serve("http://aff.test/spreader/gen_shop_prom_code.htm?pid=42", G(c.codePage));
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), fetcher);
     engine.SetGroupPage("x <a href=\"http://aff.test/spreader/gen_shop_prom_code.htm?pid=42&oid=1\">");
-    engine.ExtractShopClickUrl();
+    RunToEnd(engine.ExtractShopClickUrl());
     EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::ShopPromotionLink]), c.cell);
   }
 }

@@ -151,6 +151,38 @@ TEST(ParallelRunTest, FourConnectionsGiveTheExportsOfOne) {
   }
 }
 
+// Passes every request on and allows three at once, without a request queue
+// of its own: the run makes each request when it is asked for.
+class ThreeAtOnce final : public PageFetcher {
+ public:
+  explicit ThreeAtOnce(PageFetcher& inner) : inner_(inner) {}
+  std::string FetchPage(const std::string& url) override { return inner_.FetchPage(url); }
+  FetchResult Fetch(const std::string& url) override { return inner_.Fetch(url); }
+  int Concurrency() const override { return 3; }
+
+ private:
+  PageFetcher& inner_;
+};
+
+TEST(ParallelRunTest, AFetcherWithoutAQueueGivesTheRowsOfOne) {
+  const std::unique_ptr<SampleSite> site = StartSite(kItemsPerPage + 7);
+  ASSERT_TRUE(site);
+  const CollectionSetup setup = AllFieldsSetup(*site, 3);
+  const RunRecord one = Collect(setup, Connections(1));
+
+  StopFlags flags;
+  RunControl control(flags);
+  RecordingSink sink;
+  HttpFetcher fetcher(flags, Connections(1));
+  ThreeAtOnce three(fetcher);
+  control.ResetForRun();
+  EXPECT_EQ(RunCollection(setup, three, sink, control), one.outcome);
+  ASSERT_EQ(one.rows.size(), static_cast<std::size_t>(kItemsPerPage + 7));
+  EXPECT_EQ(sink.Events(), one.events);
+  ASSERT_EQ(sink.Rows().size(), one.rows.size());
+  for (std::size_t i = 0; i < one.rows.size(); ++i) EXPECT_EQ(sink.Rows()[i].cells, one.rows[i].cells) << "row " << i;
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(SampleSiteOptions&)> fault;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -414,6 +415,105 @@ TEST(HttpFetcherTest, AbortFlagEndsSlowTransferPromptly) {
   // Later calls return at once without a request.
   EXPECT_EQ(fetcher.FetchPage(Url(*site, kItemPath)), "");
   EXPECT_EQ(site->RequestLog().size(), 1u);
+}
+
+// Waits on the queue until `count` requests have ended (or ten seconds
+// passed), giving their results by tag.
+std::map<std::uint64_t, FetchResult> EndedOf(FetchQueue& queue, std::size_t count) {
+  std::map<std::uint64_t, FetchResult> results;
+  std::vector<FetchQueue::Ended> ended;
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (results.size() < count && std::chrono::steady_clock::now() < giveUp) {
+    ended.clear();
+    queue.Wait(50ms, ended);
+    for (FetchQueue::Ended& e : ended) EXPECT_TRUE(results.emplace(e.tag, std::move(e.result)).second) << e.tag;
+  }
+  return results;
+}
+
+// More requests than connections, answered late and out of order: each
+// answer comes back once, with the tag of its request, with the cookies the
+// fetcher's other calls set.
+TEST(HttpFetcherQueueTest, EachAnswerComesBackWithItsTag) {
+  SampleSiteOptions options;
+  options.latencyMs = 30;
+  options.delayEveryNth = 3;
+  options.delayMs = 200;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcherOptions three;
+  three.connections = 3;
+  HttpFetcher fetcher(flags, three);
+  ASSERT_FALSE(fetcher.FetchPage(Url(*site, "/test/set-cookie?name=qx_token&value=queued")).empty());
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  ASSERT_TRUE(queue);
+  std::map<std::uint64_t, std::string> expected;
+  for (std::uint64_t tag = 1; tag <= 8; ++tag) {
+    const std::string path = "/item.htm?id=52000000000" + std::to_string(tag);
+    expected[tag] = fetcher.FetchPage(Url(*site, path));
+    ASSERT_FALSE(expected[tag].empty());
+    queue->Start(Url(*site, path), tag);
+  }
+  queue->Start(Url(*site, "/test/headers"), 9);
+  EXPECT_EQ(queue->Unfinished(), 9u);
+  std::map<std::uint64_t, FetchResult> results = EndedOf(*queue, 9);
+  ASSERT_EQ(results.size(), 9u);
+  for (const auto& [tag, body] : expected) {
+    EXPECT_EQ(results[tag].error, FetchError::None) << tag;
+    EXPECT_TRUE(results[tag].body == body) << tag;
+  }
+  EXPECT_EQ(EchoedHeader(results[9].body, "Cookie"), "qx_token=queued");
+  EXPECT_EQ(queue->Unfinished(), 0u);
+}
+
+// A stop ends every request of the queue at the next wait: those in flight
+// are abandoned, those not yet sent are never sent.
+TEST(HttpFetcherQueueTest, StopEndsEveryRequestAtOnce) {
+  SampleSiteOptions options;
+  options.silent = true;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcherOptions two;
+  two.connections = 2;
+  HttpFetcher fetcher(flags, two);
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  for (std::uint64_t tag = 1; tag <= 5; ++tag) queue->Start(Url(*site, kItemPath), tag);
+  std::vector<FetchQueue::Ended> ended;
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (site->RequestLog().size() < 2 && std::chrono::steady_clock::now() < giveUp) queue->Wait(50ms, ended);
+  EXPECT_TRUE(ended.empty());
+  ASSERT_EQ(site->RequestLog().size(), 2u);
+
+  flags.stopRequested = true;
+  queue->Wait(50ms, ended);
+  ASSERT_EQ(ended.size(), 5u);
+  int abandoned = 0;
+  int neverSent = 0;
+  for (const FetchQueue::Ended& e : ended) {
+    abandoned += e.result.error == FetchError::Aborted ? 1 : 0;
+    neverSent += e.result.error == FetchError::Stopped ? 1 : 0;
+  }
+  EXPECT_EQ(abandoned, 2);
+  EXPECT_EQ(neverSent, 3);
+  EXPECT_EQ(queue->Unfinished(), 0u);
+  EXPECT_EQ(site->RequestLog().size(), 2u);
+}
+
+// The per-host limits hold for a queue too: requests to one host start the
+// minimum interval apart, however many connections are free.
+TEST(HttpFetcherQueueTest, RequestsToOneHostKeepTheInterval) {
+  auto site = StartSite();
+  StopFlags flags;
+  HttpFetcherOptions options;
+  options.minInterval = 100ms;
+  HttpFetcher fetcher(flags, options);
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t tag = 1; tag <= 4; ++tag) queue->Start(Url(*site, kItemPath), tag);
+  const std::map<std::uint64_t, FetchResult> results = EndedOf(*queue, 4);
+  ASSERT_EQ(results.size(), 4u);
+  for (const auto& [tag, result] : results) EXPECT_TRUE(result.Ok()) << tag;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
 }  // namespace
