@@ -162,7 +162,7 @@ class RunFetcher final : public PageFetcher {
 class CountingSink final : public CollectionSink {
  public:
   void RunStarted(int) override { rows_ = 0; }
-  int RowFinished(const ItemRow&) override { return ++rows_; }
+  int RowFinished(ItemRow) override { return ++rows_; }
   void CounterChanged(int) override {}
   void TrayHintChanged(const std::string&) override {}
   void ProgressStepped() override {}

@@ -17,7 +17,10 @@
 #   (d) stop (SIGINT) against a site whose item pages never answer: time to exit;
 #   memory: peak RSS of quellix-cli for 1, 10, 50 and 100 pages with the CSV size.
 # The request count is the site's own (/test/stats), so it includes every
-# detail page and second page the run asked for.
+# detail page and second page the run asked for. Every run records into an
+# item history of its own, empty when the run starts (the program's folder
+# is not used for it: quellix-cli runs with --appdir and XDG folders under a
+# scratch folder), so that earlier runs do not change the figures.
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -70,8 +73,10 @@ collect() {
   local before after
   before=$(requests_so_far)
   rm -f "$work/out.csv"
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
-    "$cli" --quiet --config "$work/none.ini" --all-hosts "$hostport" collect \
+  rm -rf "$work/data"
+  mkdir -p "$work/app"
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
+    "$cli" --quiet --appdir "$work/app" --config "$work/none.ini" --all-hosts "$hostport" collect \
     --set m_pid=mm_10101010_0_0 --set "m_pagesize=$((pages - 1))" "${field_sets[@]}" "$@" \
     --export "csv:$work/out.csv" > "$work/cli.out"
   after=$(requests_so_far)
@@ -135,7 +140,10 @@ start_site --items 400 --silent --fault-path /item.htm
 for setting in "" "connections=1"; do
   extra=()
   [[ -n $setting ]] && extra=(--set "$setting")
-  "$cli" --quiet --config "$work/none.ini" --all-hosts "$hostport" collect \
+  rm -rf "$work/data"
+  mkdir -p "$work/app"
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+    "$cli" --quiet --appdir "$work/app" --config "$work/none.ini" --all-hosts "$hostport" collect \
     --set m_pid=mm_10101010_0_0 "${field_sets[@]}" "${extra[@]}" --export "csv:$work/stop.csv" > /dev/null 2>&1 &
   cli_pid=$!
   sleep 1

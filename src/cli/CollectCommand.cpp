@@ -2,6 +2,7 @@
 // profile (and --set overrides), then every requested export of the rows.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -124,14 +125,16 @@ class TerminalCollectionSink final : public CollectionSink {
 
   void RunStarted(int progressMaximum) override {
     rows_.clear();
+    rows_.reserve(static_cast<std::size_t>(std::max(progressMaximum, 0)));
     progress_.SetMaximum(static_cast<std::size_t>(progressMaximum));
     progress_.Show(0);
   }
-  int RowFinished(const ItemRow& row) override {
-    rows_.push_back(row);
-    rows_.back().ticked = true;
+  int RowFinished(ItemRow row) override {
+    row.ticked = true;
+    rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
+  const std::vector<ItemRow>* KeptRows() const override { return &rows_; }
   void CounterChanged(int) override {}
   void TrayHintChanged(const std::string&) override {}
   void ProgressStepped() override {

@@ -66,9 +66,9 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
 class RecordingSink : public CollectionSink {
  public:
   void RunStarted(int) override {}
-  int RowFinished(const ItemRow& row) override {
+  int RowFinished(ItemRow row) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    rows_.push_back(row);
+    rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
   void CounterChanged(int) override {}

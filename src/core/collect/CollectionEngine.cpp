@@ -283,7 +283,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
         ItemRow row;
         row.ticked = true;
         row.cells = rowBuffer_;
-        rows = HandOverRow(sink, row);
+        rows = HandOverRow(sink, std::move(row));
         if (control.StopRequested()) {
           stopped = true;
           break;

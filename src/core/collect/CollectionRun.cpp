@@ -20,8 +20,8 @@ std::string TrayHintText(int rows) {
   return before + std::to_string(rows) + after;
 }
 
-int HandOverRow(CollectionSink& sink, const ItemRow& row) {
-  const int rows = sink.RowFinished(row);
+int HandOverRow(CollectionSink& sink, ItemRow row) {
+  const int rows = sink.RowFinished(std::move(row));
   sink.CounterChanged(rows);
   sink.TrayHintChanged(TrayHintText(rows));
   sink.ProgressStepped();

@@ -37,8 +37,8 @@ class CollectionSink {
   virtual void RunStarted(int progressMaximum) = 0;
   // Appends the row (ticked) to the list and brings it into view. The engine
   // goes on only when this returns, so the row must be in the list by then.
-  // Returns the number of rows now in the list.
-  virtual int RowFinished(const ItemRow& row) = 0;
+  // Returns the number of rows now in the list. The row is the sink's to keep.
+  virtual int RowFinished(ItemRow row) = 0;
   // The counter panel shows rows, "/", rows (for example 17/17).
   virtual void CounterChanged(int rows) = 0;
   // The tray icon's hint: "已采集 " n " 条商品数据" (GBK), see TrayHintText.
@@ -47,6 +47,10 @@ class CollectionSink {
   virtual void ProgressStepped() = 0;
   // The run is over; the worker ends after this returns.
   virtual void RunEnded(RunOutcome outcome) = 0;
+  // The rows of this run, in the order handed over, when the sink keeps them
+  // all unchanged until the run ends; nullptr otherwise. The history reads a
+  // stopped run's rows from here instead of keeping a copy of its own.
+  virtual const std::vector<ItemRow>* KeptRows() const { return nullptr; }
 };
 
 // "已采集 " n " 条商品数据" in GBK.
@@ -54,7 +58,7 @@ std::string TrayHintText(int rows);
 
 // Hands a finished row to the sink with the reports that follow it (counter,
 // tray hint, progress step), as every run does; returns the rows now in the list.
-int HandOverRow(CollectionSink& sink, const ItemRow& row);
+int HandOverRow(CollectionSink& sink, ItemRow row);
 
 // Ends a run that listed `rows` rows: RunEnded with its outcome, which is
 // also returned. Never throws.

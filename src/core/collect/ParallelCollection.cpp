@@ -354,7 +354,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
         ItemRow row;
         row.ticked = true;
         row.cells = std::move(result.cells);
-        rows = HandOverRow(sink, row);
+        rows = HandOverRow(sink, std::move(row));
         // After a stop, the items finished before it are handed over in
         // order, then the one that was in progress (its fetches gave empty
         // text), as the one-at-a-time run would have; then the run ends.

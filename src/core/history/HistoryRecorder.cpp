@@ -19,9 +19,10 @@ HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, con
 
 void HistoryRecorder::RunStarted(int progressMaximum) {
   inner_.RunStarted(progressMaximum);
-  for (const ItemRow& row : options_.carriedRows) {
-    passed_ = inner_.RowFinished(row);
+  innerRows_ = inner_.KeptRows();
+  for (ItemRow& row : options_.carriedRows) {
     seenThisRun_.emplace(ItemIdOf(row), std::nullopt);
+    passed_ = inner_.RowFinished(std::move(row));
   }
   options_.carriedRows.clear();
 }
@@ -44,7 +45,7 @@ std::optional<ItemChange> HistoryRecorder::ChangeBeforeRun(const Observation& se
   return at->second;
 }
 
-int HistoryRecorder::RowFinished(const ItemRow& row) {
+int HistoryRecorder::RowFinished(ItemRow row) {
   ++seen_;
   Observation seen = ObservationOf(row, options_.source);
   const bool fill = options_.fillFirstSeen || options_.fillChange;
@@ -57,25 +58,23 @@ int HistoryRecorder::RowFinished(const ItemRow& row) {
   }
   // Without a history (also when the look-up fails) every row passes.
   const bool pass = !options_.onlyNew || !store_.Available() || !(repeated || (change && !change->isNew));
-  ItemRow filled;
-  const ItemRow* shown = &row;
-  if (fill) {
-    filled = row;
-    if (options_.fillFirstSeen) filled.cells[ItemField::FirstSeen] = change ? FirstSeenText(change->firstSeen) : "";
-    if (options_.fillChange) filled.cells[ItemField::Change] = change ? ChangeText(*change) : "";
-    shown = &filled;
-  }
+  if (options_.fillFirstSeen) row.cells[ItemField::FirstSeen] = change ? FirstSeenText(change->firstSeen) : "";
+  if (options_.fillChange) row.cells[ItemField::Change] = change ? ChangeText(*change) : "";
   // Otherwise the changes come with the writing of the pages, in one go.
   // The run keeps the row as it was shown, for a continued run to show again.
-  current_.Add(*shown, std::move(seen), pass);
+  const bool keep = pass && store_.Available();
+  if (keep && innerRows_ == nullptr) current_.rows.push_back(PackRow(row));
+  current_.seen.push_back(std::move(seen));
+  current_.passed.push_back(pass);
+  if (pass) {
+    passed_ = inner_.RowFinished(std::move(row));
+    if (keep && innerRows_ != nullptr) current_.listed.push_back(static_cast<std::size_t>(passed_ - 1));
+  }
   if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
     done_.Take(current_);
     ++pagesDone_;
     if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
   }
-
-  if (!pass) return passed_;
-  passed_ = inner_.RowFinished(*shown);
   return passed_;
 }
 
@@ -89,13 +88,8 @@ void HistoryRecorder::ProgressStepped() {
   inner_.ProgressStepped();
 }
 
-void HistoryRecorder::Batch::Add(const ItemRow& row, Observation seenRow, bool pass) {
-  if (pass) rows.push_back(row);
-  seen.push_back(std::move(seenRow));
-  passed.push_back(pass);
-}
-
 void HistoryRecorder::Batch::Take(Batch& other) {
+  listed.insert(listed.end(), other.listed.begin(), other.listed.end());
   rows.insert(rows.end(), std::make_move_iterator(other.rows.begin()), std::make_move_iterator(other.rows.end()));
   seen.insert(seen.end(), std::make_move_iterator(other.seen.begin()), std::make_move_iterator(other.seen.end()));
   passed.insert(passed.end(), other.passed.begin(), other.passed.end());
@@ -115,13 +109,23 @@ void HistoryRecorder::KeepChanges(const Batch& batch, const std::vector<ItemChan
   }
 }
 
+std::vector<std::string> HistoryRecorder::PackedRows(Batch& batch) const {
+  if (innerRows_ == nullptr) return std::move(batch.rows);
+  std::vector<std::string> packed;
+  packed.reserve(batch.listed.size());
+  for (std::size_t index : batch.listed) {
+    if (index < innerRows_->size()) packed.push_back(PackRow((*innerRows_)[index]));
+  }
+  return packed;
+}
+
 void HistoryRecorder::WritePages(bool keepRows) {
   lastWrite_ = std::chrono::steady_clock::now();
   if (done_.seen.empty()) return;
   const long long now = HistoryStore::NowSeconds();
-  const auto changes =
-      keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now)
-               : store_.Record(done_.seen, now);
+  const auto changes = keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_,
+                                                      PackedRows(done_), done_.seen, now)
+                                : store_.Record(done_.seen, now);
   KeepChanges(done_, changes, now);
   done_ = Batch();
 }

@@ -49,7 +49,7 @@ class HistoryRecorder final : public CollectionSink {
   HistoryRecorder(CollectionSink& inner, HistoryStore& store, const RunControl& control, RecorderOptions options);
 
   void RunStarted(int progressMaximum) override;
-  int RowFinished(const ItemRow& row) override;
+  int RowFinished(ItemRow row) override;
   void CounterChanged(int rows) override;
   void TrayHintChanged(const std::string& hint) override;
   void ProgressStepped() override;
@@ -65,10 +65,12 @@ class HistoryRecorder final : public CollectionSink {
  private:
   // Rows with their observations and whether each was passed on.
   struct Batch {
-    std::vector<ItemRow> rows;  // the rows passed on
+    // The rows passed on, while the store is there: where the inner sink
+    // keeps them (KeptRows), else packed (PackRow).
+    std::vector<std::size_t> listed;
+    std::vector<std::string> rows;
     std::vector<Observation> seen;
     std::vector<bool> passed;
-    void Add(const ItemRow& row, Observation seenRow, bool pass);
     void Take(Batch& other);
   };
   // Writes the finished pages; with keepRows their rows are kept with the
@@ -76,11 +78,14 @@ class HistoryRecorder final : public CollectionSink {
   // that ended by itself is not continued).
   void WritePages(bool keepRows = true);
   void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
+  // The rows of a batch, packed, to keep with the run.
+  std::vector<std::string> PackedRows(Batch& batch) const;
   // The change of an item against the history before this run; nullopt
   // when the history cannot tell (none, a fault, a row without an id).
   std::optional<ItemChange> ChangeBeforeRun(const Observation& seen, bool* repeated);
 
   CollectionSink& inner_;
+  const std::vector<ItemRow>* innerRows_ = nullptr;  // inner_.KeptRows()
   HistoryStore& store_;
   const RunControl& control_;
   RecorderOptions options_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,13 +124,17 @@ std::string WarningOf(HistoryFault fault) {
 }
 
 // Strings packed one after the other as "length:bytes", so any byte may occur.
+void AppendPart(std::string& packed, std::string_view part) {
+  char length[24];
+  const auto end = std::to_chars(length, length + sizeof length, part.size()).ptr;
+  packed.append(length, end);
+  packed += ':';
+  packed.append(part);
+}
+
 std::string Pack(const std::vector<std::string>& parts) {
   std::string packed;
-  for (const std::string& part : parts) {
-    packed += std::to_string(part.size());
-    packed += ':';
-    packed += part;
-  }
+  for (const std::string& part : parts) AppendPart(packed, part);
   return packed;
 }
 
@@ -146,14 +151,6 @@ std::optional<std::vector<std::string>> Unpack(std::string_view packed) {
     packed.remove_prefix(i + 1 + length);
   }
   return parts;
-}
-
-std::string PackRow(const ItemRow& row) {
-  std::vector<std::string> parts;
-  parts.reserve(row.cells.size() + 1);
-  parts.push_back(std::string(row.ticked ? "1" : "0") + (row.highlighted ? "1" : "0"));
-  for (const std::string& cell : row.cells) parts.push_back(cell);
-  return Pack(parts);
 }
 
 std::optional<ItemRow> UnpackRow(std::string_view packed) {
@@ -208,6 +205,18 @@ long long FileSize(const std::string& path) {
 }
 
 }  // namespace
+
+std::string PackRow(const ItemRow& row) {
+  constexpr std::size_t kLengthRoom = 21;  // the longest length and its ':'
+  std::size_t size = 2 + kLengthRoom;
+  for (const std::string& cell : row.cells) size += cell.size() + kLengthRoom;
+  std::string packed;
+  packed.reserve(size);
+  const char flags[2] = {row.ticked ? '1' : '0', row.highlighted ? '1' : '0'};
+  AppendPart(packed, std::string_view(flags, 2));
+  for (const std::string& cell : row.cells) AppendPart(packed, cell);
+  return packed;
+}
 
 struct HistoryStore::Impl {
   Database db;
@@ -613,7 +622,7 @@ long long HistoryStore::BeginRun(const RunConditions& conditions, int pages, lon
   return id;
 }
 
-bool HistoryStore::StoreRunRows(long long runId, const std::vector<ItemRow>& rows) {
+bool HistoryStore::StoreRunRows(long long runId, const std::vector<std::string>& rows) {
   Impl& s = *impl_;
   s.nextRunRow.Reset();
   s.nextRunRow.Bind(1, runId);
@@ -621,17 +630,25 @@ bool HistoryStore::StoreRunRows(long long runId, const std::vector<ItemRow>& row
   if (rc != SQLITE_ROW) return Fail(rc, "run rows");
   long long position = s.nextRunRow.Int(0);
   s.nextRunRow.Reset();
-  for (const ItemRow& row : rows) {
+  for (const std::string& row : rows) {
     s.insertRunRow.Reset();
     s.insertRunRow.Bind(1, runId);
     s.insertRunRow.Bind(2, position++);
-    s.insertRunRow.BindBlob(3, PackRow(row));
+    s.insertRunRow.BindBlob(3, row);
     if ((rc = s.insertRunRow.Step()) != SQLITE_DONE) return Fail(rc, "store run row");
   }
   return true;
 }
 
 std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
+                                                   const std::vector<Observation>& observations, long long time) {
+  std::vector<std::string> packed;
+  packed.reserve(rows.size());
+  for (const ItemRow& row : rows) packed.push_back(PackRow(row));
+  return PageFinished(runId, page, packed, observations, time);
+}
+
+std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                                    const std::vector<Observation>& observations, long long time) {
   std::vector<ItemChange> changes;
   if (!Available()) return changes;
@@ -650,11 +667,6 @@ std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, co
   }
   if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit page"), std::vector<ItemChange>();
   return changes;
-}
-
-void HistoryStore::RowsKept(long long runId, const std::vector<ItemRow>& rows,
-                            const std::vector<Observation>& observations, long long time) {
-  PageFinished(runId, 0, rows, observations, time);
 }
 
 void HistoryStore::FinishRun(long long runId) {

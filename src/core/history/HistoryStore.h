@@ -125,6 +125,10 @@ struct HistoryOptions {
 // layout, else $XDG_DATA_HOME/quellix/history.sqlite (~/.local/share/...).
 std::string HistoryFilePath(const AppPaths& paths);
 
+// A list row as a run keeps it for continuing: its flags and cells in one
+// string.
+std::string PackRow(const ItemRow& row);
+
 class HistoryStore {
  public:
   // Opens (creating it and its folder when missing) and upgrades the file,
@@ -161,9 +165,9 @@ class HistoryStore {
   // the page number, in one transaction. Returns the changes as Record does.
   std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
                                        const std::vector<Observation>& observations, long long time);
-  // Rows after the last finished page (a short last page) without moving it.
-  void RowsKept(long long runId, const std::vector<ItemRow>& rows, const std::vector<Observation>& observations,
-                long long time);
+  // The same with the rows already packed (PackRow).
+  std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<std::string>& rows,
+                                       const std::vector<Observation>& observations, long long time);
   void FinishRun(long long runId);
   // The most recent run that did not finish, with its rows.
   std::optional<UnfinishedRun> LastUnfinishedRun();
@@ -186,7 +190,7 @@ class HistoryStore {
   bool OpenFile();
   bool Migrate();
   bool RecordInTransaction(const std::vector<Observation>& rows, long long time, std::vector<ItemChange>* changes);
-  bool StoreRunRows(long long runId, const std::vector<ItemRow>& rows);
+  bool StoreRunRows(long long runId, const std::vector<std::string>& rows);
 
   std::string path_;
   HistoryOptions options_;

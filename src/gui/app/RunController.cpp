@@ -39,8 +39,8 @@ class RunController::CollectionHandOver final : public CollectionSink {
     RunController* c = controller_;
     calls_->Call([c, progressMaximum] { Q_EMIT c->collectionStarted(progressMaximum); });
   }
-  int RowFinished(const ItemRow& row) override {
-    ItemRow added = row;
+  int RowFinished(ItemRow row) override {
+    ItemRow added = std::move(row);
     added.ticked = true;
     added.highlighted = false;
     RunController* c = controller_;
@@ -129,9 +129,9 @@ class RunController::RunHistory final : public CollectionSink {
   }
 
   void RunStarted(int progressMaximum) override { handOver_.RunStarted(progressMaximum); }
-  int RowFinished(const ItemRow& row) override {
+  int RowFinished(ItemRow row) override {
     WarnOnFault();
-    return handOver_.RowFinished(row);
+    return handOver_.RowFinished(std::move(row));
   }
   void CounterChanged(int rows) override { handOver_.CounterChanged(rows); }
   void TrayHintChanged(const std::string& hint) override { handOver_.TrayHintChanged(hint); }

@@ -26,8 +26,8 @@ class RecordingSink final : public CollectionSink {
     events.push_back("started " + std::to_string(progressMaximum));
     rows.clear();
   }
-  int RowFinished(const ItemRow& row) override {
-    rows.push_back(row);
+  int RowFinished(ItemRow row) override {
+    rows.push_back(std::move(row));
     return static_cast<int>(rows.size());
   }
   void CounterChanged(int n) override { counter = n; }

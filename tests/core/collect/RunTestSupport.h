@@ -23,11 +23,11 @@ class RecordingSink : public CollectionSink {
     maximum_ = progressMaximum;
     events_.push_back("started " + std::to_string(progressMaximum));
   }
-  int RowFinished(const ItemRow& row) override {
+  int RowFinished(ItemRow row) override {
     int n = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      rows_.push_back(row);
+      rows_.push_back(std::move(row));
       n = static_cast<int>(rows_.size());
       events_.push_back("row");
     }
