@@ -37,27 +37,20 @@ void OpenCsvCell(std::string& out, std::string_view cell) {
   if (IsCsvFormulaText(cell)) out += '\'';
 }
 
-// A fixed field's CSV cell: every double quote doubled, as CSV readers expect.
-std::string CsvFixedCell(std::string_view cell) {
-  std::string out;
-  out.reserve(cell.size() + 2);
+// Appends a CSV cell: a fixed field's with every double quote doubled, as
+// CSV readers expect; an optional field's with every double quote turned
+// into a single quote.
+void AppendCsvCell(std::string& out, std::string_view cell, bool fixed) {
   OpenCsvCell(out, cell);
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
+  const std::string_view quote = fixed ? "\"\"" : "'";
+  std::size_t from = 0;
+  for (std::size_t at = cell.find('"'); at != std::string_view::npos; at = cell.find('"', from)) {
+    out.append(cell.substr(from, at - from));
+    out.append(quote);
+    from = at + 1;
   }
+  out.append(cell.substr(from));
   out += '"';
-  return out;
-}
-
-// An optional field's CSV cell: every double quote becomes a single quote.
-std::string CsvOptionalCell(std::string_view cell) {
-  std::string out;
-  out.reserve(cell.size() + 2);
-  OpenCsvCell(out, cell);
-  for (char c : cell) out += c == '"' ? '\'' : c;
-  out += '"';
-  return out;
 }
 
 std::string LabelOf(const std::vector<ColumnHeader>& columns, ItemField f) {
@@ -141,19 +134,21 @@ std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns) {
   for (ItemField f : AllFields()) {
     if (!IsFieldOn(columns, f)) continue;
     if (f != ItemField::Title) line += ',';
-    line += CsvFixedCell(LabelOf(columns, f));
+    AppendCsvCell(line, LabelOf(columns, f), true);
   }
   line.append(kCrLf);
   return line;
 }
 
 std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& columns) {
+  std::size_t size = kCrLf.size();
+  for (const std::string& cell : row.cells) size += cell.size() + 4;
   std::string line;
+  line.reserve(size);
   for (ItemField f : AllFields()) {
     if (!IsFieldOn(columns, f)) continue;
     if (f != ItemField::Title) line += ',';
-    const std::string& cell = row.cells[f];
-    line += !IsOptional(f) ? CsvFixedCell(cell) : CsvOptionalCell(cell);
+    AppendCsvCell(line, row.cells[f], !IsOptional(f));
   }
   line.append(kCrLf);
   return line;

@@ -283,6 +283,11 @@ class MultiDriver {
   std::vector<std::pair<curl_socket_t, int>> watched_;
   std::vector<pollfd> pollSet_;  // reused by every wait
   bool timerSet_ = false;
+  // The timer as curl last set it, in milliseconds from then; turned into a
+  // time (timerDue_) at the next wait, which follows closely, rather than at
+  // each of curl's many calls.
+  long timerMilliseconds_ = 0;
+  bool timerChanged_ = false;
   Clock::time_point timerDue_;
   MultiHandle multi_;  // holds the open connections between requests
   int running_ = 0;
@@ -310,8 +315,10 @@ class Transfer {
 
   // Clears the state of the last transfer and sets the address.
   bool Begin(const std::string& url);
-  // Whether the transfer in progress is to be given up, and why.
-  bool ShouldAbandon();
+  // Whether the transfer in progress is to be given up, and why; `now` is
+  // the time of asking.
+  bool ShouldAbandon(Clock::time_point now);
+  bool ShouldAbandon() { return ShouldAbandon(Clock::now()); }
   // The result of the transfer: finished with curl's code, or not finished
   // (given up, or the multi handle failed).
   FetchResult End(bool finished, CURLcode code, bool multiFailed);
@@ -335,6 +342,7 @@ class Transfer {
   Clock::time_point lastActivity_;
   Clock::time_point windowStart_;
   std::size_t received_ = 0;        // bytes of heads and bodies so far
+  std::size_t seenReceived_ = 0;    // received_ when lastActivity_ was set
   std::size_t windowReceived_ = 0;  // received_ when the rate window began
   bool tooLarge_ = false;
   FetchError abandonReason_ = FetchError::None;
@@ -481,8 +489,9 @@ void HttpFetchQueue::Wait(std::chrono::milliseconds longest, std::vector<Ended>&
     if (!waiting_.empty() && ended.empty()) poll(nullptr, 0, static_cast<int>(wait.count()));
     return;
   }
+  const Clock::time_point now = Clock::now();
   for (std::size_t i = active_.size(); i-- > 0;) {
-    if (active_[i].transfer->ShouldAbandon()) Finish(i, false, CURLE_OK, false, ended);
+    if (active_[i].transfer->ShouldAbandon(now)) Finish(i, false, CURLE_OK, false, ended);
   }
   const bool failed = !multi_.WaitAndAct(ended.empty() ? wait : std::chrono::milliseconds(0));
   int queued = 0;
@@ -607,12 +616,18 @@ bool Transfer::Configure(CURLSH* share) {
   return ok && share != nullptr;
 }
 
-bool Transfer::ShouldAbandon() {
+bool Transfer::ShouldAbandon(Clock::time_point now) {
   if (flags_.abortRequested.load() || flags_.stopRequested.load()) {
     abandonReason_ = FetchError::Aborted;
     return true;
   }
-  const Clock::time_point now = Clock::now();
+  // Bytes that came since the last look count as activity now: the look
+  // follows every read closely (curl's progress callback), so the callbacks
+  // that receive them need not read the clock.
+  if (received_ != seenReceived_) {
+    seenReceived_ = received_;
+    lastActivity_ = now;
+  }
   if (now - lastActivity_ > options_.readTimeout) {
     abandonReason_ = FetchError::TimedOut;
     return true;
@@ -638,7 +653,6 @@ bool Transfer::ShouldAbandon() {
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* slot = static_cast<Transfer*>(self);
   const size_t n = size * count;
-  slot->lastActivity_ = Clock::now();
   slot->received_ += n;
   if (n > slot->options_.maxBodyBytes - std::min(slot->options_.maxBodyBytes, slot->buffer_.size())) {
     slot->tooLarge_ = true;
@@ -660,7 +674,6 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* slot = static_cast<Transfer*>(self);
   const size_t n = size * count;
-  slot->lastActivity_ = Clock::now();
   slot->received_ += n;
   // A status line starts the next answer of a redirect chain: only the body
   // of the final answer is kept.
@@ -693,7 +706,8 @@ int MultiDriver::OnSocket(CURL*, curl_socket_t socket, int what, void* self, voi
 int MultiDriver::OnTimer(CURLM*, long milliseconds, void* self) {
   auto* slot = static_cast<MultiDriver*>(self);
   slot->timerSet_ = milliseconds >= 0;
-  if (slot->timerSet_) slot->timerDue_ = Clock::now() + std::chrono::milliseconds(milliseconds);
+  slot->timerMilliseconds_ = milliseconds;
+  slot->timerChanged_ = true;
   return 0;
 }
 
@@ -708,7 +722,10 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
   const auto count = static_cast<nfds_t>(fds.size());
   auto wait = longest;
   if (timerSet_) {
-    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - Clock::now());
+    const Clock::time_point now = Clock::now();
+    if (timerChanged_) timerDue_ = now + std::chrono::milliseconds(timerMilliseconds_);
+    timerChanged_ = false;
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - now);
     wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
   }
   const int ready = poll(fds.data(), count, static_cast<int>(wait.count()));
@@ -722,7 +739,12 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
     if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) bits |= CURL_CSELECT_ERR;
     if (curl_multi_socket_action(multi, fds[i].fd, bits, &running_) != CURLM_OK) return false;
   }
-  if (timerSet_ && Clock::now() >= timerDue_) return ActOnTimer();
+  if (timerSet_) {
+    const Clock::time_point now = Clock::now();
+    if (timerChanged_) timerDue_ = now + std::chrono::milliseconds(timerMilliseconds_);
+    timerChanged_ = false;
+    if (now >= timerDue_) return ActOnTimer();
+  }
   return true;
 }
 
@@ -736,6 +758,7 @@ bool Transfer::Begin(const std::string& url) {
   lastActivity_ = started_;
   windowStart_ = started_;
   received_ = 0;
+  seenReceived_ = 0;
   windowReceived_ = 0;
   return ready_ && curl_easy_setopt(easy_.get(), CURLOPT_URL, RequestAddress(url).c_str()) == CURLE_OK;
 }
