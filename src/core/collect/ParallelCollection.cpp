@@ -107,6 +107,8 @@ class RunLoop {
   void OnEnded(FetchQueue::Ended ended);
   // Requests held while the run was paused go out now.
   void ReleaseHeld();
+  // Whether a block may be begun now, on an engine that is free.
+  bool CanStartItem() const;
   void StartItems();
   Task<> ItemJob(Slot* slot, std::string block, int number);
   // Goes on with the steps whose page came.
@@ -216,6 +218,14 @@ void RunLoop::ReleaseHeld() {
   }
 }
 
+bool RunLoop::CanStartItem() const {
+  if (next_ >= limit_ || control_.IsPaused() || control_.StopRequested()) return false;
+  for (const auto& slot : slots_) {
+    if (!slot->busy) return true;
+  }
+  return false;
+}
+
 void RunLoop::StartItems() {
   for (const auto& slot : slots_) {
     if (next_ >= limit_ || control_.IsPaused() || control_.StopRequested()) return;
@@ -281,6 +291,8 @@ void RunLoop::Drive() {
   }
   if (!paused && !held_.empty()) return ReleaseHeld();
   if (queue_->Unfinished() == 0) {
+    // Resumed since the items were last started: the next round starts them.
+    if (CanStartItem()) return;
     // Every step waits, and for nothing: a fault of the loop, not of the site.
     throw std::logic_error("the run waits for no request");
   }

@@ -5,7 +5,8 @@
 // A fetcher keeps a small pool of curl easy handles, each with the multi handle
 // that drives it and keeps its open connections; a request takes a free handle
 // (or makes one), so calls made one after the other reuse one handle and its
-// kept-alive connection. All handles share one in-memory cookie store (and
+// kept-alive connection. A queue (MakeQueue) keeps several requests in flight
+// on one multi handle of its own, driven by the thread that uses it. All handles share one in-memory cookie store (and
 // the name cache) through a curl share handle for the life of the fetcher.
 // Requests to one host are limited in number at a time and, when asked, spaced
 // by a minimum interval. Requests are
@@ -19,8 +20,8 @@
 // poll interval) and make every later request fail before it is sent.
 //
 // Thread safety: up to options.connections threads may call FetchPage and
-// Fetch at once (Concurrency()). The StopFlags it reads may be set from any
-// thread.
+// Fetch at once (Concurrency()); a queue is used by one thread at a time. The
+// StopFlags it reads may be set from any thread.
 // curl_global_init must have been called once before the first fetcher is
 // made (main does it).
 
