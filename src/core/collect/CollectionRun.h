@@ -119,9 +119,10 @@ struct CollectionSetup {
 CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::string& query,
                                     std::vector<ColumnHeader> columns, const Hosts& hosts);
 
-// The whole run. With a fetcher that allows several calls at once
+// The whole run. With a fetcher that allows several requests at once
 // (PageFetcher::Concurrency), the items are worked on by that many engines at
-// once and handed to the sink in order (RunParallelCollection); the sink sees
+// once, their requests in flight together on the calling thread, and handed
+// to the sink in order (RunParallelCollection); the sink sees
 // what the one-at-a-time run gives. Shop pages fetched for one item serve the
 // later items of the same shop (ShopPageCache, for this run only).
 // For p = firstPage .. pages: waits while paused, fetches
