@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -43,24 +42,6 @@ struct SlistDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-// An easy handle added to the multi handle for one transfer.
-class AttachedTransfer {
- public:
-  AttachedTransfer(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
-  ~AttachedTransfer() { Detach(); }
-  AttachedTransfer(const AttachedTransfer&) = delete;
-  AttachedTransfer& operator=(const AttachedTransfer&) = delete;
-
-  void Detach() {
-    if (multi_) curl_multi_remove_handle(multi_, easy_);
-    multi_ = nullptr;
-  }
-
- private:
-  CURLM* multi_;
-  CURL* easy_;
-};
 
 // A space cannot stand in an HTTP request line and curl refuses an address
 // that holds one; it goes out as %20. Every other byte is sent as it is.
@@ -164,35 +145,13 @@ class SharedState {
 };
 
 // Requests to one host: at most `limit` at once, starts at least `interval`
-// apart. Waits give up when the stop or abort flag is set.
+// apart.
 class HostGate {
  public:
   HostGate(int limit, std::chrono::milliseconds interval) : limit_(std::max(1, limit)), interval_(interval) {}
 
-  // False when a stop came first; the request is then not made.
-  bool Enter(const std::string& host, const StopFlags& flags) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (flags.stopRequested.load() || flags.abortRequested.load()) return false;
-      Host& entry = hosts_[host];
-      const Clock::time_point now = Clock::now();
-      if (entry.active < limit_) {
-        const Clock::time_point earliest = entry.started ? entry.lastStart + interval_ : now;
-        if (now >= earliest) {
-          ++entry.active;
-          entry.lastStart = now;
-          entry.started = true;
-          return true;
-        }
-        Wait(lock, std::min<Clock::duration>(earliest - now, std::chrono::milliseconds(kPollMilliseconds)));
-      } else {
-        Wait(lock, std::chrono::milliseconds(kPollMilliseconds));
-      }
-    }
-  }
-
-  // The same without waiting, for a thread that drives several requests:
-  // false, with the time to ask again in *retryAt, when the request must wait.
+  // Whether a request to host may start now; false, with the time to ask
+  // again in *retryAt, when it must wait.
   bool TryEnter(const std::string& host, Clock::time_point* retryAt) {
     std::lock_guard<std::mutex> lock(mutex_);
     Host& entry = hosts_[host];
@@ -212,14 +171,8 @@ class HostGate {
   }
 
   void Leave(const std::string& host) {
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      --hosts_[host].active;
-      wake = waiting_ > 0;
-    }
-    // Nearly every request leaves a gate nobody waits at: no wake-up then.
-    if (wake) changed_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    --hosts_[host].active;
   }
 
  private:
@@ -229,17 +182,9 @@ class HostGate {
     Clock::time_point lastStart;
   };
 
-  void Wait(std::unique_lock<std::mutex>& lock, Clock::duration longest) {
-    ++waiting_;
-    changed_.wait_for(lock, longest);
-    --waiting_;
-  }
-
   const int limit_;
   const std::chrono::milliseconds interval_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;  // threads in Wait
+  std::mutex mutex_;  // the fetcher's queues may be used by several threads
   std::map<std::string, Host> hosts_;
 };
 
@@ -264,10 +209,9 @@ class MultiDriver {
   // now: this starts its transfer).
   bool ActOnTimer() {
     timerSet_ = false;
-    return curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running_) == CURLM_OK;
+    int running = 0;
+    return curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running) == CURLM_OK;
   }
-  // Transfers curl still runs, as it told after it last acted.
-  int Running() const { return running_; }
 
   // Waits up to `longest` for a watched socket or curl's timer and lets curl
   // act on what happened; false when curl or the wait failed.
@@ -290,7 +234,6 @@ class MultiDriver {
   bool timerChanged_ = false;
   Clock::time_point timerDue_;
   MultiHandle multi_;  // holds the open connections between requests
-  int running_ = 0;
   bool ready_ = false;
 };
 
@@ -348,19 +291,6 @@ class Transfer {
   FetchError abandonReason_ = FetchError::None;
   std::string abandonDetail_;
   char errorText_[CURL_ERROR_SIZE] = {};
-};
-
-// A transfer with a multi handle of its own, for one request at a time made
-// by a thread that waits for it.
-class TransferSlot {
- public:
-  TransferSlot(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share) : transfer_(flags, options, share) {}
-
-  FetchResult Fetch(const std::string& url);
-
- private:
-  MultiDriver multi_;
-  Transfer transfer_;  // destroyed before multi_
 };
 
 // Requests in flight at once on one multi handle, driven by the thread that
@@ -518,69 +448,47 @@ class HttpFetcher::Impl {
 
   ~Impl() {
     // Every handle goes before the share it uses.
-    free_.clear();
+    idle_.clear();
   }
 
   FetchResult Fetch(const std::string& url);
   int Concurrency() const { return std::max(1, options_.connections); }
-  std::unique_ptr<FetchQueue> MakeQueue() {
+  std::unique_ptr<HttpFetchQueue> MakeQueue() {
     return std::make_unique<HttpFetchQueue>(flags_, options_, shared_.Handle(), gate_);
   }
 
  private:
-  std::unique_ptr<TransferSlot> TakeSlot();
-  void GiveBack(std::unique_ptr<TransferSlot> slot);
-
   StopFlags& flags_;
   const HttpFetcherOptions options_;
   SharedState shared_;
   HostGate gate_;
-  std::mutex slotsMutex_;
-  std::vector<std::unique_ptr<TransferSlot>> free_;  // declared after shared_: destroyed first
+  // Queues of the calls that wait for their answer, one per call at a time;
+  // each keeps its connections for the next call. Declared after shared_
+  // and gate_: destroyed first.
+  std::mutex idleMutex_;
+  std::vector<std::unique_ptr<HttpFetchQueue>> idle_;
 };
 
-std::unique_ptr<TransferSlot> HttpFetcher::Impl::TakeSlot() {
+FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
+  std::unique_ptr<HttpFetchQueue> queue;
   {
-    std::lock_guard<std::mutex> lock(slotsMutex_);
-    if (!free_.empty()) {
-      std::unique_ptr<TransferSlot> slot = std::move(free_.back());
-      free_.pop_back();
-      return slot;
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    if (!idle_.empty()) {
+      queue = std::move(idle_.back());
+      idle_.pop_back();
     }
   }
-  return std::make_unique<TransferSlot>(flags_, options_, shared_.Handle());
-}
-
-void HttpFetcher::Impl::GiveBack(std::unique_ptr<TransferSlot> slot) {
-  std::lock_guard<std::mutex> lock(slotsMutex_);
-  free_.push_back(std::move(slot));
-}
-
-FetchResult HttpFetcher::Impl::Fetch(const std::string& url) {
-  FetchResult result;
-  if (flags_.stopRequested.load()) {
-    result.error = FetchError::Stopped;
-    return result;
+  if (!queue) queue = MakeQueue();
+  // One request on a queue of its own: Wait ends it (answered, failed,
+  // timed out, or given up on a stop) sooner or later.
+  queue->Start(url, 0);
+  std::vector<FetchQueue::Ended> ended;
+  while (ended.empty()) queue->Wait(std::chrono::milliseconds(kPollMilliseconds), ended);
+  {
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    idle_.push_back(std::move(queue));
   }
-  if (flags_.abortRequested.load()) {
-    result.error = FetchError::Aborted;
-    return result;
-  }
-  const std::string host = HostOf(url);
-  if (!gate_.Enter(host, flags_)) {
-    result.error = flags_.abortRequested.load() ? FetchError::Aborted : FetchError::Stopped;
-    return result;
-  }
-  struct Leave {
-    HostGate& gate;
-    const std::string& host;
-    ~Leave() { gate.Leave(host); }
-  } leave{gate_, host};
-
-  std::unique_ptr<TransferSlot> slot = TakeSlot();
-  result = slot->Fetch(url);
-  GiveBack(std::move(slot));
-  return result;
+  return std::move(ended.front().result);
 }
 
 bool Transfer::Configure(CURLSH* share) {
@@ -737,7 +645,8 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
     if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) bits |= CURL_CSELECT_IN;
     if ((fds[i].revents & POLLOUT) != 0) bits |= CURL_CSELECT_OUT;
     if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) bits |= CURL_CSELECT_ERR;
-    if (curl_multi_socket_action(multi, fds[i].fd, bits, &running_) != CURLM_OK) return false;
+    int running = 0;
+    if (curl_multi_socket_action(multi, fds[i].fd, bits, &running) != CURLM_OK) return false;
   }
   if (timerSet_) {
     const Clock::time_point now = Clock::now();
@@ -831,42 +740,6 @@ FetchResult Transfer::End(bool finished, CURLcode code, bool multiFailed) {
   // Neither buffer outlives the transfer.
   std::string().swap(buffer_);
   return result;
-}
-
-FetchResult TransferSlot::Fetch(const std::string& url) {
-  if (!multi_.Ready() || !transfer_.Ready()) {
-    FetchResult result;
-    result.error = FetchError::Transfer;
-    result.detail = "the HTTP client could not be set up";
-    return result;
-  }
-  CURL* easy = transfer_.Easy();
-  CURLM* multi = multi_.Get();
-  if (!transfer_.Begin(url) || curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    FetchResult result;
-    result.error = FetchError::Transfer;
-    return result;
-  }
-  // Removing the handle ends a transfer still in progress and closes its
-  // connection; a finished one leaves its connection open for the next.
-  AttachedTransfer attached(multi, easy);
-
-  CURLcode code = CURLE_OK;
-  bool finished = false;
-  bool multiFailed = !multi_.ActOnTimer();
-  while (!multiFailed) {
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-        code = message->data.result;
-        finished = true;
-      }
-    }
-    if (finished || multi_.Running() == 0 || transfer_.ShouldAbandon()) break;
-    multiFailed = !multi_.WaitAndAct(std::chrono::milliseconds(kPollMilliseconds));
-  }
-  attached.Detach();
-  return transfer_.End(finished, code, multiFailed);
 }
 
 HttpFetcher::HttpFetcher(StopFlags& flags, HttpFetcherOptions options)
