@@ -137,7 +137,7 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
     std::vector<ItemRow> rows(2);
     rows[0].cells[ItemField::Title] = "carried-one";
     rows[1].cells[ItemField::Title] = "carried-two";
-    store.PageFinished(run, 1, rows, {}, HistoryStore::NowSeconds());
+    store.PageFinished(run, 1, {PackRow(rows[0]), PackRow(rows[1])}, {}, HistoryStore::NowSeconds());
     ASSERT_TRUE(store.Available());
   }
   site_.ClearRequestLog();

@@ -640,14 +640,6 @@ bool HistoryStore::StoreRunRows(long long runId, const std::vector<std::string>&
   return true;
 }
 
-std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
-                                                   const std::vector<Observation>& observations, long long time) {
-  std::vector<std::string> packed;
-  packed.reserve(rows.size());
-  for (const ItemRow& row : rows) packed.push_back(PackRow(row));
-  return PageFinished(runId, page, packed, observations, time);
-}
-
 std::vector<ItemChange> HistoryStore::PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                                    const std::vector<Observation>& observations, long long time) {
   std::vector<ItemChange> changes;

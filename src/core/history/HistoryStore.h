@@ -163,9 +163,7 @@ class HistoryStore {
   long long BeginRun(const RunConditions& conditions, int pages, long long time);
   // Records the observations and list rows of the page just finished, and
   // the page number, in one transaction. Returns the changes as Record does.
-  std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<ItemRow>& rows,
-                                       const std::vector<Observation>& observations, long long time);
-  // The same with the rows already packed (PackRow).
+  // The rows are packed (PackRow).
   std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                        const std::vector<Observation>& observations, long long time);
   void FinishRun(long long runId);

@@ -16,6 +16,7 @@ namespace quellix {
 namespace {
 
 using test::HistoryFolder;
+using test::Packed;
 using test::Seen;
 using test::SqlFile;
 
@@ -290,7 +291,7 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
         seen.push_back(ObservationOf(rows.back(), ObservationSource::Pages));
       }
       rows.back().highlighted = true;
-      store.PageFinished(run, page, rows, seen, kT0 + page);
+      store.PageFinished(run, page, Packed(rows), seen, kT0 + page);
     }
     // The program ends here without finishing the run.
   }
@@ -310,7 +311,7 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
   EXPECT_EQ(store.Stats().observations, 6);
 
   // Going on: the same run gets page 3, then finishes.
-  store.PageFinished(run->id, 3, {RowOf("300", "p3")}, {Seen("300", 1000, 500)}, kT0 + kDay);
+  store.PageFinished(run->id, 3, Packed({RowOf("300", "p3")}), {Seen("300", 1000, 500)}, kT0 + kDay);
   EXPECT_EQ(store.LastUnfinishedRun()->rows.size(), 7u);
   store.FinishRun(run->id);
   EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
@@ -335,7 +336,7 @@ TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
     {
       HistoryStore store(path, KeepAll(), kT0);
       const long long run = store.BeginRun({{"m_key", "x"}}, 3, kT0);
-      store.PageFinished(run, 1, {RowOf("100", "p1")}, {Seen("100", 1000, 500)}, kT0);
+      store.PageFinished(run, 1, Packed({RowOf("100", "p1")}), {Seen("100", 1000, 500)}, kT0);
     }
     ASSERT_EQ(SqlFile(path).Value("UPDATE run_rows SET cells = '" + c.cells + "'"), "");
     HistoryStore store(path, KeepAll(), kT0);
@@ -359,7 +360,7 @@ TEST(HistoryStore, ANewRunReplacesAnUnfinishedOne) {
   HistoryFolder folder;
   HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
   const long long old = store.BeginRun({{"m_key", "a"}}, 9, kT0);
-  store.PageFinished(old, 1, {RowOf("1", "t")}, {Seen("1", 1, 1)}, kT0);
+  store.PageFinished(old, 1, Packed({RowOf("1", "t")}), {Seen("1", 1, 1)}, kT0);
   const long long fresh = store.BeginRun({{"m_key", "b"}}, 2, kT0 + 1);
   auto run = store.LastUnfinishedRun();
   ASSERT_TRUE(run.has_value());
@@ -403,10 +404,10 @@ TEST(HistoryStore, ClearForgetsEverythingAndTheFileStaysUsable) {
     ItemRow row;
     row.cells[ItemField::Title] = "secret title";
     const long long finished = store.BeginRun({}, 1, kT0);
-    store.PageFinished(finished, 1, {row}, {Seen("a", 100, 100)}, kT0);
+    store.PageFinished(finished, 1, Packed({row}), {Seen("a", 100, 100)}, kT0);
     store.FinishRun(finished);
     const long long open = store.BeginRun({{"Condition.m_key", "x"}}, 3, kT0);
-    store.PageFinished(open, 1, {row}, {Seen("b", 100, 100)}, kT0);
+    store.PageFinished(open, 1, Packed({row}), {Seen("b", 100, 100)}, kT0);
     ASSERT_TRUE(store.LastUnfinishedRun().has_value());
     ASSERT_TRUE(store.Clear()) << store.Detail();
     const HistoryStats stats = store.Stats();

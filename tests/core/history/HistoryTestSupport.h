@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/history/HistoryStore.h"
 #include "core/history/SqliteHandles.h"
@@ -55,6 +56,13 @@ class SqlFile {
  private:
   history::Database db_;
 };
+
+// Rows as a run keeps them (PackRow).
+inline std::vector<std::string> Packed(const std::vector<ItemRow>& rows) {
+  std::vector<std::string> packed;
+  for (const ItemRow& row : rows) packed.push_back(PackRow(row));
+  return packed;
+}
 
 inline Observation Seen(const std::string& id, std::optional<long long> price, std::optional<long long> rate) {
   Observation o;
