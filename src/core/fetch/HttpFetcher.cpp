@@ -271,7 +271,6 @@ class Transfer {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   StopFlags& flags_;
   const HttpFetcherOptions& options_;
@@ -517,9 +516,6 @@ bool Transfer::Configure(CURLSH* share) {
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
   set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader));
   set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
-  set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress));
-  set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this));
-  set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
   set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_));
   return ok && share != nullptr;
 }
@@ -529,9 +525,9 @@ bool Transfer::ShouldAbandon(Clock::time_point now) {
     abandonReason_ = FetchError::Aborted;
     return true;
   }
-  // Bytes that came since the last look count as activity now: the look
-  // follows every read closely (curl's progress callback), so the callbacks
-  // that receive them need not read the clock.
+  // Bytes that came since the last look count as activity now: the queue
+  // looks at every transfer before each wait, so right after the reads of the
+  // last one, and the callbacks that receive the bytes need not read the clock.
   if (received_ != seenReceived_) {
     seenReceived_ = received_;
     lastActivity_ = now;
@@ -589,10 +585,6 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   return n;
 }
 
-int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(self)->ShouldAbandon() ? 1 : 0;
-}
-
 int MultiDriver::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
   auto& watched = static_cast<MultiDriver*>(self)->watched_;
   const auto entry =
@@ -636,7 +628,8 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
     const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - now);
     wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
   }
-  const int ready = poll(fds.data(), count, static_cast<int>(wait.count()));
+  // Nothing to watch and nothing to wait for: curl's timer is due now.
+  const int ready = count == 0 && wait.count() == 0 ? 0 : poll(fds.data(), count, static_cast<int>(wait.count()));
   if (ready < 0) return errno == EINTR;
   CURLM* multi = multi_.get();
   for (nfds_t i = 0; i < count && ready > 0; ++i) {
