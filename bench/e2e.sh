@@ -4,11 +4,13 @@
 #
 #   bench/e2e.sh [BUILD_DIR] [RUNS]
 #
-# BUILD_DIR (default build-bench) must hold bin/quellix-cli and
-# bin/quellix-samplesite; RUNS (default 3) is how often each measurement is
-# repeated (the median is reported). Prints:
+# BUILD_DIR (default build-bench) must hold bin/quellix-cli,
+# bin/quellix-samplesite and bin/quellix_bench_rusage (the target
+# quellix_bench_e2e builds the three); RUNS (default 3) is how often each
+# measurement is repeated (the median is reported). Prints:
 #   (a) 10 pages of 40 items, no latency: items/s, requests/s, CPU time per item
-#       of quellix-cli alone (user + system, from /usr/bin/time), peak RSS;
+#       of quellix-cli alone (user + system as the kernel accounts them for
+#       that process, to the microsecond), peak RSS;
 #   (b) the same with --latency-ms 20: wall time / (requests x 20 ms), and
 #       wall time / (requests x the site's measured time per request, which
 #       adds the timer's overshoot of the 20 ms to them);
@@ -27,10 +29,10 @@ build=${1:-build-bench}
 runs=${2:-3}
 cli="$build/bin/quellix-cli"
 site="$build/bin/quellix-samplesite"
-for program in "$cli" "$site"; do
-  [[ -x $program ]] || { echo "e2e.sh: $program is missing (build quellix-cli and quellix-samplesite)" >&2; exit 2; }
+rusage="$build/bin/quellix_bench_rusage"
+for program in "$cli" "$site" "$rusage"; do
+  [[ -x $program ]] || { echo "e2e.sh: $program is missing (build the target quellix_bench_e2e)" >&2; exit 2; }
 done
-[[ -x /usr/bin/time ]] || { echo "e2e.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
 work=$(mktemp -d)
 site_pid=
@@ -66,7 +68,7 @@ field_sets=()
 for f in "${fields[@]}"; do field_sets+=(--set "$f=1"); done
 
 # collect PAGES [ARG...]: one run (ARG... go to collect, e.g. --set connections=1);
-# prints "items requests wall user sys maxrss_kb csv_bytes".
+# prints "items requests wall user sys maxrss_kb csv_bytes cpu" (cpu = user + sys).
 collect() {
   local pages=$1
   shift
@@ -75,7 +77,7 @@ collect() {
   rm -f "$work/out.csv"
   rm -rf "$work/data"
   mkdir -p "$work/app"
-  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
+  XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$rusage" "$work/time.txt" \
     "$cli" --quiet --appdir "$work/app" --config "$work/none.ini" --all-hosts "$hostport" collect \
     --set m_pid=mm_10101010_0_0 --set "m_pagesize=$((pages - 1))" "${field_sets[@]}" "$@" \
     --export "csv:$work/out.csv" > "$work/cli.out"
@@ -83,7 +85,9 @@ collect() {
   local items
   items=$(sed -n 's/^已采集 \([0-9]*\) 条商品数据$/\1/p' "$work/cli.out")
   # The /test/stats request itself is counted by the next one: subtract it.
-  echo "$items $((after - before - 1)) $(cat "$work/time.txt") $(stat -c %s "$work/out.csv")"
+  local wall user sys rss
+  read -r wall user sys rss < "$work/time.txt"
+  echo "$items $((after - before - 1)) $wall $user $sys $rss $(stat -c %s "$work/out.csv") $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
@@ -95,22 +99,22 @@ measure() {
   : > "$work/runs.txt"
   for _ in $(seq 1 "$runs"); do collect "$pages" "$@" >> "$work/runs.txt"; done
   local line=""
-  for column in 1 2 3 4 5 6 7; do line+="$(awk -v c=$column '{print $c}' "$work/runs.txt" | median) "; done
+  for column in 1 2 3 4 5 6 7 8; do line+="$(awk -v c=$column '{print $c}' "$work/runs.txt" | median) "; done
   echo "$line"
 }
 
 echo "== (a) 10 pages x 40 items, all 13 optional fields, no latency (median of $runs runs)"
 start_site --items 400
-read -r items requests wall user sys rss csv <<< "$(measure 10)"
-awk -v i="$items" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
-  printf "items %d  requests %d  wall %.2f s  cpu %.2f s (user %.2f + sys %.2f)\n", i, r, w, u + s, u, s
-  printf "items/s %.1f   requests/s %.1f   cpu per item %.2f ms   peak RSS %.1f MB\n", i / w, r / w, (u + s) / i * 1000, m / 1024
+read -r items requests wall user sys rss csv cpu <<< "$(measure 10)"
+awk -v i="$items" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v c="$cpu" -v m="$rss" 'BEGIN {
+  printf "items %d  requests %d  wall %.3f s  cpu %.3f s (medians: user %.3f, sys %.3f)\n", i, r, w, c, u, s
+  printf "items/s %.1f   requests/s %.1f   cpu per item %.3f ms   peak RSS %.1f MB\n", i / w, r / w, c / i * 1000, m / 1024
 }'
 stop_site
 
 echo "== (b) the same with --latency-ms 20 (median of $runs runs)"
 start_site --items 400 --latency-ms 20
-read -r items requests wall user sys rss csv <<< "$(measure 10)"
+read -r items requests wall user sys rss csv cpu <<< "$(measure 10)"
 # The site's own time per request: 200 empty answers to curl over one
 # kept-alive connection (the requested 20 ms plus the timer's overshoot).
 calls=()
@@ -126,9 +130,9 @@ stop_site
 
 echo "== (c) 3 pages, --latency-ms 20: default settings against --set connections=1 (median of $runs runs)"
 start_site --items 400 --latency-ms 20
-read -r items requests wall1 user sys rss csv <<< "$(measure 3 --set connections=1)"
+read -r items requests wall1 user sys rss csv cpu <<< "$(measure 3 --set connections=1)"
 cp "$work/out.csv" "$work/one.csv"
-read -r items requests wall user sys rss csv <<< "$(measure 3)"
+read -r items requests wall user sys rss csv cpu <<< "$(measure 3)"
 same=$(cmp -s "$work/one.csv" "$work/out.csv" && echo yes || echo NO)
 awk -v i="$items" -v r="$requests" -v w="$wall" -v w1="$wall1" -v s="$same" 'BEGIN {
   printf "items %d  requests %d  wall default %.2f s  wall connections=1 %.2f s  ratio %.3f  CSV identical: %s\n", i, r, w, w1, w / w1, s
@@ -158,7 +162,7 @@ echo "== memory: peak RSS of quellix-cli by pages (one run each, no latency)"
 start_site --items 4000
 printf '%6s %6s %12s %12s\n' pages items csv_MB peak_RSS_MB
 for pages in 1 10 50 100; do
-  read -r items requests wall user sys rss csv <<< "$(collect "$pages")"
+  read -r items requests wall user sys rss csv cpu <<< "$(collect "$pages")"
   awk -v p="$pages" -v i="$items" -v c="$csv" -v m="$rss" 'BEGIN { printf "%6d %6d %12.2f %12.1f\n", p, i, c / 1e6, m / 1024 }'
 done
 stop_site
