@@ -1,6 +1,7 @@
 // The thirteen detail extractors, fields 11 to 23. Each reads the group page
 // from the subject of itemMatcher_ and writes only its own cell.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -150,13 +151,17 @@ Task<> CollectionEngine::ExtractEvaluation() {
   std::string& cell = Cell(ItemField::ReviewDetails);
   cell = ReviewTableHead(Cell(ItemField::Title));
   const std::string rankIcon = "<img src=\"http://" + hosts_.Get(HostKind::RankIcon) + "/newrank/";
+  // Appended piece by piece: a page holds up to twenty records.
+  const auto append = [&cell](std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) cell.append(piece);
+  };
   for (const ReviewRecord& r : ScanReviewRecords(auxMatcher_.Subject())) {
     // "%s<tr><td>%s<br/><span class="date">[%s]</span></td><td><a target="_blank" href="%s">%s</a><a
     // href="%s"target="_blank">"
-    cell += "<tr><td>" + r.content + "<br/><span class=\"date\">[" + r.date +
-            "]</span></td><td><a target=\"_blank\" href=\"" + r.userLink + "\">" + r.nick + "</a><a href=\"" +
-            r.rateLink + "\"target=\"_blank\">";
-    if (r.level != "0") cell += rankIcon + r.rankPicture + "\"></a>";
+    append({"<tr><td>", r.content, "<br/><span class=\"date\">[", r.date,
+            "]</span></td><td><a target=\"_blank\" href=\"", r.userLink, "\">", r.nick, "</a><a href=\"", r.rateLink,
+            "\"target=\"_blank\">"});
+    if (r.level != "0") append({rankIcon, r.rankPicture, "\"></a>"});
     cell += "</td></tr>";
   }
   cell += "</table>";

@@ -7,10 +7,10 @@ namespace {
 
 // Where a value ends: the text from `from` up to the next `stop` on the same
 // line. The same as `(.*?)<stop>` in a pattern.
-bool TakeValue(std::string_view page, std::size_t& pos, std::size_t lineEnd, char stop, std::string* value) {
+bool TakeValue(std::string_view page, std::size_t& pos, std::size_t lineEnd, char stop, std::string_view* value) {
   const std::size_t end = page.substr(0, lineEnd).find(stop, pos);
   if (end == std::string_view::npos) return false;
-  value->assign(page.substr(pos, end - pos));
+  *value = page.substr(pos, end - pos);
   pos = end + 1;
   return true;
 }

@@ -13,19 +13,21 @@ namespace quellix {
 // rateContent":", displayUserNick":", displayUserRateLink":",
 // displayUserLink":" (each up to the next '"'), after dispalyRateLevel2":
 // (up to the next ','), displayRatePic":" and rateDate":" (up to '"').
+// The values are views into the page scanned.
 struct ReviewRecord {
-  std::string content;
-  std::string nick;
-  std::string rateLink;
-  std::string userLink;
-  std::string level;
-  std::string rankPicture;
-  std::string date;
+  std::string_view content;
+  std::string_view nick;
+  std::string_view rateLink;
+  std::string_view userLink;
+  std::string_view level;
+  std::string_view rankPicture;
+  std::string_view date;
 };
 
 // Every record of the page in page order, the shortest possible text between
 // the keys; each record is sought after the end of the previous one's date.
-// Linear in the page size, also on pages with many incomplete records.
+// Linear in the page size, also on pages with many incomplete records. The
+// records are valid as long as the page is.
 std::vector<ReviewRecord> ScanReviewRecords(std::string_view page);
 
 // ReviewTableHead formatted with the item title: the style block, the title
