@@ -101,6 +101,13 @@ class RunLoop {
   };
 
   bool Wanted(std::size_t page, std::size_t item) const { return page == page_ && item < limit_; }
+  // Whether the next block may be begun: one is left, and no pause or stop.
+  bool MayBeginNext() const { return next_ < limit_ && !control_.IsPaused() && !control_.StopRequested(); }
+  // The answer to a request of an item no longer wanted.
+  static void GiveStopped(FetchResult* out) {
+    *out = FetchResult{};
+    out->error = FetchError::Stopped;
+  }
   // Asks the queue (or the shop pages) for a request; true when its result
   // is there at once.
   bool Send(Asked asked);
@@ -148,8 +155,7 @@ bool Slot::Request(std::string url, FetchResult* out, std::coroutine_handle<> th
 
 bool RunLoop::Request(Slot& slot, std::string url, FetchResult* out, std::coroutine_handle<> then) {
   if (!Wanted(slot.page, slot.item)) {
-    *out = FetchResult{};
-    out->error = FetchError::Stopped;
+    GiveStopped(out);
     return true;
   }
   Asked asked{&slot, std::move(url), out, then};
@@ -209,8 +215,7 @@ void RunLoop::ReleaseHeld() {
   for (Asked& asked : held) {
     const std::coroutine_handle<> then = asked.then;
     if (!Wanted(asked.slot->page, asked.slot->item)) {
-      *asked.out = FetchResult{};
-      asked.out->error = FetchError::Stopped;
+      GiveStopped(asked.out);
       ready_.push_back(then);
     } else if (Send(std::move(asked))) {
       ready_.push_back(then);
@@ -219,7 +224,7 @@ void RunLoop::ReleaseHeld() {
 }
 
 bool RunLoop::CanStartItem() const {
-  if (next_ >= limit_ || control_.IsPaused() || control_.StopRequested()) return false;
+  if (!MayBeginNext()) return false;
   for (const auto& slot : slots_) {
     if (!slot->busy) return true;
   }
@@ -228,7 +233,7 @@ bool RunLoop::CanStartItem() const {
 
 void RunLoop::StartItems() {
   for (const auto& slot : slots_) {
-    if (next_ >= limit_ || control_.IsPaused() || control_.StopRequested()) return;
+    if (!MayBeginNext()) return;
     if (slot->busy) continue;
     slot->busy = true;
     slot->page = page_;

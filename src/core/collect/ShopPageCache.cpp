@@ -53,11 +53,7 @@ FetchResult ShopPageCache::Fetch(const std::string& url) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.erase(url);
-    try {
-      if (result.Ok() && !result.body.empty()) Keep(url, result.body);
-    } catch (...) {
-      // Out of memory: the page is simply not kept.
-    }
+    Keep(url, result);
   }
   fetched_.notify_all();
   return result;
@@ -72,28 +68,28 @@ bool ShopPageCache::Find(const std::string& url, std::string* body) {
 }
 
 void ShopPageCache::Store(const std::string& url, const FetchResult& result) {
-  if (!result.Ok() || result.body.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  try {
-    Keep(url, result.body);
-  } catch (...) {
-    // Out of memory: the page is simply not kept.
-  }
+  Keep(url, result);
 }
 
-void ShopPageCache::Keep(const std::string& url, const std::string& body) {
-  if (body.size() > kMaxBytes) return;
-  while (!order_.empty() && (order_.size() >= kMaxEntries || bytes_ + body.size() > kMaxBytes)) {
-    const auto oldest = pages_.find(order_.front());
-    if (oldest != pages_.end()) {
-      bytes_ -= oldest->second.size();
-      pages_.erase(oldest);
+void ShopPageCache::Keep(const std::string& url, const FetchResult& result) {
+  const std::string& body = result.body;
+  if (!result.Ok() || body.empty() || body.size() > kMaxBytes) return;
+  try {
+    while (!order_.empty() && (order_.size() >= kMaxEntries || bytes_ + body.size() > kMaxBytes)) {
+      const auto oldest = pages_.find(order_.front());
+      if (oldest != pages_.end()) {
+        bytes_ -= oldest->second.size();
+        pages_.erase(oldest);
+      }
+      order_.pop_front();
     }
-    order_.pop_front();
-  }
-  if (pages_.emplace(url, body).second) {
-    order_.push_back(url);
-    bytes_ += body.size();
+    if (pages_.emplace(url, body).second) {
+      order_.push_back(url);
+      bytes_ += body.size();
+    }
+  } catch (...) {
+    // Out of memory: the page is simply not kept.
   }
 }
 

@@ -46,7 +46,9 @@ class ShopPageCache final : public PageFetcher {
   void Store(const std::string& url, const FetchResult& result);
 
  private:
-  void Keep(const std::string& url, const std::string& body);
+  // Keeps a successful answer (mutex_ held), dropping the oldest pages to
+  // stay within the limits.
+  void Keep(const std::string& url, const FetchResult& result);
 
   PageFetcher& inner_;
   std::mutex mutex_;

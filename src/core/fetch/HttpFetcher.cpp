@@ -220,6 +220,13 @@ class MultiDriver {
  private:
   static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
   static int OnTimer(CURLM*, long milliseconds, void* self);
+  // When curl's timer is due, its last setting counted from `now` if it
+  // changed since the last look.
+  Clock::time_point TimerDue(Clock::time_point now) {
+    if (timerChanged_) timerDue_ = now + std::chrono::milliseconds(timerMilliseconds_);
+    timerChanged_ = false;
+    return timerDue_;
+  }
 
   // The sockets curl asked to watch and for what (CURL_POLL_IN/OUT/INOUT),
   // and when its timer is due. Declared before multi_: curl reports the
@@ -623,9 +630,7 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
   auto wait = longest;
   if (timerSet_) {
     const Clock::time_point now = Clock::now();
-    if (timerChanged_) timerDue_ = now + std::chrono::milliseconds(timerMilliseconds_);
-    timerChanged_ = false;
-    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - now);
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(TimerDue(now) - now);
     wait = std::clamp(untilDue, std::chrono::milliseconds(0), wait);
   }
   // Nothing to watch and nothing to wait for: curl's timer is due now.
@@ -643,9 +648,7 @@ bool MultiDriver::WaitAndAct(std::chrono::milliseconds longest) {
   }
   if (timerSet_) {
     const Clock::time_point now = Clock::now();
-    if (timerChanged_) timerDue_ = now + std::chrono::milliseconds(timerMilliseconds_);
-    timerChanged_ = false;
-    if (now >= timerDue_) return ActOnTimer();
+    if (now >= TimerDue(now)) return ActOnTimer();
   }
   return true;
 }

@@ -6,12 +6,15 @@
 // flight on one multi handle of its own, driven by the thread that uses it,
 // and keeps its open connections between requests. A call of FetchPage or
 // Fetch takes an idle queue of the fetcher (or makes one) for its one
-// request, so calls made one after the other reuse one kept-alive connection. All handles share one in-memory cookie
-// store (and the name cache) through a curl share handle for the life of the fetcher. Requests to one host are limited
-// in number at a time and, when asked, spaced by a minimum interval. Requests are GET over HTTP/1.1 with fixed headers;
-// redirects are followed (at most 15 in a row); only http and https addresses are requested or followed. curl does not
-// decode the body: a gzip body is recognised by its bytes and inflated here. Any failure, and every answer with a
-// status of 400 or more, gives FetchPage an empty result.
+// request, so calls made one after the other reuse one kept-alive
+// connection. All transfers share one in-memory cookie store (and the name
+// cache) through a curl share handle for the life of the fetcher. Requests to
+// one host are limited in number at a time and, when asked, spaced by a
+// minimum interval. Requests are GET over HTTP/1.1 with fixed headers;
+// redirects are followed (at most 15 in a row); only http and https addresses
+// are requested or followed. curl does not decode the body: a gzip body is
+// recognised by its bytes and inflated here. Any failure, and every answer
+// with a status of 400 or more, gives FetchPage an empty result.
 //
 // Stop and abort both abandon the transfers in progress at once (within a
 // poll interval) and make every later request fail before it is sent.
