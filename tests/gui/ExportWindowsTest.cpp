@@ -88,6 +88,7 @@ class BlockTracker : public QObject {
   ~BlockTracker() override {
     if (window_) window_->removeEventFilter(this);
   }
+  Q_DISABLE_COPY_MOVE(BlockTracker)
   bool Blocked() const { return blocked_; }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::WindowBlocked) blocked_ = true;

@@ -42,6 +42,7 @@ class RecordingMessages final : public MessageSeam {
  public:
   RecordingMessages() { InstallMessageSeam(this); }
   ~RecordingMessages() override { InstallMessageSeam(nullptr); }
+  Q_DISABLE_COPY_MOVE(RecordingMessages)
 
   void Information(QWidget* parent, const QString& caption, const QString& text) override;
   bool Question(QWidget* parent, const QString& caption, const QString& text) override;
@@ -106,6 +107,8 @@ class TempProgramDir {
 struct Program {
   explicit Program(const StartupOptions& options);
   ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   MainWindow* main() const { return windows->Main(); }
   ControlCentre* centre() const { return windows->Centre(); }
   RunController* runs() const { return windows->Runs(); }

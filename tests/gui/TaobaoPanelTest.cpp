@@ -48,8 +48,7 @@ QString Utf16Text(const QString& path) {
       static_cast<unsigned char>(bytes[1]) != 0xFE) {
     return {};
   }
-  const QString text =
-      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   if (!text.endsWith(QStringLiteral("\r\n"))) return {};
   return text;
 }
