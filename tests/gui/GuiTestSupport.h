@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/fields/ItemFields.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/ProgramWindows.h"
-#include "gui/app/RunController.h"
-#include "gui/app/Startup.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/Startup.h"
+#include "gui/program/ProgramWindows.h"
+#include "gui/run/RunController.h"
 
 class QWidget;
 

@@ -19,10 +19,10 @@
 
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/common/SaveDialog.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/RunLogWindow.h"
 #include "gui/taobao/TaobaoPanel.h"
 #include "samplesite/SampleSite.h"
 
