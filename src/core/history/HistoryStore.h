@@ -164,7 +164,8 @@ class HistoryStore {
   // freed space goes back to the disk. False on a fault.
   bool Clear();
   // The observations as CSV (UTF-8 header, one line per observation, by item
-  // and time); only those of `itemId` when it is not empty. False on a fault.
+  // and time: HistoryCsvLine); only those of `itemId` when it is not empty.
+  // False on a fault.
   bool ExportCsv(std::ostream& out, const std::string& itemId = {});
 
  private:
