@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "core/api/Pid.h"
 #include "core/collect/SearchQuery.h"
 #include "core/history/HistoryRecorder.h"
+#include "core/text/Trim.h"
 #include "gui/collect/ConditionsForm.h"
 #include "gui/collect/ExportButtons.h"
 #include "gui/collect/FieldChoiceBox.h"
@@ -30,16 +30,6 @@
 #include "gui/run/RunController.h"
 
 namespace quellix {
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 ControlCentre::ControlCentre(QWidget* owner, RunController* runs)
     // A tool window owned by the main window: it stays above it, has no
@@ -206,10 +196,9 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   // A PID of another form gives promotion links that earn nothing; the user
   // is warned and may still go on. The API source refuses such a PID itself
   // (the ad zone is its last part), with its own message.
-  static const QRegularExpression pidForm(QStringLiteral("^mm_[0-9]+_[0-9]+_[0-9]+$"));
   // A continued run is a page run, whichever source is chosen.
   const bool api = platform_->ApiChosen() && !continued;
-  if (!api && !pidForm.match(pidEdit->text()).hasMatch() &&
+  if (!api && !api::ParsePid(pid, nullptr) &&
       !Messages().Question(this, ApplicationCaption(),
                            U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？")
                                .arg(pidEdit->text()))) {
@@ -291,7 +280,7 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
     pidEdit->selectAll();
     return false;
   }
-  if (platform_->AppKeyEdit()->text().trimmed().isEmpty()) {
+  if (platform_->ReadSettings().appKey.empty()) {
     Messages().Information(this, ApplicationCaption(), U("请输入开放平台应用的 App Key"));
     platform_->AppKeyEdit()->setFocus();
     return false;
@@ -308,16 +297,9 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
 void ControlCentre::StartApiRun(const Conditions& conditions) {
   std::string adZone;
   if (!CheckApiFields(&adZone)) return;
-  const api::OpenPlatformSettings settings = platform_->ReadSettings();
-  api::ApiSearchSetup setup;
-  setup.conditions = conditions;
-  setup.columns = ColumnsForChoices(ReadFieldChoices());
-  setup.credentials.gateway = runs_->GatewayAddress();
-  setup.credentials.appKey = settings.appKey;
-  setup.credentials.secret = platform_->Secret().toStdString();
-  setup.credentials.signMethod = settings.signMethod;
-  setup.method = settings.method;
-  setup.materialId = settings.materialId;
+  api::ApiSearchSetup setup =
+      api::MakeSearchSetup(platform_->ReadSettings(), conditions, ColumnsForChoices(ReadFieldChoices()),
+                           runs_->GatewayAddress(), platform_->Secret().toStdString());
   std::string error;
   if (!api::CheckApiSetup(setup, &error)) {
     Messages().Information(this, ApplicationCaption(), QString::fromStdString(error));
@@ -346,17 +328,11 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
 void ControlCentre::TestConnection() {
   std::string adZone;
   if (!CheckApiFields(&adZone)) return;
-  const api::OpenPlatformSettings settings = platform_->ReadSettings();
-  api::ApiCredentials credentials;
-  credentials.appKey = settings.appKey;
-  credentials.secret = platform_->Secret().toStdString();
-  credentials.signMethod = settings.signMethod;
+  api::ApiSearchSetup setup = api::MakeSearchSetup(platform_->ReadSettings(), ReadConditions(), {},
+                                                   runs_->GatewayAddress(), platform_->Secret().toStdString());
   // One row of the search the conditions ask for.
-  api::ApiParams params = api::PlanSearch(ReadConditions(), settings.materialId).params;
-  params["adzone_id"] = adZone;
-  params["page_no"] = "1";
-  params["page_size"] = "1";
-  if (runs_->TestApiConnection(std::move(credentials), settings.method, std::move(params))) {
+  api::ApiParams params = api::SearchRequestParams(api::PlanSearch(setup.conditions, setup.materialId), adZone, 1, 1);
+  if (runs_->TestApiConnection(std::move(setup.credentials), setup.method, std::move(params))) {
     platform_->SetTesting(true);
   }
 }
