@@ -30,6 +30,10 @@ class ConditionsForm : public QGroupBox {
  public:
   explicit ConditionsForm(QWidget* parent);
   ~ConditionsForm() override;
+  ConditionsForm(const ConditionsForm&) = delete;
+  ConditionsForm& operator=(const ConditionsForm&) = delete;
+  ConditionsForm(ConditionsForm&&) = delete;
+  ConditionsForm& operator=(ConditionsForm&&) = delete;
 
   Conditions Read() const;
   void Write(const Conditions& conditions);
