@@ -1,7 +1,6 @@
 // quellix-cli: the collection jobs and exports of Quellix without windows.
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "cli/CliContext.h"
 #include "cli/LargePageHeap.h"
 #include "cli/StopSignal.h"
+#include "core/platform/Process.h"
 
 namespace quellix::cli {
 namespace {
@@ -157,7 +157,7 @@ int Main(int argc, char** argv) {
   context.hosts.Load(context.profile);
   std::string error;
   if (!ApplyHostOptions(globals.allHosts, globals.hosts, context.hosts, &error)) return UsageError(error);
-  context.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  context.stderrIsTerminal = platform::StandardErrorIsTerminal();
 
   const std::vector<CLI::App*> all = app.get_subcommands({});
   for (std::size_t i = 0; i < all.size(); ++i) {

@@ -1,7 +1,5 @@
 #include "core/history/HistoryStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -14,6 +12,9 @@
 #include <thread>
 
 #include "core/history/SqliteHandles.h"
+#include "core/platform/Folders.h"
+#include "core/platform/Time.h"
+#include "core/platform/Utf8Path.h"
 #include "core/settings/AppPaths.h"
 #include "core/text/Gbk.h"
 
@@ -171,11 +172,6 @@ int Trend(const std::optional<long long>& before, const std::optional<long long>
   return *now > *before ? 1 : -1;
 }
 
-std::string WithSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
 void CsvField(std::ostream& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out << text;
@@ -200,7 +196,7 @@ std::string HundredthsText(const std::optional<long long>& value) {
 
 long long FileSize(const std::string& path) {
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
+  const auto size = fs::file_size(platform::Utf8Path(path), ec);
   return ec ? 0 : static_cast<long long>(size);
 }
 
@@ -284,11 +280,10 @@ namespace {
 enum class Zone { Utc, Local };
 
 std::string TimeText(long long time, const char* pattern, Zone zone) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm parts{};
-  if ((zone == Zone::Utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) return {};
+  const std::optional<std::tm> parts = zone == Zone::Utc ? platform::UtcParts(time) : platform::LocalParts(time);
+  if (!parts) return {};
   char buffer[64];
-  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
+  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &*parts);
   return std::string(buffer, length);
 }
 
@@ -349,14 +344,8 @@ std::string HistoryFilePath(const AppPaths& paths) {
   if (!paths.appDir.empty() && paths.configFile == paths.appDir + "config.ini") {
     return paths.appDir + "history.sqlite";
   }
-  std::string dataHome;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
-    dataHome = WithSlash(xdg);
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    dataHome = WithSlash(home) + ".local/share/";
-  } else {
-    dataHome = "./";
-  }
+  std::string dataHome = platform::UserDataHome();
+  if (dataHome.empty()) dataHome = "./";
   return dataHome + "quellix/history.sqlite";
 }
 
@@ -388,11 +377,11 @@ bool HistoryStore::Fail(int rc, const char* what) {
     // back, so that the next run starts a new history.
     std::error_code ec;
     const std::string aside = path_ + ".damaged-" + std::to_string(NowSeconds());
-    fs::rename(path_, aside, ec);
+    fs::rename(platform::Utf8Path(path_), platform::Utf8Path(aside), ec);
     if (!ec) {
       setAside_ = aside;
-      fs::rename(path_ + "-wal", aside + "-wal", ec);
-      fs::remove(path_ + "-shm", ec);
+      fs::rename(platform::Utf8Path(path_ + "-wal"), platform::Utf8Path(aside + "-wal"), ec);
+      fs::remove(platform::Utf8Path(path_ + "-shm"), ec);
     }
   }
   return false;
@@ -400,14 +389,18 @@ bool HistoryStore::Fail(int rc, const char* what) {
 
 bool HistoryStore::OpenFile() {
   std::error_code ec;
-  const fs::path file(path_);
+  const fs::path file = platform::Utf8Path(path_);
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
 
   // A file whose owner took away every write permission is left alone, even
   // for a program that could write it anyway.
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return Fail(SQLITE_READONLY, "open");
+  constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const fs::file_status status = fs::status(file, ec);
+  if (!ec && fs::exists(status) && (status.permissions() & kAnyWrite) == fs::perms::none) {
+    return Fail(SQLITE_READONLY, "open");
+  }
 
+  // SQLite takes the file name as UTF-8 on every system.
   sqlite3* raw = nullptr;
   const int openRc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   impl_->db = Database(raw);
