@@ -2,14 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <streambuf>
 
 #include "core/platform/Files.h"
+#include "core/platform/WriteParts.h"
 
 namespace quellix::platform {
 namespace {
@@ -34,87 +33,16 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// A buffered output stream buffer over a file descriptor that remembers the
-// errno of the first failed write.
-class FdStreamBuf : public std::streambuf {
- public:
-  explicit FdStreamBuf(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
-  FdStreamBuf(const FdStreamBuf&) = delete;
-  FdStreamBuf& operator=(const FdStreamBuf&) = delete;
-
-  int ErrorCode() const { return errorCode_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!Drain()) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (n >= static_cast<std::streamsize>(sizeof buffer_)) {
-      if (!Drain() || !Write(s, static_cast<std::size_t>(n))) return 0;
-      return n;
-    }
-    return std::streambuf::xsputn(s, n);
-  }
-
-  int sync() override { return Drain() ? 0 : -1; }
-
- private:
-  bool Drain() {
-    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-    const bool ok = Write(pbase(), n);
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return ok;
-  }
-
-  bool Write(const char* data, std::size_t size) {
-    if (errorCode_ != 0) return false;
-    errorCode_ = WriteAll(fd_, data, size);
-    return errorCode_ == 0;
-  }
-
-  int fd_;
-  int errorCode_ = 0;
-  char buffer_[64 * 1024];
+struct PosixFile {
+  using Handle = int;
+  using Path = std::string;
+  static constexpr int kNone = -1;
+  static int Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+  static void Remove(const char* path) { ::unlink(path); }
 };
 
-// The temporary files being written, kept where a signal handler can reach
-// them: fixed slots of fixed size, claimed and released with atomics.
-constexpr std::size_t kPendingSlots = 8;
-constexpr std::size_t kPendingPathSize = 4096;
-struct PendingSlot {
-  std::atomic<bool> claimed{false};
-  std::atomic<bool> ready{false};
-  char path[kPendingPathSize] = {};
-};
-PendingSlot gPending[kPendingSlots];
-
-// Registers a temporary path; returns the slot or -1 when none is free (the
-// write goes on, only the clean-up on a signal is lost).
-int ClaimPendingSlot(const std::string& path) {
-  if (path.size() >= kPendingPathSize) return -1;
-  for (std::size_t i = 0; i < kPendingSlots; ++i) {
-    bool expected = false;
-    if (gPending[i].claimed.compare_exchange_strong(expected, true)) {
-      path.copy(gPending[i].path, path.size());
-      gPending[i].path[path.size()] = '\0';
-      gPending[i].ready.store(true);
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-void ReleasePendingSlot(int slot) {
-  if (slot < 0) return;
-  PendingSlot& s = gPending[static_cast<std::size_t>(slot)];
-  s.ready.store(false);
-  s.claimed.store(false);
-}
+detail::PendingFiles<char, 4096> gPending;
+using TempFileGuard = detail::TempFileGuard<PosixFile, decltype(gPending)>;
 
 // The folder part of path ("." when it has none).
 fs::path FolderOf(const fs::path& path) {
@@ -138,38 +66,6 @@ mode_t NewFileMode() {
   }
   return 0666 & ~mask;
 }
-
-// Closes the descriptor and removes the temporary file unless released.
-class TempFileGuard {
- public:
-  TempFileGuard(int fd, std::string temp) : fd_(fd), temp_(std::move(temp)) {
-    if (!temp_.empty()) slot_ = ClaimPendingSlot(temp_);
-  }
-  ~TempFileGuard() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    ReleasePendingSlot(slot_);
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-
-  // Closes the descriptor; returns 0 or the errno of the failure.
-  int Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-  void KeepFile() {
-    temp_.clear();
-    ReleasePendingSlot(slot_);
-    slot_ = -1;
-  }
-
- private:
-  int fd_;
-  std::string temp_;
-  int slot_ = -1;
-};
 
 // Flushes the folder's entries (the rename) to disk; a file system that
 // cannot do that for folders is not an error.
@@ -248,9 +144,7 @@ bool CopyFolderInto(const fs::path& source, int destFolder, const std::string& n
 }  // namespace
 
 void RemovePendingTempFiles() noexcept {
-  for (PendingSlot& slot : gPending) {
-    if (slot.ready.load()) ::unlink(slot.path);
-  }
+  gPending.RemoveAll(PosixFile::Remove);
 }
 
 bool ReplaceFile(const fs::path& path, const std::string& shownName, const WriteBody& body, NewFileAccess access,
@@ -280,7 +174,7 @@ bool ReplaceFile(const fs::path& path, const std::string& shownName, const Write
     if (error) *error = SystemError(shownName, errno);
     return false;
   }
-  TempFileGuard guard(fd, temp);
+  TempFileGuard guard(gPending, fd, temp);
   if (!direct) {
     mode_t mode = exists && !isLink ? (target.st_mode & 07777) : NewFileMode();
     if (access == NewFileAccess::OwnerOnly) mode = S_IRUSR | S_IWUSR;
@@ -290,19 +184,8 @@ bool ReplaceFile(const fs::path& path, const std::string& shownName, const Write
     }
   }
 
-  FdStreamBuf buffer(fd);
-  std::ostream out(&buffer);
-  std::string reason;
-  const bool bodyOk = body(out, &reason);
-  out.flush();
-  if (buffer.ErrorCode() != 0) {
-    if (error) *error = SystemError(shownName, buffer.ErrorCode());
-    return false;
-  }
-  if (!bodyOk || !out) {
-    if (error) *error = shownName + ": " + (reason.empty() ? std::string("the file could not be written") : reason);
-    return false;
-  }
+  const auto write = [fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
+  if (!detail::WriteThrough<int>(write, body, shownName, std::strerror, error)) return false;
   if (!direct && ::fsync(fd) != 0) {
     if (error) *error = SystemError(shownName, errno);
     return false;
