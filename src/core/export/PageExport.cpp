@@ -81,11 +81,11 @@ std::string PageTemplateFolder(std::string_view dataDir, int number) {
 }
 
 std::string PageTemplateFile(std::string_view dataDir, int number) {
-  return PageTemplateFolder(dataDir, number) + "/template.temp";
+  return platform::Utf8Text(platform::Utf8Path(PageTemplateFolder(dataDir, number)) / "template.temp");
 }
 
 std::string PageSampleFile(std::string_view dataDir, int number) {
-  return PageTemplateFolder(dataDir, number) + "/shili.html";
+  return platform::Utf8Text(platform::Utf8Path(PageTemplateFolder(dataDir, number)) / "shili.html");
 }
 
 const std::string& PageLimitMessage() {

@@ -28,6 +28,14 @@ TEST(Utf8PathTest, TextRoundTripsThroughAPath) {
   EXPECT_EQ(Utf8Text(Utf8Path("导出/商品列表.csv").stem()), "商品列表");
 }
 
+TEST(Utf8PathTest, FileNameStartsAfterTheLastSeparator) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"goods.txt", 0},         {"dir/goods.txt", 4},   {"a//b", 3}, {"dir/", 4}, {"/goods", 1},
+      {"导出/商品列表.csv", 7}, {"导出.d/商品列表", 9},
+  };
+  for (const auto& [name, start] : cases) EXPECT_EQ(FileNameStart(name), start) << name;
+}
+
 class Utf8FileNameTest : public PlatformScratchTest {};
 
 TEST_F(Utf8FileNameTest, FilesOfChineseNamesAreWrittenAndFoundByName) {
