@@ -56,7 +56,7 @@ TEST_F(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
        "the file could not be written"},
       {"a body larger than the buffer gives up",
        [](std::ostream& out, std::string* reason) {
-         out << std::string(200 * 1024, 'x');
+         out << std::string(std::size_t{200} * 1024, 'x');
          *reason = "stopped";
          return false;
        },
