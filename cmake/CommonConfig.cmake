@@ -2,30 +2,54 @@
 add_library(quellix_settings INTERFACE)
 target_compile_features(quellix_settings INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(quellix_settings INTERFACE
-  -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor)
-# -Wconversion for everything but the Qt targets (AUTOMOC on): Qt's int and
-# qsizetype APIs would need a cast at nearly every call.
-target_compile_options(quellix_settings INTERFACE
-  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:AUTOMOC>>>:-Wconversion>)
-# clang's -Wconversion also covers signedness, which GCC's leaves out for C++;
-# both compilers check the same conversions (the sanitizer and fuzz builds use clang).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(quellix_settings INTERFACE -Wno-sign-conversion)
+if(MSVC)
+  # Sources are UTF-8; the Windows headers give the wide (W) functions and
+  # leave out min/max macros and what the program does not use.
+  target_compile_options(quellix_settings INTERFACE /utf-8 /W4 /permissive-)
+  target_compile_definitions(quellix_settings INTERFACE NOMINMAX UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
+  if(QUELLIX_WERROR)
+    target_compile_options(quellix_settings INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(quellix_settings INTERFACE
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor)
+  # -Wconversion for everything but the Qt targets (AUTOMOC on): Qt's int and
+  # qsizetype APIs would need a cast at nearly every call.
+  target_compile_options(quellix_settings INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:AUTOMOC>>>:-Wconversion>)
+  # clang's -Wconversion also covers signedness, which GCC's leaves out for C++;
+  # both compilers check the same conversions (the sanitizer and fuzz builds use clang).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(quellix_settings INTERFACE -Wno-sign-conversion)
+  endif()
+  # GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
+  # where they are not; the warning stays on for clang.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(quellix_settings INTERFACE -Wno-maybe-uninitialized)
+  endif()
+  # In a unity build GCC takes each source for a header of the combined file and
+  # reports its anonymous-namespace types used by its own classes.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
+    target_compile_options(quellix_settings INTERFACE -Wno-subobject-linkage)
+  endif()
+  if(QUELLIX_WERROR)
+    target_compile_options(quellix_settings INTERFACE -Werror)
+  endif()
+  # MinGW-w64: the wide (W) functions of the Windows headers, no min/max macros.
+  if(MINGW)
+    target_compile_definitions(quellix_settings INTERFACE UNICODE _UNICODE NOMINMAX)
+  endif()
 endif()
-# GCC 12 reports std::optional members of Qt types as maybe-uninitialized at -O2
-# where they are not; the warning stays on for clang.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(quellix_settings INTERFACE -Wno-maybe-uninitialized)
-endif()
-# In a unity build GCC takes each source for a header of the combined file and
-# reports its anonymous-namespace types used by its own classes.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
-  target_compile_options(quellix_settings INTERFACE -Wno-subobject-linkage)
-endif()
-if(QUELLIX_WERROR)
-  target_compile_options(quellix_settings INTERFACE -Werror)
-endif()
+
+# quellix_wide_entry(target): the program starts at wmain (or wWinMain) and
+# gets its command line as UTF-16; MinGW needs -municode for that, MSVC
+# finds the wide entry by itself.
+function(quellix_wide_entry target)
+  if(MINGW)
+    target_compile_options(${target} PRIVATE -municode)
+    target_link_options(${target} PRIVATE -municode)
+  endif()
+endfunction()
 
 # Qt targets additionally link this one.
 add_library(quellix_qt_settings INTERFACE)

@@ -3,20 +3,17 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <memory>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliContext.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/platform/Utf8Path.h"
 
 namespace quellix::cli {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 bool WriteAll(std::FILE* file, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
@@ -58,14 +55,14 @@ int RunFetch(CliContext& context, const FetchOptions& options, const std::vector
     }
     return kExitOk;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(options.outFile->c_str(), "wb"));
+  std::ofstream file(platform::Utf8Path(*options.outFile), std::ios::binary | std::ios::trunc);
   if (!file) {
     std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
     return kExitFileError;
   }
-  const bool written = WriteAll(file.get(), result.body);
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
+  file.write(result.body.data(), static_cast<std::streamsize>(result.body.size()));
+  file.close();
+  if (!file) {
     std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
     return kExitFileError;
   }

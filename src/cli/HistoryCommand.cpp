@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "cli/CliContext.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/platform/Time.h"
 #include "core/text/SafeFile.h"
 
 namespace quellix::cli {
@@ -50,17 +50,8 @@ std::optional<long long> DayStart(const std::string& text) {
   if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3) {
     return std::nullopt;
   }
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  const std::time_t t = timegm(&parts);
-  // timegm moves 31 February on to March: such a day is not a date.
-  std::tm back{};
-  gmtime_r(&t, &back);
-  if (back.tm_mday != day) return std::nullopt;
-  return static_cast<long long>(t);
+  if (year < 1970) return std::nullopt;
+  return platform::UtcDayStart(year, month, day);
 }
 
 int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, const std::vector<std::string>& extras) {

@@ -1,22 +1,19 @@
 #include "cli/StopSignal.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 
+#include "core/platform/Process.h"
 #include "core/text/SafeFile.h"
 
 namespace quellix::cli {
 namespace {
 
+using platform::StopRequest;
+
 // Only lock-free atomics are touched from the handler.
 StopFlags* activeFlags = nullptr;
-struct sigaction previousInt;
-struct sigaction previousTerm;
 
-extern "C" void OnStopSignal(int) {
+void OnStopRequest(StopRequest) {
   StopFlags* flags = activeFlags;
   if (flags == nullptr) return;
   if (flags->stopRequested.load()) {
@@ -25,30 +22,20 @@ extern "C" void OnStopSignal(int) {
   flags->stopRequested.store(true);
 }
 
-extern "C" void OnExitSignal(int signal) {
+void OnExitRequest(StopRequest request) {
   RemovePendingTempFiles();
   static constexpr char kInterrupted[] = "quellix-cli: interrupted; no half-written file was left behind\n";
   static constexpr char kTerminated[] = "quellix-cli: terminated; no half-written file was left behind\n";
-  const char* text = signal == SIGINT ? kInterrupted : kTerminated;
-  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-  static_cast<void>(ignored);
-  ::_exit(signal == SIGINT ? 130 : 3);
+  const bool interrupted = request == StopRequest::Interrupt;
+  platform::WriteStandardErrorNow(interrupted ? kInterrupted : kTerminated);
+  platform::ExitNow(interrupted ? 130 : 3);
 }
 
 }  // namespace
 
 void InstallExitSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnExitSignal;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  platform::SetStopHandler(OnExitRequest, {.holdOtherRequests = true});
+  platform::IgnoreFileSizeLimitSignal();
 }
 
 bool FinishRunLog(const RunLog& log, const std::string& logFile) {
@@ -63,16 +50,11 @@ bool FinishRunLog(const RunLog& log, const std::string& logFile) {
 StopSignalScope::StopSignalScope(StopFlags& flags) {
   static_assert(std::atomic<bool>::is_always_lock_free);
   activeFlags = &flags;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previousInt);
-  sigaction(SIGTERM, &action, &previousTerm);
+  handlers_ = std::make_unique<platform::StopHandlerScope>(OnStopRequest, platform::StopHandlerOptions{});
 }
 
 StopSignalScope::~StopSignalScope() {
-  sigaction(SIGINT, &previousInt, nullptr);
-  sigaction(SIGTERM, &previousTerm, nullptr);
+  handlers_.reset();
   activeFlags = nullptr;
 }
 

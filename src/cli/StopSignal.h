@@ -4,10 +4,12 @@
 // the stop button does (the item in progress is finished, the rows so far are
 // kept and exported); the second also abandons the transfer in progress.
 
+#include <memory>
 #include <string>
 
 #include "core/collect/RunLog.h"
 #include "core/fetch/PageFetcher.h"
+#include "core/platform/Process.h"
 
 namespace quellix::cli {
 
@@ -17,6 +19,9 @@ class StopSignalScope {
   ~StopSignalScope();
   StopSignalScope(const StopSignalScope&) = delete;
   StopSignalScope& operator=(const StopSignalScope&) = delete;
+
+ private:
+  std::unique_ptr<platform::StopHandlerScope> handlers_;
 };
 
 // Outside a run, SIGINT and SIGTERM end the program at once: the temporary

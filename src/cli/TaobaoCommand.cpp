@@ -14,6 +14,7 @@
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/platform/Utf8Path.h"
 #include "core/taobao/TaobaoRun.h"
 #include "core/text/Gbk.h"
 
@@ -56,7 +57,7 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
   if (!addressFile || *addressFile == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream in(*addressFile, std::ios::binary);
+    std::ifstream in(platform::Utf8Path(*addressFile), std::ios::binary);
     if (!in) return UsageError("cannot read " + *addressFile);
     std::ostringstream buffer;
     buffer << in.rdbuf();

@@ -1,7 +1,6 @@
 // quellix-cli: the collection jobs and exports of Quellix without windows.
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include "cli/CommandLine.h"
 #include "cli/LargePageHeap.h"
 #include "cli/StopSignal.h"
+#include "core/platform/Process.h"
+#include "core/platform/Utf8Path.h"
 
 namespace quellix::cli {
 namespace {
@@ -56,13 +57,14 @@ int Main(int argc, char** argv) {
     // A profile that was named but is missing, a folder or unreadable is
     // reported; the run goes on with the defaults.
     std::error_code ec;
-    const bool exists = std::filesystem::exists(configFile, ec);
+    const std::filesystem::path configPath = platform::Utf8Path(configFile);
+    const bool exists = std::filesystem::exists(configPath, ec);
     const char* problem = nullptr;
     if (!exists && !globals.configFile.empty()) {
       problem = "does not exist";
-    } else if (exists && std::filesystem::is_directory(configFile, ec)) {
+    } else if (exists && std::filesystem::is_directory(configPath, ec)) {
       problem = "is a folder";
-    } else if (exists && !std::ifstream(configFile)) {
+    } else if (exists && !std::ifstream(configPath)) {
       problem = "cannot be read";
     }
     if (problem != nullptr) {
@@ -74,7 +76,7 @@ int Main(int argc, char** argv) {
   context.hosts.Load(context.profile);
   std::string error;
   if (!ApplyHostOptions(globals.allHosts, globals.hosts, context.hosts, &error)) return UsageError(error);
-  context.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
+  context.stderrIsTerminal = platform::StandardErrorIsTerminal();
 
   return command(context);
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/api/ApiSearch.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/ProfileFile.h"
 #include "core/text/Trim.h"
 
@@ -45,7 +46,7 @@ void SaveOpenPlatformSettings(ProfileFile& profile, const OpenPlatformSettings& 
 }
 
 bool ReadSecretFile(const std::string& path, std::string* secret, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::Utf8Path(path), std::ios::binary);
   if (!in) {
     *error = "cannot read the secret file " + path;
     return false;

@@ -2,6 +2,7 @@
 
 #include "core/export/SubstituteFields.h"
 #include "core/export/TextReplace.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -52,8 +53,7 @@ std::string ExtensionOfFormat(std::size_t position, const ExportFormat& format) 
 }
 
 std::string BaseName(std::string_view chosenName) {
-  const std::size_t slash = chosenName.find_last_of('/');
-  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t nameStart = platform::FileNameStart(chosenName);
   const std::size_t dot = chosenName.find_last_of('.');
   if (dot == std::string_view::npos || dot < nameStart) return std::string(chosenName);
   return std::string(chosenName.substr(0, dot));

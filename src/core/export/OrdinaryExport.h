@@ -37,7 +37,7 @@ OrdinaryKind KindOfFormat(std::size_t position);
 std::string ExtensionOfFormat(std::size_t position, const ExportFormat& format);
 
 // The chosen name without its extension: the part of the file name (after
-// the last '/') from its last dot on is removed. "dir/goods.txt" gives
+// the last folder separator) from its last dot on is removed. "dir/goods.txt" gives
 // "dir/goods"; a name without a dot stays as it is.
 std::string BaseName(std::string_view chosenName);
 

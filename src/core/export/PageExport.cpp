@@ -1,10 +1,5 @@
 #include "core/export/PageExport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +7,8 @@
 #include "core/export/OrdinaryExport.h"
 #include "core/export/SubstituteFields.h"
 #include "core/export/TextReplace.h"
+#include "core/platform/Files.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "core/text/Matcher.h"
 
@@ -45,7 +42,7 @@ std::string NumberedItemBlock(std::string_view block, int templateNumber, std::s
   return text;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* content) {
+bool ReadWholeFile(const fs::path& path, std::string* content) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;
@@ -53,70 +50,6 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   if (in.bad()) return false;
   *content = buffer.str();
   return true;
-}
-
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  bool Ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-// Copies the file source to name in the folder destFolder, replacing a
-// regular file of that name. Never follows a symbolic link at the
-// destination and never writes into anything but a regular file.
-bool CopyFileInto(const fs::path& source, int destFolder, const std::string& name) {
-  std::string content;
-  if (!ReadWholeFile(source.string(), &content)) return false;
-  const Fd out(::openat(destFolder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!out.Ok()) return false;
-  struct stat info {};
-  if (::fstat(out.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (::ftruncate(out.Get(), 0) != 0) return false;
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t written = ::write(out.Get(), data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Copies the folder source as name into the folder destFolder: the folder is
-// created when missing, files of the same names are replaced, other files
-// stay. A symbolic link at the destination (the folder or any entry below
-// it) is never followed: that entry is left out. Returns whether everything
-// was copied.
-bool CopyFolderInto(const fs::path& source, int destFolder, const std::string& name, int depth = 0) {
-  if (depth > 16) return false;
-  if (::mkdirat(destFolder, name.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  const Fd folder(::openat(destFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.Ok()) return false;
-  std::error_code ec;
-  bool all = true;
-  for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
-    const std::string entryName = entry.path().filename().string();
-    if (entry.is_directory(ec)) {
-      all = CopyFolderInto(entry.path(), folder.Get(), entryName, depth + 1) && all;
-    } else if (entry.is_regular_file(ec)) {
-      all = CopyFileInto(entry.path(), folder.Get(), entryName) && all;
-    }
-  }
-  return all && !ec;
 }
 
 }  // namespace
@@ -148,11 +81,11 @@ std::string PageTemplateFolder(std::string_view dataDir, int number) {
 }
 
 std::string PageTemplateFile(std::string_view dataDir, int number) {
-  return PageTemplateFolder(dataDir, number) + "/template.temp";
+  return platform::Utf8Text(platform::Utf8Path(PageTemplateFolder(dataDir, number)) / "template.temp");
 }
 
 std::string PageSampleFile(std::string_view dataDir, int number) {
-  return PageTemplateFolder(dataDir, number) + "/shili.html";
+  return platform::Utf8Text(platform::Utf8Path(PageTemplateFolder(dataDir, number)) / "shili.html");
 }
 
 const std::string& PageLimitMessage() {
@@ -232,7 +165,7 @@ ExportOutcome ExportSinglePage(std::string_view dataDir, int templateNumber, std
     rows = rows.first(kPageRowLimit);
   }
 
-  const std::string templateFile = PageTemplateFile(dataDir, templateNumber);
+  const fs::path templateFile = platform::Utf8Path(PageTemplateFile(dataDir, templateNumber));
   std::error_code ec;
   std::string templateText;
   if (!fs::is_regular_file(templateFile, ec) || !ReadWholeFile(templateFile, &templateText)) {
@@ -249,12 +182,11 @@ ExportOutcome ExportSinglePage(std::string_view dataDir, int templateNumber, std
   }
 
   const std::string pageName = PageFileName(chosenName);
-  const fs::path style = fs::path(PageTemplateFolder(dataDir, templateNumber)) / "style";
+  const fs::path style = platform::Utf8Path(PageTemplateFolder(dataDir, templateNumber)) / "style";
   if (fs::is_directory(style, ec)) {
-    fs::path folder = fs::path(pageName).parent_path();
+    fs::path folder = platform::Utf8Path(pageName).parent_path();
     if (folder.empty()) folder = ".";
-    const Fd destination(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (destination.Ok()) CopyFolderInto(style, destination.Get(), "style");
+    platform::CopyFolderWithoutLinks(style, folder, "style");
   }
 
   std::string page;

@@ -2,6 +2,7 @@
 
 #include "core/export/SubstituteFields.h"
 #include "core/export/TextReplace.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -44,8 +45,7 @@ const std::string& SnippetDoneMessage() {
 }
 
 std::string SnippetFileName(std::string_view chosenName) {
-  const std::size_t slash = chosenName.find_last_of('/');
-  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t nameStart = platform::FileNameStart(chosenName);
   std::string name(chosenName);
   if (chosenName.find('.', nameStart) == std::string_view::npos) name += ".htm";
   return name;

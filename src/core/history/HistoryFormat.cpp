@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "core/history/HistoryStore.h"
+#include "core/platform/Time.h"
 #include "core/text/CsvWriter.h"
 #include "core/text/Gbk.h"
 
@@ -13,11 +15,10 @@ namespace {
 enum class Zone { Utc, Local };
 
 std::string TimeText(long long time, const char* pattern, Zone zone) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm parts{};
-  if ((zone == Zone::Utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) return {};
+  const std::optional<std::tm> parts = zone == Zone::Utc ? platform::UtcParts(time) : platform::LocalParts(time);
+  if (!parts) return {};
   char buffer[64];
-  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
+  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &*parts);
   return std::string(buffer, length);
 }
 

@@ -1,7 +1,5 @@
 #include "core/history/HistoryStore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "core/history/SqliteHandles.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -120,7 +119,7 @@ std::string WarningOf(HistoryFault fault) {
 
 long long FileSize(const std::string& path) {
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
+  const auto size = fs::file_size(platform::Utf8Path(path), ec);
   return ec ? 0 : static_cast<long long>(size);
 }
 
@@ -190,11 +189,11 @@ bool HistoryStore::Fail(int rc, const char* what) {
     // back, so that the next run starts a new history.
     std::error_code ec;
     const std::string aside = path_ + ".damaged-" + std::to_string(NowSeconds());
-    fs::rename(path_, aside, ec);
+    fs::rename(platform::Utf8Path(path_), platform::Utf8Path(aside), ec);
     if (!ec) {
       setAside_ = aside;
-      fs::rename(path_ + "-wal", aside + "-wal", ec);
-      fs::remove(path_ + "-shm", ec);
+      fs::rename(platform::Utf8Path(path_ + "-wal"), platform::Utf8Path(aside + "-wal"), ec);
+      fs::remove(platform::Utf8Path(path_ + "-shm"), ec);
     }
   }
   return false;
@@ -202,14 +201,18 @@ bool HistoryStore::Fail(int rc, const char* what) {
 
 bool HistoryStore::OpenFile() {
   std::error_code ec;
-  const fs::path file(path_);
+  const fs::path file = platform::Utf8Path(path_);
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
 
   // A file whose owner took away every write permission is left alone, even
   // for a program that could write it anyway.
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return Fail(SQLITE_READONLY, "open");
+  constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const fs::file_status status = fs::status(file, ec);
+  if (!ec && fs::exists(status) && (status.permissions() & kAnyWrite) == fs::perms::none) {
+    return Fail(SQLITE_READONLY, "open");
+  }
 
+  // SQLite takes the file name as UTF-8 on every system.
   sqlite3* raw = nullptr;
   const int openRc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   impl_->db = Database(raw);

@@ -1,10 +1,11 @@
 #include "core/settings/AppPaths.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "core/platform/Files.h"
+#include "core/platform/Folders.h"
+#include "core/platform/Utf8Path.h"
 
 namespace quellix {
 namespace {
@@ -16,23 +17,16 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-bool IsWritableDir(const std::string& dir) {
-  return ::access(dir.c_str(), W_OK) == 0;
-}
-
 std::string UserConfigDir() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return WithSlash(xdg) + "quellix/";
-  if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home) + ".config/quellix/";
-  return "./";
+  const std::string home = platform::UserConfigHome();
+  return home.empty() ? "./" : home + "quellix/";
 }
 
 }  // namespace
 
 std::string ExecutableDir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return WithSlash(fs::current_path(ec).string());
-  return WithSlash(exe.parent_path().string());
+  const std::string folder = platform::ExecutableFolder();
+  return folder.empty() ? platform::WorkingFolder() : folder;
 }
 
 AppPaths AppPaths::ForAppDir(const std::string& dir) {
@@ -41,18 +35,19 @@ AppPaths AppPaths::ForAppDir(const std::string& dir) {
   std::error_code ec;
   // Unpacked (or the build folder): the data lies beside the executable and
   // config.ini is kept there too, as long as the folder can be written.
-  const bool portable = fs::exists(paths.appDir + "template", ec);
+  const fs::path appDir = platform::Utf8Path(paths.appDir);
+  const bool portable = fs::exists(appDir / "template", ec);
   if (portable) {
     paths.dataDir = paths.appDir;
   } else {
     // Installed: bin/ beside share/quellix/.
-    paths.dataDir = WithSlash((fs::path(paths.appDir) / ".." / "share" / "quellix").lexically_normal().string());
+    paths.dataDir = WithSlash(platform::Utf8Text((appDir / ".." / "share" / "quellix").lexically_normal()));
   }
-  if (portable && IsWritableDir(paths.appDir)) {
+  if (portable && platform::IsWritableFolder(appDir)) {
     paths.configFile = paths.appDir + "config.ini";
   } else {
     const std::string dirOfConfig = UserConfigDir();
-    fs::create_directories(dirOfConfig, ec);
+    fs::create_directories(platform::Utf8Path(dirOfConfig), ec);
     paths.configFile = dirOfConfig + "config.ini";
   }
   return paths;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fetch/PageFetcher.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "core/text/SafeFile.h"
 
@@ -69,7 +70,8 @@ bool StoreItemPicture(AssistantRow& row, PageFetcher& fetcher, const std::string
   if (data.empty()) return false;
   const std::string name = PictureName(cell);
   // The name is GBK text; file names on this system are UTF-8.
-  const std::string file = pictureFolder + "/" + Utf8FromGbk(name) + ".tbi";
+  const std::string file =
+      platform::Utf8Text(platform::Utf8Path(pictureFolder) / platform::Utf8Path(Utf8FromGbk(name) + ".tbi"));
   if (!WriteFileSafely(file, data, nullptr)) return false;
   cell = name + std::string(kPictureReference);
   return true;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/fetch/PageFetcher.h"
+#include "core/platform/Utf8Path.h"
 #include "core/settings/Hosts.h"
 #include "core/taobao/ItemXml.h"
 #include "core/taobao/TaobaoItem.h"
@@ -24,7 +25,7 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
   result.csvPath = TaobaoFileName(input.basePath);
   {
     std::error_code ignored;
-    std::filesystem::create_directory(input.basePath, ignored);
+    std::filesystem::create_directory(platform::Utf8Path(input.basePath), ignored);
   }
 
   ItemXmlDocument document;
@@ -95,7 +96,7 @@ std::vector<std::string> SplitAddressLines(std::string_view text) {
 }
 
 std::string BasePathFromFileName(const std::string& fileName) {
-  return std::filesystem::path(fileName).replace_extension().string();
+  return platform::Utf8Text(platform::Utf8Path(fileName).replace_extension());
 }
 
 std::string TaobaoFileName(const std::string& basePath) {

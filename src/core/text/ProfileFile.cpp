@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/platform/Utf8Path.h"
 #include "core/text/SafeFile.h"
 #include "core/text/Trim.h"
 
@@ -59,7 +60,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
 
 bool ProfileFile::Load() {
   lines_.clear();
-  std::ifstream in(path_, std::ios::binary);
+  std::ifstream in(platform::Utf8Path(path_), std::ios::binary);
   if (!in) {
     return false;
   }

@@ -10,19 +10,20 @@
 // that is a device such as /dev/stdout or a pipe is written directly, since a
 // rename would replace it.
 //
-// File names are in the file system's encoding; failure texts are
-// "file name: reason" with the system's reason.
+// File names are UTF-8; failure texts are "file name: reason" with the
+// system's reason. The system's side is platform::ReplaceFile.
 
-#include <functional>
 #include <ostream>
 #include <string>
+
+#include "core/platform/Files.h"
 
 namespace quellix {
 
 // `body` writes the content to the stream; it returns false (with *reason
 // set) when it fails for a reason of its own. Returns false with
 // *error = "path: reason" when anything fails.
-using FileBody = std::function<bool(std::ostream& out, std::string* reason)>;
+using FileBody = platform::WriteBody;
 bool WriteFileSafely(const std::string& path, const FileBody& body, std::string* error);
 
 // The same for a text already in memory.

@@ -1,9 +1,5 @@
 #include "gui/collect/SecretStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <qt6keychain/keychain.h>
 #include <QDir>
 #include <QEventLoop>
@@ -11,14 +7,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/api/OpenPlatformSettings.h"
+#include "core/platform/Files.h"
+#include "core/platform/Utf8Path.h"
 
 namespace quellix {
 namespace {
@@ -46,10 +43,6 @@ bool RunJob(QKeychain::Job* job, QKeychain::Error allowed = QKeychain::NoError,
   job->start();
   if (!result->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   return result->value_or(false);
-}
-
-QString SystemError(int number) {
-  return QString::fromLocal8Bit(std::strerror(number));
 }
 
 }  // namespace
@@ -118,45 +111,26 @@ bool SecretStore::ReadFile(QString* secret, QString* problem) const {
 }
 
 bool SecretStore::WriteFile(const QString& secret, QString* problem) const {
-  // Written to a new file of mode 0600 and put in place in one step, so that
-  // the secret is never readable by others, not even for a moment.
-  const QByteArray target = QFile::encodeName(filePath_);
-  const QByteArray temporary = target + ".new";
-  ::unlink(temporary.constData());
-  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  auto fail = [&](int number) {
-    if (problem != nullptr) {
-      *problem = QString::fromUtf8("无法保存 App Secret 到 %1：%2").arg(filePath_, SystemError(number));
-    }
-    return false;
-  };
-  if (fd < 0) return fail(errno);
+  // Written to a new file that only the owner may read and put in place in
+  // one step, so that the secret is never readable by others, not even for a
+  // moment.
   const QByteArray data = secret.toUtf8() + '\n';
-  qsizetype written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + written, static_cast<std::size_t>(data.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int number = errno;
-      ::close(fd);
-      ::unlink(temporary.constData());
-      return fail(number);
-    }
-    written += n;
+  const std::string shownName = filePath_.toStdString();
+  std::string error;
+  const bool written = platform::ReplaceFile(
+      platform::Utf8Path(shownName), shownName,
+      [&data](std::ostream& out, std::string*) {
+        out.write(data.constData(), static_cast<std::streamsize>(data.size()));
+        return true;
+      },
+      platform::NewFileAccess::OwnerOnly, &error);
+  if (written) return true;
+  if (problem != nullptr) {
+    // The failure text is "file name: the system's reason".
+    const std::string reason = error.substr(std::min(error.size(), shownName.size() + 2));
+    *problem = QString::fromUtf8("无法保存 App Secret 到 %1：%2").arg(filePath_, QString::fromLocal8Bit(reason));
   }
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fsync(fd) != 0) {
-    const int number = errno;
-    ::close(fd);
-    ::unlink(temporary.constData());
-    return fail(number);
-  }
-  ::close(fd);
-  if (::rename(temporary.constData(), target.constData()) != 0) {
-    const int number = errno;
-    ::unlink(temporary.constData());
-    return fail(number);
-  }
-  return true;
+  return false;
 }
 
 bool SecretStore::RemoveFile(QString* problem) const {

@@ -1,7 +1,5 @@
 #include "gui/common/Startup.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -16,20 +14,21 @@
 
 #include "core/fetch/HttpFetcher.h"
 #include "core/fetch/NetworkSettings.h"
+#include "core/platform/Process.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
 
 void PrepareBrowserEnvironment() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (::geteuid() != 0) return;
+  if (!platform::RunningAsRoot()) return;
   constexpr std::string_view kNoSandbox = "--no-sandbox";
   const char* current = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
   std::string flags = current != nullptr ? current : "";
   if (flags.find(kNoSandbox) != std::string::npos) return;
   if (!flags.empty()) flags += ' ';
   flags += kNoSandbox;
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
 }
 
 void ApplyProgramLook() {

@@ -1,53 +1,46 @@
 #include "gui/program/QuitSignals.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#else
 #include <QSocketNotifier>
+#endif
 
-#include <cerrno>
-#include <csignal>
+#include <atomic>
+
+#include "core/platform/Process.h"
 
 namespace quellix {
 namespace {
 
-int g_pipe[2] = {-1, -1};
-struct sigaction g_oldInt = {};
-struct sigaction g_oldTerm = {};
+std::atomic<const platform::WakeChannel*> g_channel{nullptr};
 
-void OnQuitSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
-  errno = saved;
+void OnQuitRequest(platform::StopRequest) {
+  if (const platform::WakeChannel* channel = g_channel.load()) channel->Notify();
 }
 
 }  // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
-  if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    char bytes[16];
-    while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent), channel_(std::make_unique<platform::WakeChannel>()) {
+  if (!channel_->Open()) return;
+#ifdef Q_OS_WIN
+  auto* notifier = new QWinEventNotifier(reinterpret_cast<HANDLE>(channel_->Handle()), this);
+  connect(notifier, &QWinEventNotifier::activated, this, [this] {
+#else
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(channel_->Handle()), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+#endif
+    channel_->Drain();
     Q_EMIT quitRequested();
   });
-  struct sigaction action = {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, &g_oldInt);
-  ::sigaction(SIGTERM, &action, &g_oldTerm);
+  g_channel.store(channel_.get());
+  handlers_ =
+      std::make_unique<platform::StopHandlerScope>(OnQuitRequest, platform::StopHandlerOptions{.restartCalls = true});
 }
 
 QuitSignals::~QuitSignals() {
-  if (notifier_ == nullptr) return;
-  ::sigaction(SIGINT, &g_oldInt, nullptr);
-  ::sigaction(SIGTERM, &g_oldTerm, nullptr);
-  ::close(g_pipe[0]);
-  ::close(g_pipe[1]);
-  g_pipe[0] = g_pipe[1] = -1;
+  handlers_.reset();
+  g_channel.store(nullptr);
 }
 
 }  // namespace quellix

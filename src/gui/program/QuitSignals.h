@@ -1,13 +1,16 @@
 #pragma once
 
-// SIGINT and SIGTERM as a quit request on the event loop: the handler only
-// writes a byte into a pipe, whose reading end a QSocketNotifier watches, so
+// SIGINT and SIGTERM (Win32: Ctrl+C and the console's close) as a quit
+// request on the event loop: the handler only wakes a channel (a byte into a
+// pipe, whose reading end a QSocketNotifier watches; an event on Win32), so
 // the program ends through its ordinary close (settings saved, a run
 // abandoned) on the window thread.
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
+
+#include "core/platform/Process.h"
 
 namespace quellix {
 
@@ -25,7 +28,9 @@ class QuitSignals : public QObject {
   void quitRequested();
 
  private:
-  QSocketNotifier* notifier_ = nullptr;
+  // Declared in this order so that the handlers go before the channel.
+  std::unique_ptr<platform::WakeChannel> channel_;
+  std::unique_ptr<platform::StopHandlerScope> handlers_;
 };
 
 }  // namespace quellix

@@ -1,0 +1,103 @@
+#include <atomic>
+#include <mutex>
+
+#include "core/platform/Process.h"
+#include "core/platform/Win32Support.h"
+
+namespace quellix::platform {
+namespace {
+
+std::atomic<StopHandler> gHandler{nullptr};
+std::atomic<bool> gHoldOthers{false};
+std::once_flag gRegistered;
+std::mutex gRunning;
+
+// Runs on a thread of its own that the console starts for the event.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  const StopHandler handler = gHandler.load();
+  // Without a handler the system's default ends the program.
+  if (handler == nullptr) return FALSE;
+  const StopRequest request = type == CTRL_C_EVENT ? StopRequest::Interrupt : StopRequest::Terminate;
+  if (gHoldOthers.load()) {
+    const std::lock_guard<std::mutex> lock(gRunning);
+    handler(request);
+  } else {
+    handler(request);
+  }
+  return TRUE;
+}
+
+void Install(StopHandler handler, StopHandlerOptions options) {
+  gHoldOthers.store(options.holdOtherRequests);
+  gHandler.store(handler);
+  std::call_once(gRegistered, [] { SetConsoleCtrlHandler(OnConsoleControl, TRUE); });
+}
+
+}  // namespace
+
+struct StopHandlerScope::Previous {
+  StopHandler handler = nullptr;
+  bool holdOthers = false;
+};
+
+StopHandlerScope::StopHandlerScope(StopHandler handler, StopHandlerOptions options)
+    : previous_(std::make_unique<Previous>()) {
+  previous_->handler = gHandler.load();
+  previous_->holdOthers = gHoldOthers.load();
+  Install(handler, options);
+}
+
+StopHandlerScope::~StopHandlerScope() {
+  gHandler.store(previous_->handler);
+  gHoldOthers.store(previous_->holdOthers);
+}
+
+void SetStopHandler(StopHandler handler, StopHandlerOptions options) {
+  Install(handler, options);
+}
+
+void IgnoreFileSizeLimitSignal() {
+  // Windows has no file-size limit signal: a write beyond a limit fails.
+}
+
+void WriteStandardErrorNow(const char* text) noexcept {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text, static_cast<DWORD>(lstrlenA(text)), &written, nullptr);
+}
+
+void ExitNow(int status) noexcept {
+  ExitProcess(static_cast<UINT>(status));
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+// One manual-reset event serves both ends: Notify sets it, Drain resets it.
+WakeChannel::~WakeChannel() {
+  if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(readHandle_));
+}
+
+bool WakeChannel::Open() {
+  const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (event == nullptr) return false;
+  readHandle_ = writeHandle_ = reinterpret_cast<std::intptr_t>(event);
+  return true;
+}
+
+void WakeChannel::Notify() const noexcept {
+  SetEvent(reinterpret_cast<HANDLE>(writeHandle_));
+}
+
+void WakeChannel::Drain() const {
+  ResetEvent(reinterpret_cast<HANDLE>(readHandle_));
+}
+
+bool RunningAsRoot() {
+  return false;
+}
+
+}  // namespace quellix::platform
