@@ -272,8 +272,9 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
                               RunControl& control, const std::function<void(const std::string&)>& notice) {
   ApiRunResult result;
   const Paging paging = PlanPaging(setup.conditions.Pages());
+  RunProgress progress;
   try {
-    sink.RunStarted(paging.total);
+    progress = StartRun(sink, paging.total);
     std::string error;
     if (!CheckApiSetup(setup, &error)) {
       result.stop = ApiStop::BadSetup;
@@ -371,7 +372,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
               passwordProblemTold = true;
             }
           }
-          result.rows = HandOverRow(sink, std::move(row));
+          result.rows = HandOverRow(sink, std::move(row), progress);
         }
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
@@ -388,7 +389,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
     result.message += result.rows > 0 ? " The " + std::to_string(result.rows) + " rows collected before are kept."
                                       : " No row was collected.";
   }
-  result.outcome = EndRun(sink, result.rows);
+  result.outcome = EndRun(sink, result.rows, nullptr);
   return result;
 }
 

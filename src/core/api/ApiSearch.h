@@ -96,8 +96,8 @@ bool CheckApiSetup(const ApiSearchSetup& setup, std::string* error);
 std::string StartWarning(const ApiSearchSetup& setup);
 
 // The whole run: RunStarted (40 per page), then page after page of the plan,
-// each item through the filter into a row (RowFinished, CounterChanged,
-// TrayHintChanged, ProgressStepped), waiting while paused. Code 7 and 50002
+// each item through the filter into a row (RowFinished, then Progressed),
+// waiting while paused. Code 7 and 50002
 // are waited out when the announced ban is short (else the run stops),
 // isp.* faults are retried with growing pauses, every other platform error
 // stops the run at once. The rows collected so far are always kept; RunEnded

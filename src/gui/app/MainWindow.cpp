@@ -242,9 +242,9 @@ void MainWindow::ConnectRuns() {
     taobaoPage_->setEnabled(false);
     setWindowTitle(RunningCaption());
   });
-  connect(runs_, &RunController::collectionStarted, this, [this](int progressMaximum) {
+  connect(runs_, &RunController::collectionStarted, this, [this](int total) {
     model_->Clear();
-    progress_->setRange(0, progressMaximum);
+    progress_->setRange(0, total);
     progress_->setValue(0);
     SetCounterText(QStringLiteral("0/0"));
   });
@@ -253,13 +253,12 @@ void MainWindow::ConnectRuns() {
     const int column = qMax(0, list_->columnAt(0));
     list_->scrollTo(model_->index(model_->RowCount() - 1, column), QAbstractItemView::EnsureVisible);
   });
-  connect(runs_, &RunController::counterChanged, this, [this](int rows) {
+  connect(runs_, &RunController::collectionProgressed, this, [this](const RunProgress& progress) {
     // While paused the counter keeps saying so; the item in progress still counts.
-    if (runs_->IsPaused()) return;
-    SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows));
+    if (!runs_->IsPaused()) SetCounterText(QStringLiteral("%1/%2").arg(progress.rows).arg(progress.rows));
+    tray_->setToolTip(U("已采集 %1 条商品数据").arg(progress.rows));
+    progress_->setValue(progress.done);
   });
-  connect(runs_, &RunController::trayHintChanged, this, [this](const QString& hint) { tray_->setToolTip(hint); });
-  connect(runs_, &RunController::progressStepped, this, [this] { progress_->setValue(progress_->value() + 1); });
   connect(runs_, &RunController::collectionEnded, this, [this](bool withData, const RunLog& log) {
     KeepRunLog(log);
     if (withData) {

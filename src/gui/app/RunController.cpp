@@ -31,13 +31,12 @@ QString HistoryWarningText(const HistoryStore& store) {
 // thread as a copy; the controller's signals carry it on from there.
 class RunController::CollectionHandOver final : public CollectionSink {
  public:
-  // log: the run's log, read when the run ends (null: none is kept).
-  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls, const RunLog* log)
-      : controller_(controller), calls_(std::move(calls)), log_(log) {}
+  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
+      : controller_(controller), calls_(std::move(calls)) {}
 
-  void RunStarted(int progressMaximum) override {
+  void RunStarted(int total) override {
     RunController* c = controller_;
-    calls_->Call([c, progressMaximum] { Q_EMIT c->collectionStarted(progressMaximum); });
+    calls_->Call([c, total] { Q_EMIT c->collectionStarted(total); });
   }
   int RowFinished(ItemRow row) override {
     ItemRow added = std::move(row);
@@ -53,20 +52,14 @@ class RunController::CollectionHandOver final : public CollectionSink {
     rowsSeen_ = rows;
     return rows;
   }
-  void CounterChanged(int rows) override {
+  void Progressed(const RunProgress& progress) override {
     RunController* c = controller_;
-    calls_->Post([c, rows] { Q_EMIT c->counterChanged(rows); });
+    calls_->Post([c, progress] { Q_EMIT c->collectionProgressed(progress); });
   }
-  void TrayHintChanged(const std::string& hint) override {
-    RunController* c = controller_;
-    calls_->Post([c, text = FromGbk(hint)] { Q_EMIT c->trayHintChanged(text); });
-  }
-  void ProgressStepped() override {
-    RunController* c = controller_;
-    calls_->Post([c] { Q_EMIT c->progressStepped(); });
-  }
-  void RunEnded(RunOutcome outcome) override {
+  // log: the run's log, read when the end is told (null: none is kept).
+  void RunEnded(RunOutcome outcome, const RunLog* log) override {
     ended_ = true;
+    log_ = log;
     endedWithData_ = outcome == RunOutcome::Finished;
     if (!holdEnd_) End(endedWithData_);
   }
@@ -93,7 +86,7 @@ class RunController::CollectionHandOver final : public CollectionSink {
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
-  const RunLog* log_;
+  const RunLog* log_ = nullptr;
   bool ended_ = false;
   bool endedWithData_ = false;
   bool holdEnd_ = false;
@@ -128,21 +121,19 @@ class RunController::RunHistory final : public CollectionSink {
     return recorder_.emplace(*this, *store_, control, std::move(options));
   }
 
-  void RunStarted(int progressMaximum) override { handOver_.RunStarted(progressMaximum); }
+  void RunStarted(int total) override { handOver_.RunStarted(total); }
   int RowFinished(ItemRow row) override {
     WarnOnFault();
     return handOver_.RowFinished(std::move(row));
   }
-  void CounterChanged(int rows) override { handOver_.CounterChanged(rows); }
-  void TrayHintChanged(const std::string& hint) override { handOver_.TrayHintChanged(hint); }
-  void ProgressStepped() override { handOver_.ProgressStepped(); }
-  void RunEnded(RunOutcome outcome) override {
+  void Progressed(const RunProgress& progress) override { handOver_.Progressed(progress); }
+  void RunEnded(RunOutcome outcome, const RunLog* log) override {
     WarnOnFault();
     if (store_ && store_->Available()) {
       RunController* c = controller_;
       calls_->Post([c] { c->toldHistoryFault_.clear(); });
     }
-    handOver_.RunEnded(outcome);
+    handOver_.RunEnded(outcome, log);
   }
 
  private:
@@ -294,7 +285,7 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
           continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
           calls = calls_, self = this]() mutable {
     RunLog log;
-    CollectionHandOver sink(self, calls, &log);
+    CollectionHandOver sink(self, calls);
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
@@ -321,7 +312,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
           fetch = fetch_, calls = calls_, self = this]() mutable {
-    CollectionHandOver sink(self, calls, nullptr);
+    CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
     try {

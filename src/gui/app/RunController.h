@@ -117,11 +117,10 @@ class RunController : public QObject {
  Q_SIGNALS:
   // Affiliate run, in this order.
   void collectionStarting();
-  void collectionStarted(int progressMaximum);
+  void collectionStarted(int total);
   void rowAdded(const quellix::ItemRow& row);
-  void counterChanged(int rows);
-  void trayHintChanged(const QString& hint);
-  void progressStepped();
+  // After each row: how far the run is (at most one per row).
+  void collectionProgressed(const quellix::RunProgress& progress);
   // true: rows in the list; false: no data. log: what failed in the run (a
   // copy; empty for a run from the API).
   void collectionEnded(bool withData, const quellix::RunLog& log);

@@ -145,6 +145,8 @@ TEST(ApiSearch, RunPagesThroughTheGatewayAndStopsAtTheWantedCount) {
   EXPECT_EQ(run.sink.events, (std::vector<std::string>{"started 120", "finished"}));
   EXPECT_EQ(run.sink.steps, 120);
   EXPECT_EQ(run.sink.counter, 120);
+  EXPECT_EQ(run.sink.last.done, 120);
+  EXPECT_EQ(run.sink.last.total, 120);
   ASSERT_EQ(gateway.urls.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string& url = gateway.urls[i];

@@ -136,7 +136,7 @@ TEST(ParallelRunTest, FourConnectionsGiveTheExportsOfOne) {
 
   ASSERT_EQ(one.rows.size(), 3u * kItemsPerPage + 11);
   EXPECT_EQ(four.outcome, one.outcome);
-  // Every report in the same order: rows, counter, hint, progress, end.
+  // Every report in the same order: rows, progress, end.
   EXPECT_EQ(four.events, one.events);
   ASSERT_EQ(four.rows.size(), one.rows.size());
   for (std::size_t i = 0; i < one.rows.size(); ++i) {
