@@ -18,8 +18,8 @@
 #include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
 #include "core/text/Matcher.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/ResultListView.h"
+#include "gui/mainwindow/ResultListView.h"
+#include "gui/run/ResultListModel.h"
 
 namespace quellix::bench {
 namespace {

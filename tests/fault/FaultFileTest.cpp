@@ -96,7 +96,7 @@ std::vector<FileWriter> Writers() {
        true},
       {"single page", ".html",
        [](const std::string& c, const std::vector<ItemRow>& rows) {
-         const std::vector<ItemRow> first(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 15));
+         const std::vector<ItemRow> first(rows.begin(), rows.begin() + std::min<std::ptrdiff_t>(std::ssize(rows), 15));
          const ExportOutcome outcome =
              ExportSinglePage(quellix::testing::SourceDir() + "/data/", 1, first, DefaultPageSettings(), c, Hosts());
          EXPECT_TRUE(outcome.Ok() || outcome.status == ExportStatus::FileError) << static_cast<int>(outcome.status);
@@ -243,7 +243,7 @@ TEST(FaultFileTest, AFailedWriteLeavesTheGoodFileAsItWas) {
     test::WriteFileBytes(file, good);
     std::string failure;
     {
-      FileSizeLimit limit(16 * 1024);
+      FileSizeLimit limit(rlim_t{16} * 1024);
       ASSERT_TRUE(limit.ok());
       failure = writer.write(file, rows);
     }

@@ -15,10 +15,10 @@
 
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/SecretStore.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/collect/SecretStore.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/ResultListModel.h"
 #include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 

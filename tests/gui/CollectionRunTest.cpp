@@ -20,10 +20,10 @@
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
 #include "core/settings/AppPaths.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/ResultListModel.h"
+#include "gui/run/RunLogWindow.h"
 #include "samplesite/SampleSite.h"
 
 using namespace quellix;

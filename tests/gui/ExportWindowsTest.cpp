@@ -33,17 +33,17 @@
 
 #include "GuiTestSupport.h"
 #include "core/text/Gbk.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ResultListModel.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/SaveDialog.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportProgressDialog.h"
 #include "gui/export/FormatManager.h"
 #include "gui/export/OrdinaryFormatEditor.h"
 #include "gui/export/PageExportWizard.h"
-#include "gui/export/SaveDialog.h"
 #include "gui/export/SnippetPreview.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/ResultListModel.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
 
@@ -88,6 +88,7 @@ class BlockTracker : public QObject {
   ~BlockTracker() override {
     if (window_) window_->removeEventFilter(this);
   }
+  Q_DISABLE_COPY_MOVE(BlockTracker)
   bool Blocked() const { return blocked_; }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::WindowBlocked) blocked_ = true;

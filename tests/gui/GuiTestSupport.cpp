@@ -5,9 +5,9 @@
 #include <QFile>
 
 #include "core/text/Gbk.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/SecretStore.h"
+#include "gui/collect/SecretStore.h"
+#include "gui/common/GbkText.h"
+#include "gui/mainwindow/MainWindow.h"
 
 namespace quellix {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/fields/ItemFields.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/ProgramWindows.h"
-#include "gui/app/RunController.h"
-#include "gui/app/Startup.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/Startup.h"
+#include "gui/program/ProgramWindows.h"
+#include "gui/run/RunController.h"
 
 class QWidget;
 
@@ -42,6 +42,7 @@ class RecordingMessages final : public MessageSeam {
  public:
   RecordingMessages() { InstallMessageSeam(this); }
   ~RecordingMessages() override { InstallMessageSeam(nullptr); }
+  Q_DISABLE_COPY_MOVE(RecordingMessages)
 
   void Information(QWidget* parent, const QString& caption, const QString& text) override;
   bool Question(QWidget* parent, const QString& caption, const QString& text) override;
@@ -106,6 +107,8 @@ class TempProgramDir {
 struct Program {
   explicit Program(const StartupOptions& options);
   ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   MainWindow* main() const { return windows->Main(); }
   ControlCentre* centre() const { return windows->Centre(); }
   RunController* runs() const { return windows->Runs(); }

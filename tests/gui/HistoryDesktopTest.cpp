@@ -23,10 +23,10 @@
 #include "SiteRunFixture.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/Gbk.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/ResultListView.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/mainwindow/ResultListView.h"
+#include "gui/run/ResultListModel.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
 

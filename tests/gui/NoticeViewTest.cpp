@@ -17,7 +17,7 @@
 #include "GuiTestSupport.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
-#include "gui/app/NoticeView.h"
+#include "gui/mainwindow/NoticeView.h"
 #include "support/TestPaths.h"
 
 using namespace quellix;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "gui/app/RunWorker.h"
+#include "gui/run/RunWorker.h"
 
 using namespace quellix;
 

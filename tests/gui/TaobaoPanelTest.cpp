@@ -19,10 +19,10 @@
 
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/RunLogWindow.h"
 #include "gui/collect/ControlCentre.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/common/SaveDialog.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/RunLogWindow.h"
 #include "gui/taobao/TaobaoPanel.h"
 #include "samplesite/SampleSite.h"
 
@@ -48,8 +48,7 @@ QString Utf16Text(const QString& path) {
       static_cast<unsigned char>(bytes[1]) != 0xFE) {
     return {};
   }
-  const QString text =
-      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   if (!text.endsWith(QStringLiteral("\r\n"))) return {};
   return text;
 }

@@ -31,13 +31,13 @@
 #include "GuiTestSupport.h"
 #include "core/settings/AppPaths.h"
 #include "core/text/Gbk.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/QuitSignals.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/ResultListView.h"
-#include "gui/app/Startup.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/Startup.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/mainwindow/ResultListView.h"
+#include "gui/program/QuitSignals.h"
+#include "gui/run/ResultListModel.h"
 
 using namespace quellix;
 

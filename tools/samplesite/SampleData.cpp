@@ -181,7 +181,8 @@ std::string SampleShop::LocationText() const {
 std::string SampleShop::RankIconName() const {
   static const std::array<std::string_view, 4> kGroups = {"red", "blue", "cap", "crown"};
   const int level = std::clamp(creditLevel, 1, 20);
-  return "s_" + Str(kGroups[static_cast<std::size_t>((level - 1) / 5)]) + "_" + Digits((level - 1) % 5 + 1) + ".gif";
+  return "s_" + Str(kGroups[static_cast<std::size_t>((level - 1) / 5)]) + "_" +
+         Digits(static_cast<std::uint64_t>((level - 1) % 5 + 1)) + ".gif";
 }
 
 std::string SampleItem::PicturePath() const {
@@ -322,7 +323,8 @@ SampleItem MakeItem(unsigned seed, std::uint64_t itemId) {
     review.userRateLinkPath = "/rate/user-rate-" + user + ".htm";
     review.userLinkPath = "/user/" + user + ".htm";
     review.level = static_cast<int>((id + static_cast<std::uint64_t>(j)) % 7);
-    if (review.level >= 1 && review.level <= 5) review.ratePic = "b_red_" + Digits(review.level) + ".gif";
+    if (review.level >= 1 && review.level <= 5)
+      review.ratePic = "b_red_" + Digits(static_cast<std::uint64_t>(review.level)) + ".gif";
     if (review.level == 6) review.ratePic = "b_blue_1.gif";
     char date[64];
     std::snprintf(date, sizeof date, "2011.%02d.%02d %02d:%02d:%02d", 1 + reviewDice.Below(6), 1 + reviewDice.Below(28),

@@ -193,6 +193,8 @@ class SampleSite::Impl {
   }
 
   ~Impl() { Stop(); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   bool Start(int port);
   void Stop();

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,9 +91,7 @@ void Describe(const SampleSiteOptions& options, int count) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   SampleSiteOptions options;
   int port = 8765;
   int describe = -1;
@@ -141,7 +140,7 @@ int main(int argc, char** argv) {
   flag("--compressed-bomb", options.compressedBomb);
   number("--drop-every", options.dropEveryNth, 1, 1000000, "--drop-every needs a number");
   number("--gateway-limit", options.gateway.limitAfter, 1, 1000000, "--gateway-limit needs a number");
-  number("--gateway-ban", options.gateway.banSeconds, 1, 86400 * 7, "--gateway-ban needs seconds");
+  number("--gateway-ban", options.gateway.banSeconds, 1, 86400LL * 7, "--gateway-ban needs seconds");
   number("--gateway-isp-every", options.gateway.ispEveryNth, 1, 1000000, "--gateway-isp-every needs a number");
   flag("--gateway-no-permission", options.gateway.noPermission);
   flag("--gateway-numeric-refused", options.gateway.numericIdRefused);
@@ -190,4 +189,15 @@ int main(int argc, char** argv) {
   sigwait(&signals, &received);
   site.Stop();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quellix-samplesite: %s\n", error.what());
+    return 1;
+  }
 }

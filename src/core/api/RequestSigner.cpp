@@ -13,7 +13,7 @@ namespace {
 std::string UpperHex(const unsigned char* bytes, unsigned int size) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(size * 2u);
+  out.reserve(std::string::size_type{size} * 2);
   for (unsigned int i = 0; i < size; ++i) {
     out += kDigits[bytes[i] >> 4];
     out += kDigits[bytes[i] & 0x0F];

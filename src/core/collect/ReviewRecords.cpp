@@ -55,7 +55,7 @@ std::vector<ReviewRecord> ScanReviewRecords(std::string_view page) {
         TakeValue(page, pos, lineEnd, '"', &r.rankPicture) && SkipToKey(page, pos, lineEnd, R"re(rateDate":")re") &&
         TakeValue(page, pos, lineEnd, '"', &r.date);
     if (found) {
-      records.push_back(std::move(r));
+      records.push_back(r);
       searchFrom = pos;
     } else {
       searchFrom = lineEnd;

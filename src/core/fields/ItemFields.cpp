@@ -228,7 +228,7 @@ bool NumericSortKey(std::string_view cell, long long* key) {
     int place = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++place) {
       anyDigit = true;
-      if (place == 0) hundredths += 10 * (text[i] - '0');
+      if (place == 0) hundredths += 10LL * (text[i] - '0');
       if (place == 1) hundredths += text[i] - '0';
     }
   }

@@ -17,7 +17,7 @@
 
 // libxml2's node type, declared here so that this header does not pull in
 // the library's headers.
-struct _xmlNode;
+struct _xmlNode;  // NOLINT(bugprone-reserved-identifier): libxml2's own name
 typedef struct _xmlNode xmlNode;
 
 namespace quellix {

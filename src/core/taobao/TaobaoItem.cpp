@@ -26,7 +26,8 @@ constexpr std::string_view kItemFields =
 std::string PercentEncoded(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : utf8) {
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
     out += '%';
     out += kHex[c >> 4];
     out += kHex[c & 0x0F];

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-struct _xmlDoc;
+struct _xmlDoc;  // NOLINT(bugprone-reserved-identifier): libxml2's own name
 typedef struct _xmlDoc xmlDoc;
 typedef unsigned char xmlChar;
 

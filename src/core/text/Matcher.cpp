@@ -188,8 +188,9 @@ std::string_view Matcher::GroupView(int n) const {
     return {};
   }
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(compiled_->data);
-  const PCRE2_SIZE start = ovector[2 * n];
-  const PCRE2_SIZE end = ovector[2 * n + 1];
+  const auto pair = 2 * static_cast<std::size_t>(n);
+  const PCRE2_SIZE start = ovector[pair];
+  const PCRE2_SIZE end = ovector[pair + 1];
   if (start == PCRE2_UNSET || end < start) {
     return {};
   }

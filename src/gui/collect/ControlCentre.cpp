@@ -27,13 +27,13 @@
 #include "core/collect/KeyFilter.h"
 #include "core/collect/SearchQuery.h"
 #include "core/history/HistoryRecorder.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/RunController.h"
-#include "gui/app/SecretStore.h"
 #include "gui/collect/CreditPictures.h"
 #include "gui/collect/OpenPlatformBox.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/collect/SecretStore.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/SaveDialog.h"
+#include "gui/run/RunController.h"
 
 namespace quellix {
 namespace {

@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "core/api/ApiSearch.h"
-#include "gui/app/GbkText.h"
+#include "gui/common/GbkText.h"
 
 namespace quellix {
 namespace {

@@ -3,15 +3,15 @@
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/MessageSeam.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/SaveDialog.h"
 #include "gui/export/ExportProgressDialog.h"
-#include "gui/export/ExportSupport.h"
 #include "gui/export/FormatManager.h"
 #include "gui/export/PageExportWizard.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/mainwindow/MainWindow.h"
 
 namespace quellix {
 

@@ -6,9 +6,9 @@
 #include <QProgressBar>
 
 #include "core/export/OrdinaryExport.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/export/ExportSupport.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
 
 namespace quellix {
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/fields/ItemFields.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/export/ExportSupport.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
 
 namespace quellix {
 namespace {

@@ -12,13 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ResultListModel.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
 #include "gui/export/CodeFormatEditor.h"
-#include "gui/export/ExportSupport.h"
 #include "gui/export/OrdinaryFormatEditor.h"
 #include "gui/export/SnippetPreview.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/ResultListModel.h"
 
 namespace quellix {
 namespace {

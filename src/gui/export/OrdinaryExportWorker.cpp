@@ -1,7 +1,7 @@
 #include "gui/export/OrdinaryExportWorker.h"
 
 #include "core/export/OrdinaryExport.h"
-#include "gui/export/ExportSupport.h"
+#include "gui/common/ExportSupport.h"
 
 namespace quellix {
 

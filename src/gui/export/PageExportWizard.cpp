@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "core/export/SnippetExport.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/export/ExportSupport.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/SaveDialog.h"
+#include "gui/mainwindow/MainWindow.h"
 
 namespace quellix {
 namespace {

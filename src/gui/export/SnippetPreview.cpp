@@ -9,8 +9,8 @@
 #endif
 
 #include "core/export/SubstituteFields.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/LockedWebProfile.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/LockedWebProfile.h"
 
 namespace quellix {
 namespace {

@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "core/taobao/TaobaoRun.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/RunController.h"
-#include "gui/app/RunLogWindow.h"
-#include "gui/export/ExportSupport.h"
-#include "gui/export/SaveDialog.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/common/SaveDialog.h"
+#include "gui/run/RunController.h"
+#include "gui/run/RunLogWindow.h"
 
 namespace quellix {
 namespace {

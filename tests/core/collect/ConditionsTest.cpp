@@ -32,8 +32,9 @@ TEST(ConditionTables, CategoriesHoldTheirIdsByIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    EXPECT_EQ(AsUtf8(categories[c.index].caption), c.caption);
-    EXPECT_EQ(categories[c.index].id, c.id);
+    const Category& category = categories[static_cast<std::size_t>(c.index)];
+    EXPECT_EQ(AsUtf8(category.caption), c.caption);
+    EXPECT_EQ(category.id, c.id);
   }
   for (const Category& c : categories) EXPECT_FALSE(c.id.empty());
 }

@@ -16,7 +16,9 @@ void ExpectSameAsWholeText(const LinePattern& p, const std::string& text) {
   const auto lines = FirstLineMatch(scratch, p, text);
   ASSERT_EQ(lines.has_value(), whole.Match()) << p.pattern << " on " << text;
   if (!lines) return;
-  for (int g = 0; g <= whole.GroupCount(); ++g) EXPECT_EQ((*lines)[g], whole.Group(g)) << p.pattern << " on " << text;
+  for (int g = 0; g <= whole.GroupCount(); ++g) {
+    EXPECT_EQ((*lines)[static_cast<std::size_t>(g)], whole.Group(g)) << p.pattern << " on " << text;
+  }
 }
 
 const LinePattern kPatterns[] = {

@@ -437,7 +437,8 @@ TEST(JsonWriterTest, LineLayoutWithAndWithoutRows) {
 std::string PercentEncode(const std::string& utf8) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : utf8) {
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
     if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {

@@ -39,7 +39,7 @@ std::string Bytes(const std::string& path) {
 }
 
 std::string CopyFixture(const HistoryFolder& folder, const std::string& name) {
-  const std::string target = folder / "history.sqlite";
+  std::string target = folder / "history.sqlite";
   fs::copy_file(quellix::testing::TestDataDir() + "/history/" + name, target, fs::copy_options::overwrite_existing);
   return target;
 }
@@ -205,7 +205,7 @@ TEST(HistoryFault, KilledWriterLeavesASoundFile) {
     // Wait until a batch or more has been committed, then cut it off.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (fs::exists(path + "-wal") && fs::file_size(path + "-wal") > 64 * 1024) break;
+      if (fs::exists(path + "-wal") && fs::file_size(path + "-wal") > std::uintmax_t{64} * 1024) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 20));
     }
     ::kill(child, SIGKILL);

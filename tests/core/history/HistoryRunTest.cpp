@@ -234,7 +234,7 @@ std::vector<ItemRow> RecordRows(HistoryStore& store, const std::vector<ItemRow>&
 TEST(HistoryCellsOfARun, FirstSeenAndChangeAreFilledBeforeTheRowIsPassedOn) {
   HistoryFolder folder;
   HistoryStore store(folder / "history.sqlite");
-  const long long before = HistoryStore::NowSeconds() - 3 * 86400;
+  const long long before = HistoryStore::NowSeconds() - 3LL * 86400;
   store.Record({test::Seen("1", 1000, 500), test::Seen("2", 2000, 300)}, before);
   RecorderOptions fill;
   fill.fillFirstSeen = true;

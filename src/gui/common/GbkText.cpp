@@ -1,4 +1,4 @@
-#include "gui/app/GbkText.h"
+#include "gui/common/GbkText.h"
 
 #include "core/text/Gbk.h"
 

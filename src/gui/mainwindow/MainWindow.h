@@ -16,7 +16,7 @@
 
 #include "core/collect/RunLog.h"
 #include "core/fields/ItemFields.h"
-#include "gui/app/Startup.h"
+#include "gui/common/Startup.h"
 
 class QLabel;
 class QMenu;

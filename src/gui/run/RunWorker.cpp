@@ -1,4 +1,4 @@
-#include "gui/app/RunWorker.h"
+#include "gui/run/RunWorker.h"
 
 #include <QMetaObject>
 

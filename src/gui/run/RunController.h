@@ -34,8 +34,8 @@
 #include "core/history/HistoryStore.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/TaobaoRun.h"
-#include "gui/app/RunWorker.h"
-#include "gui/app/Startup.h"
+#include "gui/common/Startup.h"
+#include "gui/run/RunWorker.h"
 
 namespace quellix {
 

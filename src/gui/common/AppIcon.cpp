@@ -1,4 +1,4 @@
-#include "gui/app/AppIcon.h"
+#include "gui/common/AppIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

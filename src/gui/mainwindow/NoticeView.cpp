@@ -1,4 +1,4 @@
-#include "gui/app/NoticeView.h"
+#include "gui/mainwindow/NoticeView.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,8 @@
 
 #include "core/settings/AppPaths.h"
 #include "core/settings/Hosts.h"
-#include "gui/app/LockedWebProfile.h"
-#include "gui/app/MessageSeam.h"
+#include "gui/common/LockedWebProfile.h"
+#include "gui/common/MessageSeam.h"
 
 namespace quellix {
 namespace {

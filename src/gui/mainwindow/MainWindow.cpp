@@ -1,4 +1,4 @@
-#include "gui/app/MainWindow.h"
+#include "gui/mainwindow/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -18,14 +18,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "gui/app/AppIcon.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/NoticeView.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/ResultListView.h"
-#include "gui/app/RunController.h"
-#include "gui/app/RunLogWindow.h"
+#include "gui/common/AppIcon.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
+#include "gui/mainwindow/NoticeView.h"
+#include "gui/mainwindow/ResultListView.h"
+#include "gui/run/ResultListModel.h"
+#include "gui/run/RunController.h"
+#include "gui/run/RunLogWindow.h"
 
 namespace quellix {
 namespace {

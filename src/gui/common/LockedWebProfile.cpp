@@ -1,4 +1,4 @@
-#include "gui/app/LockedWebProfile.h"
+#include "gui/common/LockedWebProfile.h"
 
 namespace quellix {
 

@@ -1,13 +1,13 @@
-#include "gui/app/RunController.h"
+#include "gui/run/RunController.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "core/history/HistoryRecorder.h"
-#include "gui/app/ApiMessages.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/ResultListModel.h"
+#include "gui/common/GbkText.h"
+#include "gui/run/ApiMessages.h"
+#include "gui/run/ResultListModel.h"
 
 namespace quellix {
 namespace {

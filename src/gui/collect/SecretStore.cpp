@@ -1,4 +1,4 @@
-#include "gui/app/SecretStore.h"
+#include "gui/collect/SecretStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

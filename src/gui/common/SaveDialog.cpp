@@ -1,10 +1,10 @@
-#include "gui/export/SaveDialog.h"
+#include "gui/common/SaveDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "gui/app/MessageSeam.h"
-#include "gui/export/ExportSupport.h"
+#include "gui/common/ExportSupport.h"
+#include "gui/common/MessageSeam.h"
 
 namespace quellix {
 

@@ -1,4 +1,4 @@
-#include "gui/app/QuitSignals.h"
+#include "gui/program/QuitSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

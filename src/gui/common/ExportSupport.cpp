@@ -1,8 +1,8 @@
-#include "gui/export/ExportSupport.h"
+#include "gui/common/ExportSupport.h"
 
 #include <QFile>
 
-#include "gui/app/GbkText.h"
+#include "gui/common/GbkText.h"
 
 namespace quellix {
 

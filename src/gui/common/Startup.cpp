@@ -1,4 +1,4 @@
-#include "gui/app/Startup.h"
+#include "gui/common/Startup.h"
 
 #include <unistd.h>
 

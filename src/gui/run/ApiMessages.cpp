@@ -1,4 +1,4 @@
-#include "gui/app/ApiMessages.h"
+#include "gui/run/ApiMessages.h"
 
 namespace quellix {
 namespace {

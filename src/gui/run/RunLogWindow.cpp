@@ -1,4 +1,4 @@
-#include "gui/app/RunLogWindow.h"
+#include "gui/run/RunLogWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/text/SafeFile.h"
-#include "gui/app/GbkText.h"
-#include "gui/app/MessageSeam.h"
+#include "gui/common/GbkText.h"
+#include "gui/common/MessageSeam.h"
 
 namespace quellix {
 namespace {

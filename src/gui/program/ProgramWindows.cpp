@@ -1,4 +1,4 @@
-#include "gui/app/ProgramWindows.h"
+#include "gui/program/ProgramWindows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,12 +9,9 @@
 
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/MessageSeam.h"
-#include "gui/app/ResultListModel.h"
-#include "gui/app/RunController.h"
-#include "gui/app/SecretStore.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/collect/SecretStore.h"
+#include "gui/common/MessageSeam.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
 #include "gui/export/ExportProgressDialog.h"
@@ -22,6 +19,9 @@
 #include "gui/export/OrdinaryFormatEditor.h"
 #include "gui/export/PageExportWizard.h"
 #include "gui/export/SnippetPreview.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/run/ResultListModel.h"
+#include "gui/run/RunController.h"
 #include "gui/taobao/TaobaoPanel.h"
 
 namespace quellix {

@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "gui/app/ProgramSettings.h"
-#include "gui/app/Startup.h"
+#include "gui/common/Startup.h"
+#include "gui/program/ProgramSettings.h"
 
 namespace quellix {
 

@@ -1,9 +1,9 @@
-#include "gui/app/ResultListModel.h"
+#include "gui/run/ResultListModel.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "gui/app/GbkText.h"
+#include "gui/common/GbkText.h"
 
 namespace quellix {
 namespace {

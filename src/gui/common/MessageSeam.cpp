@@ -1,4 +1,4 @@
-#include "gui/app/MessageSeam.h"
+#include "gui/common/MessageSeam.h"
 
 #include <QApplication>
 #include <QDesktopServices>

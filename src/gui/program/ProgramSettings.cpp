@@ -1,4 +1,4 @@
-#include "gui/app/ProgramSettings.h"
+#include "gui/program/ProgramSettings.h"
 
 #include <QFile>
 #include <QFileInfo>

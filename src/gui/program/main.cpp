@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/settings/AppPaths.h"
-#include "gui/app/AppIcon.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/ProgramSettings.h"
-#include "gui/app/ProgramWindows.h"
-#include "gui/app/QuitSignals.h"
-#include "gui/app/Startup.h"
+#include "gui/common/AppIcon.h"
+#include "gui/common/Startup.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/program/ProgramSettings.h"
+#include "gui/program/ProgramWindows.h"
+#include "gui/program/QuitSignals.h"
 
 int main(int argc, char** argv) {
   quellix::PrepareBrowserEnvironment();

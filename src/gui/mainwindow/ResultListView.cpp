@@ -1,4 +1,4 @@
-#include "gui/app/ResultListView.h"
+#include "gui/mainwindow/ResultListView.h"
 
 #include <QContextMenuEvent>
 #include <QHash>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "gui/app/ResultListModel.h"
+#include "gui/run/ResultListModel.h"
 
 namespace quellix {
 
