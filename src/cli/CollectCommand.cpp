@@ -303,7 +303,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (fromApi) {
       apiResult = api::RunApiCollection(
           apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, *target, control,
-          [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
+          [](const std::string& notice) {
+            std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(notice).c_str());
+          });
     } else {
       RunCollection(setup, fetcher, *target, control, &log);
     }

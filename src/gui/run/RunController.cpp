@@ -6,7 +6,6 @@
 
 #include "core/history/HistoryRecorder.h"
 #include "gui/common/GbkText.h"
-#include "gui/run/ApiMessages.h"
 #include "gui/run/ResultListModel.h"
 
 namespace quellix {
@@ -318,14 +317,12 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
-      const std::string startWarning = api::StartWarning(runSetup);
-      const api::ApiRunResult result = api::RunApiCollection(
-          runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
-          [&](const std::string& notice) {
-            if (notice == startWarning) return;  // shown by the caller before the run
-            calls->Post([self, text = QString::fromStdString(notice)] { Q_EMIT self->apiNotice(text); });
-          });
-      reason = ApiStopText(result, runSetup.method);
+      const api::ApiRunResult result =
+          api::RunApiCollection(runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)),
+                                fetch->control, [&](const std::string& notice) {
+                                  calls->Post([self, text = FromGbk(notice)] { Q_EMIT self->apiNotice(text); });
+                                });
+      reason = FromGbk(result.message);
     } catch (...) {
       // As for the page run: the windows still get the end of the run.
     }
@@ -346,15 +343,17 @@ bool RunController::TestApiConnection(api::ApiCredentials credentials, const std
   testCalls_ = WindowThreadCalls::Create(this);
   auto* worker = new RunWorker([credentials = std::move(credentials), method, params = std::move(params),
                                 flags = testFlags_, calls = testCalls_, self = this] {
-    ConnectionTestResult tested;
+    bool ok = false;
+    QString text = U("连接测试失败：请再试一次。");
     try {
       HttpFetcher fetcher(*flags);
       api::GatewayClient client(credentials, [&fetcher](const std::string& url) { return fetcher.Fetch(url); });
-      tested = ConnectionTestText(client.Call(method, params), method);
+      const api::ConnectionTest tested = api::ConnectionTestOf(client.Call(method, params), method);
+      ok = tested.ok;
+      text = FromGbk(tested.text);
     } catch (...) {
-      tested = {false, QString::fromUtf8("连接测试失败。")};
     }
-    calls->Post([self, tested] { Q_EMIT self->apiConnectionTested(tested.ok, tested.text); });
+    calls->Post([self, ok, text] { Q_EMIT self->apiConnectionTested(ok, text); });
   });
   testWorker_ = worker;
   worker->start();
