@@ -130,7 +130,6 @@ class TerminalCollectionSink final : public CollectionSink {
     progress_.Show(0);
   }
   int RowFinished(ItemRow row) override {
-    row.ticked = true;
     rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }

@@ -282,7 +282,6 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
         RunDetailGroups();
 
         ItemRow row;
-        row.ticked = true;
         row.cells = rowBuffer_;
         rows = HandOverRow(sink, std::move(row), progress);
         if (control.StopRequested()) {

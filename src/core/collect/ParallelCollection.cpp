@@ -370,7 +370,6 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
           break;
         }
         ItemRow row;
-        row.ticked = true;
         row.cells = std::move(result.cells);
         rows = HandOverRow(sink, std::move(row), progress);
         // After a stop, the items finished before it are handed over in

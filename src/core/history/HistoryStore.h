@@ -125,8 +125,11 @@ struct HistoryOptions {
 // layout, else $XDG_DATA_HOME/quellix/history.sqlite (~/.local/share/...).
 std::string HistoryFilePath(const AppPaths& paths);
 
-// A list row as a run keeps it for continuing: its flags and cells in one
-// string.
+// A list row as a run keeps it for continuing: its cells in one string,
+// after a part of two flag characters that files of earlier versions hold
+// (tick and highlight); it is written as "10" (ticked, not highlighted), how
+// every row is handed over, and not read back: a continued run lists its rows
+// as a run lists new ones.
 std::string PackRow(const ItemRow& row);
 
 class HistoryStore {

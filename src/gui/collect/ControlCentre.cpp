@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 

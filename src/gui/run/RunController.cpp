@@ -38,13 +38,10 @@ class RunController::CollectionHandOver final : public CollectionSink {
     calls_->Call([c, total] { Q_EMIT c->collectionStarted(total); });
   }
   int RowFinished(ItemRow row) override {
-    ItemRow added = std::move(row);
-    added.ticked = true;
-    added.highlighted = false;
     RunController* c = controller_;
     int rows = rowsSeen_;
     // rows is written only while this thread waits in Call.
-    calls_->Call([c, copy = std::move(added), &rows] {
+    calls_->Call([c, copy = std::move(row), &rows] {
       Q_EMIT c->rowAdded(copy);
       rows = c->list_->RowCount();
     });

@@ -77,7 +77,6 @@ TEST_F(CollectionRunTest, OnePageEvenWhenItIsFull) {
   EXPECT_EQ(sink.Rows().size(), 40u);
   EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
   EXPECT_EQ(AsUtf8(sink.Rows()[39].cells[ItemField::Title]), "商品40");
-  for (const ItemRow& row : sink.Rows()) EXPECT_TRUE(row.ticked);
 }
 
 TEST_F(CollectionRunTest, ReportsEachRowInOrder) {
