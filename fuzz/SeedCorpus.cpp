@@ -19,6 +19,7 @@
 
 #include "core/api/ChinaTime.h"
 #include "core/api/RequestSigner.h"
+#include "core/history/PackedRow.h"
 #include "samplesite/SampleData.h"
 #include "samplesite/SampleGateway.h"
 #include "samplesite/SamplePages.h"
@@ -176,5 +177,35 @@ int main(int argc, char** argv) {
     }
     ok &= Write(out / "api_answer" / name, text);
   }
+  // Cells of HTML for the sanitiser: the sample site's description and
+  // rating pages, and markup that tries to run script.
+  ok &= Write(out / "html_safe" / "description.js", GbkFromUtf8(DescriptionScript(first, kHost)));
+  ok &= Write(out / "html_safe" / "rating.htm", GbkFromUtf8(RatingPage(&first, kHost)));
+  const char* const hostile[] = {
+      "<p>ok<script>alert(1)</script><b onclick=\"x()\">b</b></p>",
+      "<a href=\" javascript:alert(1)\">x</a><img src=\"http://a.example/p.jpg\" onerror=\"x()\">",
+      "<svg><script>alert(1)</script></svg><math><mi>x</mi></math>",
+      "<table><tr><td>1</td></tr></table><!-- <script>x</script> --><iframe src=\"http://x/\"></iframe>",
+      "<noscript><img src=x onerror=alert(1)></noscript><template><script>x</script></template>",
+      "<style>body{background:url(javascript:x)}</style><form action=\"javascript:x\"><input></form>",
+      "&lt;script&gt; &amp; &#60;b&#62; \"'`<div title='a\"b'>x</div>",
+      "<a href=\"http://a.example/?q=\"onmouseover=x\">y</a><object data=\"x\"></object><embed src=\"x\">",
+  };
+  for (std::size_t i = 0; i < std::size(hostile); ++i) {
+    ok &= Write(out / "html_safe" / ("hostile" + std::to_string(i) + ".htm"), GbkFromUtf8(hostile[i]));
+  }
+
+  // Packed rows as a run keeps them: a sample item's cells, an empty row,
+  // a row of an older version with fewer cells, and packed conditions.
+  quellix::ItemRow row;
+  row.cells[quellix::ItemField::Title] = GbkFromUtf8(first.title);
+  row.cells[quellix::ItemField::ItemUrl] = "http://item.example/item.htm?id=" + std::to_string(first.id);
+  row.cells[quellix::ItemField::Price] = GbkFromUtf8("39.00 元");
+  ok &= Write(out / "packed_row" / "item.row", quellix::PackRow(row));
+  ok &= Write(out / "packed_row" / "empty.row", quellix::PackRow(quellix::ItemRow{}));
+  ok &= Write(out / "packed_row" / "older.row", "2:013:abc0:5:12:34");
+  ok &= Write(out / "packed_row" / "conditions.packed",
+              quellix::history::PackParts({"m_key", GbkFromUtf8("包邮"), "m_pagesize", "9"}));
+
   return ok ? 0 : 1;
 }

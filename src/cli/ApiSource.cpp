@@ -10,13 +10,7 @@ namespace quellix::cli {
 bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& settings, const Conditions& conditions,
                   const std::vector<ColumnHeader>& columns, const std::string& secretFile, api::ApiSearchSetup* setup,
                   std::string* error) {
-  setup->conditions = conditions;
-  setup->columns = columns;
-  setup->credentials.gateway = context.hosts.Get(HostKind::Gateway);
-  setup->credentials.appKey = settings.appKey;
-  setup->credentials.signMethod = settings.signMethod;
-  setup->method = settings.method;
-  setup->materialId = settings.materialId;
+  *setup = api::MakeSearchSetup(settings, conditions, columns, context.hosts.Get(HostKind::Gateway), {});
   if (!secretFile.empty()) return api::ReadSecretFile(secretFile, &setup->credentials.secret, error);
   if (const char* secret = std::getenv(api::kAppSecretVariable)) setup->credentials.secret = secret;
   return true;

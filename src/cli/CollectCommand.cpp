@@ -336,28 +336,41 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
 CommandRunner AddCollectCommand(CLI::App& app) {
   auto options = std::make_shared<CollectOptions>();
   CLI::App* command = app.add_subcommand("collect", "run the affiliate collection and export the rows");
+  // The help lists the options in three groups.
+  constexpr const char* kRun = "Conditions and source";
+  constexpr const char* kHistory = "History";
+  constexpr const char* kOutput = "Output";
   command->add_option("--set", options->sets, "override one key of section Condition, Collection or Network")
       ->type_name("KEY=VALUE")
-      ->allow_extra_args(false);
-  command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K");
-  command->add_flag("--only-new", options->onlyNew,
-                    "list and export only items the history has not seen (all are recorded)");
-  command->add_flag("--resume", options->resume,
-                    "go on with the last run that did not finish, from the page after its last one");
-  command->add_flag("--no-history", options->noHistory, "neither read nor write the item history");
+      ->allow_extra_args(false)
+      ->group(kRun);
+  command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K")->group(kOutput);
+  command
+      ->add_flag("--only-new", options->onlyNew,
+                 "list and export only items the history has not seen (all are recorded)")
+      ->group(kHistory);
+  command
+      ->add_flag("--resume", options->resume,
+                 "go on with the last run that did not finish, from the page after its last one")
+      ->group(kHistory);
+  command->add_flag("--no-history", options->noHistory, "neither read nor write the item history")->group(kHistory);
   command
       ->add_option("--export", options->exports,
                    "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
       ->type_name("TYPE:FILE")
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->group(kOutput);
   command->add_option("--source", options->source, "where the rows come from: api or pages (default from config.ini)")
-      ->type_name("api|pages");
+      ->type_name("api|pages")
+      ->group(kRun);
   command
       ->add_option("--app-secret-file", options->secretFile,
                    "the app secret for --source api, on the first line of FILE (else QUELLIX_APP_SECRET)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group(kRun);
   command->add_option("--log", options->logFile, "write what failed for which item, and the fallbacks used, to FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group(kOutput);
   return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }
 

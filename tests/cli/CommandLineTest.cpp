@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "cli/CommandLine.h"
 
 namespace quellix {
 namespace {
@@ -42,6 +43,39 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
   const CliOutcome overview = Run({"--help"});
   EXPECT_EQ(overview.status, 0);
   EXPECT_NE(overview.out.find("Exit status:"), std::string::npos);
+}
+
+// The options as CLI11 knows them, against the help the program prints: a
+// help written by hand would miss the options added later.
+TEST_F(CommandLineTest, TheHelpNamesEveryOptionOfTheCommandLine) {
+  cli::CommandLine line;
+  const CliOutcome overview = Run({"--help"});
+  ASSERT_EQ(overview.status, 0);
+  for (const CLI::Option* option : line.App().get_options()) {
+    EXPECT_NE(overview.out.find(option->get_name()), std::string::npos) << option->get_name();
+  }
+  const std::vector<CLI::App*> commands = line.App().get_subcommands({});
+  ASSERT_EQ(commands.size(), 5u);
+  for (const CLI::App* command : commands) {
+    const CliOutcome help = Run({command->get_name(), "--help"});
+    EXPECT_EQ(help.status, 0) << command->get_name();
+    ASSERT_FALSE(command->get_options().empty());
+    for (const CLI::Option* option : command->get_options()) {
+      const std::string name = option->get_name();
+      EXPECT_NE(help.out.find(name), std::string::npos) << command->get_name() << " " << name;
+      EXPECT_NE(overview.out.find(name), std::string::npos) << command->get_name() << " " << name;
+    }
+    EXPECT_NE(overview.out.find(command->get_description()), std::string::npos) << command->get_name();
+  }
+  EXPECT_NE(Run({"collect", "--help"}).out.find("--log FILE"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, NoCommandIsAUsageErrorWithTheHelp) {
+  const CliOutcome none = Run({"--quiet"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.out.empty());
+  EXPECT_NE(none.err.find("Exit status:"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("collect"), std::string::npos) << none.err;
 }
 
 TEST_F(CommandLineTest, GlobalOptionsComeBeforeTheCommand) {

@@ -804,6 +804,29 @@ class WindowsTest : public QObject {
     QVERIFY(messages_->shown[2].text.contains(QStringLiteral("abc")));
   }
 
+  // The PID is trimmed as the core trims text (blanks and control characters
+  // at both ends) and checked by the API source's own rule, so a part of more
+  // than twenty digits is questioned as well.
+  void pidIsTrimmedAndCheckedByTheCoresRules() {
+    Start();
+    ControlCentre* centre = program_->centre();
+    auto* pidEdit = Find<QLineEdit>(centre, "m_pid");
+    // A range that cannot be converted stops the start after the PID check.
+    Find<QLineEdit>(centre, "m_sp")->setText(QStringLiteral("abc"));
+    pidEdit->setText(QStringLiteral("\t mm_1_2_3 \t"));
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QCOMPARE(pidEdit->text(), QStringLiteral("mm_1_2_3"));
+    QCOMPARE(messages_->shown.size(), std::size_t{1});
+    QVERIFY(messages_->shown[0].kind == ShownMessage::Kind::Information);
+
+    pidEdit->setText(QStringLiteral("mm_1_2_") + QString(21, QLatin1Char('3')));
+    messages_->AnswerNext(false);
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QCOMPARE(messages_->shown.size(), std::size_t{2});
+    QVERIFY(messages_->shown[1].kind == ShownMessage::Kind::Question);
+    QVERIFY(!program_->runs()->CollectionInProgress());
+  }
+
   void pastedRangeTextStopsTheStart() {
     Start();
     ControlCentre* centre = program_->centre();

@@ -240,8 +240,7 @@ std::string CompleteAddress(std::string address) {
 }
 
 std::optional<long long> Hundredths(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimmedView(text, TrimSet::Space);
   if (text.empty()) return std::nullopt;
   long long whole = 0;
   std::size_t i = 0;

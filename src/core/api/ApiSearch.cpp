@@ -184,6 +184,28 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
   return plan;
 }
 
+ApiParams SearchRequestParams(const SearchPlan& plan, const std::string& adZone, int page, int pageSize) {
+  ApiParams params = plan.params;
+  params["adzone_id"] = adZone;
+  params["page_no"] = std::to_string(page);
+  params["page_size"] = std::to_string(pageSize);
+  return params;
+}
+
+ApiSearchSetup MakeSearchSetup(const OpenPlatformSettings& settings, const Conditions& conditions,
+                               std::vector<ColumnHeader> columns, std::string gateway, std::string secret) {
+  ApiSearchSetup setup;
+  setup.conditions = conditions;
+  setup.columns = std::move(columns);
+  setup.credentials.gateway = std::move(gateway);
+  setup.credentials.appKey = settings.appKey;
+  setup.credentials.secret = std::move(secret);
+  setup.credentials.signMethod = settings.signMethod;
+  setup.method = settings.method;
+  setup.materialId = settings.materialId;
+  return setup;
+}
+
 Paging PlanPaging(int pages) {
   Paging paging;
   paging.total = std::max(1, pages) * kItemsPerPage;
@@ -331,10 +353,7 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       bool passwordProblemTold = false;
       int taken = 0;  // items read from the answers, kept or filtered out
       for (int page = 1; page <= paging.requests && result.stop == ApiStop::None; ++page) {
-        ApiParams params = plan.params;
-        params["adzone_id"] = pid.adZone;
-        params["page_no"] = std::to_string(page);
-        params["page_size"] = std::to_string(paging.pageSize);
+        const ApiParams params = SearchRequestParams(plan, pid.adZone, page, paging.pageSize);
 
         ApiAnswer answer;
         std::chrono::milliseconds pause = setup.options.firstRetryPause;

@@ -21,6 +21,7 @@
 #include "core/api/ApiAnswer.h"
 #include "core/api/ApiRows.h"
 #include "core/api/GatewayClient.h"
+#include "core/api/OpenPlatformSettings.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
 
@@ -41,6 +42,10 @@ struct SearchPlan {
   std::vector<std::string> notApplied;  // names of conditions applied nowhere (UTF-8)
 };
 SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialId);
+
+// The parameters of one search request: the plan's, the ad zone (the PID's
+// last part), the page number and the page size.
+ApiParams SearchRequestParams(const SearchPlan& plan, const std::string& adZone, int page, int pageSize);
 
 // How the rows of `pages` result pages (40 rows each) are asked for: the page
 // size (up to 100, so that fewer requests are needed) and the number of
@@ -94,6 +99,12 @@ struct ApiSearchSetup {
   // it to its notices again.
   bool startWarningShown = false;
 };
+
+// The setup of a run with the settings of section "OpenPlatform" (search
+// method, sign method, material id, app key), to this gateway with this
+// secret. Conditions and columns as given; the run options the defaults.
+ApiSearchSetup MakeSearchSetup(const OpenPlatformSettings& settings, const Conditions& conditions,
+                               std::vector<ColumnHeader> columns, std::string gateway, std::string secret);
 
 // Checks what a run needs before any request: the PID, the app key, the
 // secret and the method. False with *error set (UTF-8) when one is unusable.

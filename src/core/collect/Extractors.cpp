@@ -184,7 +184,7 @@ Task<> CollectionEngine::ExtractShopCredit() {
   if (!cell.empty()) co_return;
   const std::string& page = itemMatcher_.Subject();
   if (Contains(page, "mlogo") || Contains(page, "order_mall")) {
-    cell = Url(HostKind::Asset, "/sys/common/icon/trade/order_mall.png");  // MallIconUrl
+    cell = Url(HostKind::Asset, "/sys/common/icon/trade/order_mall.png");  // the mall icon
     co_return;
   }
   itemMatcher_.SetPattern(HostPattern(HostKind::RankIcon, R"re(/newrank/s_.*?\.gif)re"));
@@ -193,7 +193,7 @@ Task<> CollectionEngine::ExtractShopCredit() {
 
 // Field 21 所在地区: written only while empty.
 Task<> CollectionEngine::ExtractItemLocation() {
-  // LocationPatterns; the first and the third stay within a line.
+  // Three patterns, tried in order; the first and the third stay within a line.
   static const LinePattern first{Gbk(R"re(所在地区.*<em>(.*?)<)re"), {Gbk("所在地区"), "<em>", "<"}};
   static const std::string second = R"re(class="locus"[\s\S]*?</label>\s*(.*"?)\s)re";
   static const LinePattern third{Gbk(R"re(掌柜地址.*>(.*?)</li>)re"), {Gbk("掌柜地址"), ">", "</li>"}};

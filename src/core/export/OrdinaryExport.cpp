@@ -9,50 +9,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// A whole decimal number, signed or not: "-5", "+2.5", ".5", "1e3".
-bool IsNumber(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
-  }
-  return i == text.size();
-}
-
-// Opens the cell: a text that a spreadsheet program would read as a formula
-// gets a "'" in front, so that it shows as the text it is.
-void OpenCsvCell(std::string& out, std::string_view cell) {
-  out += '"';
-  if (IsCsvFormulaText(cell)) out += '\'';
-}
-
-// Appends a CSV cell: a fixed field's with every double quote doubled, as
-// CSV readers expect; an optional field's with every double quote turned
-// into a single quote.
-void AppendCsvCell(std::string& out, std::string_view cell, bool fixed) {
-  OpenCsvCell(out, cell);
-  const std::string_view quote = fixed ? "\"\"" : "'";
-  std::size_t from = 0;
-  for (std::size_t at = cell.find('"'); at != std::string_view::npos; at = cell.find('"', from)) {
-    out.append(cell.substr(from, at - from));
-    out.append(quote);
-    from = at + 1;
-  }
-  out.append(cell.substr(from));
-  out += '"';
-}
-
 std::string LabelOf(const std::vector<ColumnHeader>& columns, ItemField f) {
   const auto column = static_cast<std::size_t>(ColumnOf(f));
   return FieldLabel(column < columns.size() ? columns[column].caption : Field(f).caption);
@@ -67,13 +23,6 @@ bool IsGbkLeadByte(unsigned char c) {
 }
 
 }  // namespace
-
-bool IsCsvFormulaText(std::string_view cell) {
-  if (cell.empty()) return false;
-  const char c = cell.front();
-  if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return false;
-  return !IsNumber(cell);
-}
 
 OrdinaryKind KindOfFormat(std::size_t position) {
   switch (position) {
@@ -129,14 +78,18 @@ std::string PartFileName(std::string_view base, std::string_view extension, std:
   return name;
 }
 
+// The ordinary export's CSV: every cell between double quotes; a fixed
+// field's double quotes doubled, as CSV readers expect, an optional field's
+// turned into single quotes.
+constexpr CsvOptions kOrdinaryCsv{',', CsvQuoting::Always, kCrLf};
+
 std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns) {
   std::string line;
+  CsvWriter csv(line, kOrdinaryCsv);
   for (ItemField f : AllFields()) {
-    if (!IsFieldOn(columns, f)) continue;
-    if (f != ItemField::Title) line += ',';
-    AppendCsvCell(line, LabelOf(columns, f), true);
+    if (IsFieldOn(columns, f)) csv.Cell(LabelOf(columns, f));
   }
-  line.append(kCrLf);
+  csv.EndLine();
   return line;
 }
 
@@ -145,12 +98,12 @@ std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& colu
   for (const std::string& cell : row.cells) size += cell.size() + 4;
   std::string line;
   line.reserve(size);
+  CsvWriter csv(line, kOrdinaryCsv);
   for (ItemField f : AllFields()) {
-    if (!IsFieldOn(columns, f)) continue;
-    if (f != ItemField::Title) line += ',';
-    AppendCsvCell(line, row.cells[f], !IsOptional(f));
+    if (IsFieldOn(columns, f))
+      csv.Cell(row.cells[f], IsOptional(f) ? CsvInnerQuote::Apostrophe : CsvInnerQuote::Doubled);
   }
-  line.append(kCrLf);
+  csv.EndLine();
   return line;
 }
 

@@ -23,6 +23,7 @@
 #include "core/export/ExportFile.h"
 #include "core/export/FormatStore.h"
 #include "core/fields/ItemFields.h"
+#include "core/text/CsvWriter.h"
 
 namespace quellix {
 
@@ -70,11 +71,9 @@ void WriteJsonFile(std::ostream& out, std::span<const ItemRow> rows, std::size_t
 void WriteCustomFile(std::ostream& out, std::span<const ItemRow> rows, std::string_view templateText,
                      const RowDone& rowDone);
 
-// Pieces of the CSV and JSON files.
-// Whether a CSV cell would open as a formula in a spreadsheet program: it
-// starts with "=", "+", "-", "@", a tab or a carriage return and is not a
-// number. Such a cell is written with a "'" in front of its text.
-bool IsCsvFormulaText(std::string_view cell);
+// Pieces of the CSV and JSON files. The CSV lines are written by CsvWriter,
+// every cell quoted; a cell that would open as a formula gets a "'" in front
+// (IsCsvFormulaText).
 std::string CsvHeaderLine(const std::vector<ColumnHeader>& columns);                   // with CR LF
 std::string CsvRowLine(const ItemRow& row, const std::vector<ColumnHeader>& columns);  // with CR LF
 // A JSON string body: "\" as "\\", "'" as "\'", CR as "\r", LF as "\n",

@@ -3,18 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 #include <thread>
 
 #include "core/history/SqliteHandles.h"
-#include "core/settings/AppPaths.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -123,79 +118,6 @@ std::string WarningOf(HistoryFault fault) {
   return {};
 }
 
-// Strings packed one after the other as "length:bytes", so any byte may occur.
-void AppendPart(std::string& packed, std::string_view part) {
-  char length[24];
-  const auto end = std::to_chars(length, length + sizeof length, part.size()).ptr;
-  packed.append(length, end);
-  packed += ':';
-  packed.append(part);
-}
-
-std::string Pack(const std::vector<std::string>& parts) {
-  std::string packed;
-  for (const std::string& part : parts) AppendPart(packed, part);
-  return packed;
-}
-
-std::optional<std::vector<std::string>> Unpack(std::string_view packed) {
-  std::vector<std::string> parts;
-  while (!packed.empty()) {
-    std::size_t length = 0;
-    std::size_t i = 0;
-    for (; i < packed.size() && packed[i] >= '0' && packed[i] <= '9' && i < 12; ++i) {
-      length = length * 10 + static_cast<std::size_t>(packed[i] - '0');
-    }
-    if (i == 0 || i >= packed.size() || packed[i] != ':' || packed.size() - i - 1 < length) return std::nullopt;
-    parts.emplace_back(packed.substr(i + 1, length));
-    packed.remove_prefix(i + 1 + length);
-  }
-  return parts;
-}
-
-std::optional<ItemRow> UnpackRow(std::string_view packed) {
-  auto parts = Unpack(packed);
-  if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2)
-    return std::nullopt;
-  ItemRow row;
-  // A row stored before the later fields existed has fewer cells; those
-  // fields stay empty.
-  for (std::size_t i = 1; i < parts->size(); ++i) row.cells[FieldAt(i - 1)] = std::move((*parts)[i]);
-  return row;
-}
-
-int Trend(const std::optional<long long>& before, const std::optional<long long>& now) {
-  if (!before || !now || *before == *now) return 0;
-  return *now > *before ? 1 : -1;
-}
-
-std::string WithSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
-void CsvField(std::ostream& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << text;
-    return;
-  }
-  out << '"';
-  for (char c : text) {
-    if (c == '"') out << '"';
-    out << c;
-  }
-  out << '"';
-}
-
-std::string HundredthsText(const std::optional<long long>& value) {
-  if (!value) return {};
-  const long long v = *value;
-  const long long magnitude = v < 0 ? -v : v;
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", v < 0 ? "-" : "", magnitude / 100, magnitude % 100);
-  return buffer;
-}
-
 long long FileSize(const std::string& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -203,17 +125,6 @@ long long FileSize(const std::string& path) {
 }
 
 }  // namespace
-
-std::string PackRow(const ItemRow& row) {
-  constexpr std::size_t kLengthRoom = 21;  // the longest length and its ':'
-  std::size_t size = 2 + kLengthRoom;
-  for (const std::string& cell : row.cells) size += cell.size() + kLengthRoom;
-  std::string packed;
-  packed.reserve(size);
-  AppendPart(packed, "10");  // the flag part of earlier versions
-  for (const std::string& cell : row.cells) AppendPart(packed, cell);
-  return packed;
-}
 
 struct HistoryStore::Impl {
   Database db;
@@ -249,112 +160,6 @@ const char* FaultName(HistoryFault fault) {
       return "the file cannot be used";
   }
   return "";
-}
-
-ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time) {
-  ItemChange change;
-  if (!past.known) {
-    change.isNew = true;
-    change.firstSeen = time;
-    return change;
-  }
-  change.isNew = false;
-  change.firstSeen = past.firstSeen;
-  change.price = Trend(past.lastPrice, now.price);
-  change.rate = Trend(past.lastRate, now.commissionRate);
-  return change;
-}
-
-std::string ChangeText(const ItemChange& change) {
-  if (change.isNew) return Gbk("新");
-  std::string text;
-  if (change.price != 0) text += Gbk(change.price > 0 ? "价格↑" : "价格↓");
-  if (change.rate != 0) {
-    if (!text.empty()) text += ' ';
-    text += Gbk(change.rate > 0 ? "佣金比率↑" : "佣金比率↓");
-  }
-  return text;
-}
-
-namespace {
-
-enum class Zone { Utc, Local };
-
-std::string TimeText(long long time, const char* pattern, Zone zone) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm parts{};
-  if ((zone == Zone::Utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts)) == nullptr) return {};
-  char buffer[64];
-  const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
-  return std::string(buffer, length);
-}
-
-}  // namespace
-
-std::string UtcText(long long time, const char* pattern) {
-  return TimeText(time, pattern, Zone::Utc);
-}
-
-std::string FirstSeenText(long long time) {
-  return TimeText(time, "%Y-%m-%d %H:%M", Zone::Local);
-}
-
-std::optional<long long> Hundredths(std::string_view cell) {
-  std::string_view text = cell.substr(0, cell.find(' '));
-  // The number is what comes before a unit such as "%" or "元".
-  std::size_t end = 0;
-  if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
-  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
-  long long key = 0;
-  if (!NumericSortKey(text.substr(0, end), &key)) return std::nullopt;
-  return key;
-}
-
-std::optional<long long> WholeNumber(std::string_view cell) {
-  const auto hundredths = Hundredths(cell);
-  if (!hundredths) return std::nullopt;
-  return *hundredths / 100;
-}
-
-std::string ItemIdOf(const ItemRow& row) {
-  const std::string& url = row.cells[ItemField::ItemUrl];
-  std::size_t at = 0;
-  while ((at = url.find("id=", at)) != std::string::npos) {
-    const bool startsParameter = at > 0 && (url[at - 1] == '?' || url[at - 1] == '&');
-    std::size_t end = at + 3;
-    while (end < url.size() && url[end] >= '0' && url[end] <= '9') ++end;
-    if (startsParameter && end > at + 3) return url.substr(at + 3, end - at - 3);
-    at += 3;
-  }
-  return url;
-}
-
-Observation ObservationOf(const ItemRow& row, ObservationSource source) {
-  Observation o;
-  o.itemId = ItemIdOf(row);
-  o.source = source;
-  o.price = Hundredths(row.cells[ItemField::Price]);
-  o.commission = Hundredths(row.cells[ItemField::Commission]);
-  o.commissionRate = Hundredths(row.cells[ItemField::CommissionRate]);
-  o.promotions30 = WholeNumber(row.cells[ItemField::PromotionCount]);
-  o.sales30 = WholeNumber(row.cells[ItemField::SoldIn30Days]);
-  return o;
-}
-
-std::string HistoryFilePath(const AppPaths& paths) {
-  // Portable: config.ini lies beside the executable, and so does the history.
-  if (!paths.appDir.empty() && paths.configFile == paths.appDir + "config.ini") {
-    return paths.appDir + "history.sqlite";
-  }
-  std::string dataHome;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
-    dataHome = WithSlash(xdg);
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    dataHome = WithSlash(home) + ".local/share/";
-  } else {
-    dataHome = "./";
-  }
-  return dataHome + "quellix/history.sqlite";
 }
 
 long long HistoryStore::NowSeconds() {
@@ -610,7 +415,7 @@ long long HistoryStore::BeginRun(const RunConditions& conditions, int pages, lon
   rc = insert.Prepare(s.db.get(), "INSERT INTO runs(started, conditions, pages) VALUES(?1, ?2, ?3)");
   if (rc != SQLITE_OK) return Fail(rc, "prepare run"), 0;
   insert.Bind(1, time);
-  insert.BindBlob(2, Pack(parts));
+  insert.BindBlob(2, history::PackParts(parts));
   insert.Bind(3, static_cast<long long>(pages));
   if ((rc = insert.Step()) != SQLITE_DONE) return Fail(rc, "begin run"), 0;
   const long long id = sqlite3_last_insert_rowid(s.db.get());
@@ -690,7 +495,7 @@ std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
   run.started = select.Int(1);
   run.pages = static_cast<int>(select.Int(3));
   run.lastPage = static_cast<int>(select.Int(4));
-  const auto parts = Unpack(select.Text(2));
+  const auto parts = history::UnpackParts(select.Text(2));
   if (!parts || parts->size() % 2 != 0) return Fail(SQLITE_CORRUPT, "run conditions"), std::nullopt;
   for (std::size_t i = 0; i < parts->size(); i += 2) run.conditions.emplace_back((*parts)[i], (*parts)[i + 1]);
 
@@ -778,19 +583,13 @@ bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {
   int rc = select.Prepare(impl_->db.get(), sql);
   if (rc != SQLITE_OK) return Fail(rc, "export");
   if (!itemId.empty()) select.Bind(1, std::string_view(itemId));
-  out << "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n";
+  out << HistoryCsvHeader();
   while ((rc = select.Step()) == SQLITE_ROW) {
-    CsvField(out, select.Text(0));
-    out << ',' << UtcText(select.Int(1), "%Y-%m-%dT%H:%M:%SZ") << ',';
-    CsvField(out, select.Text(2));
-    for (int column = 3; column <= 5; ++column) out << ',' << HundredthsText(select.OptionalInt(column));
-    for (int column = 6; column <= 7; ++column) {
-      out << ',';
-      if (const auto count = select.OptionalInt(column)) out << *count;
-    }
-    out << ',';
-    CsvField(out, select.OptionalText(8).value_or(std::string()));
-    out << "\r\n";
+    const ObservationLine line{
+        select.Text(0),        select.Int(1),         select.Text(2),
+        select.OptionalInt(3), select.OptionalInt(4), select.OptionalInt(5),
+        select.OptionalInt(6), select.OptionalInt(7), select.OptionalText(8).value_or(std::string())};
+    out << HistoryCsvLine(line);
   }
   if (rc != SQLITE_DONE) return Fail(rc, "export");
   return static_cast<bool>(out);

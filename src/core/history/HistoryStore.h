@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "core/fields/ItemFields.h"
+#include "core/history/HistoryFormat.h"
+#include "core/history/HistoryPath.h"
+#include "core/history/PackedRow.h"
 
 namespace quellix {
-
-struct AppPaths;
 
 // The version of the file's layout this program writes (PRAGMA user_version).
 inline constexpr int kHistorySchemaVersion = 2;
@@ -67,14 +68,6 @@ struct ItemChange {
 };
 
 ItemChange ChangeOf(const PastItem& past, const Observation& now, long long time);
-
-// The text of "变化" for the user: "新", "价格↑", "价格↓ 佣金比率↑", ... or ""
-// when nothing changed (GBK).
-std::string ChangeText(const ItemChange& change);
-// The text of "首次采集": the local date and time, "2026-12-16 08:47".
-std::string FirstSeenText(long long time);
-// A time as text in UTC, in a strftime pattern such as "%Y-%m-%dT%H:%M:%SZ".
-std::string UtcText(long long time, const char* pattern);
 
 // The item id of a row: the digits after "id=" in its item address (ItemUrl),
 // else the whole address; empty when the row has none.
@@ -120,17 +113,6 @@ struct HistoryOptions {
   long long maxBytes = 0;    // size limit of the file (0: the disk's)
   int busyTimeoutMs = 3000;  // how long a write waits for another program
 };
-
-// The history file for these paths: beside the executable in the portable
-// layout, else $XDG_DATA_HOME/quellix/history.sqlite (~/.local/share/...).
-std::string HistoryFilePath(const AppPaths& paths);
-
-// A list row as a run keeps it for continuing: its cells in one string,
-// after a part of two flag characters that files of earlier versions hold
-// (tick and highlight); it is written as "10" (ticked, not highlighted), how
-// every row is handed over, and not read back: a continued run lists its rows
-// as a run lists new ones.
-std::string PackRow(const ItemRow& row);
 
 class HistoryStore {
  public:
@@ -182,7 +164,8 @@ class HistoryStore {
   // freed space goes back to the disk. False on a fault.
   bool Clear();
   // The observations as CSV (UTF-8 header, one line per observation, by item
-  // and time); only those of `itemId` when it is not empty. False on a fault.
+  // and time: HistoryCsvLine); only those of `itemId` when it is not empty.
+  // False on a fault.
   bool ExportCsv(std::ostream& out, const std::string& itemId = {});
 
  private:

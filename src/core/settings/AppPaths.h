@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the program finds its files. AppDir is the executable's folder. When
+// Where the program finds its files. appDir is the executable's folder. When
 // the template folder lies beside the executable (an unpacked archive, the
 // build folder), the manual and config.ini live there too. Otherwise the
 // program is installed: templates and manual are read from share/quellix

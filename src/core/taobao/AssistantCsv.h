@@ -2,6 +2,13 @@
 
 // The Taobao Assistant file: the values it expects, the item pictures and the
 // UTF-16LE text. Cell texts are GBK; paths are native file-system paths.
+//
+// The file is the importer's own format, not a CSV for spreadsheets, and is
+// not written by CsvWriter: its cells are separated by tabs, quoted in the
+// row itself as part of the conversion (some columns always, the others when
+// they hold a tab, a line break or a double quote), and the importer takes
+// each value as it stands, so a "'" in front of a value would be imported
+// with it.
 
 #include <string>
 #include <string_view>

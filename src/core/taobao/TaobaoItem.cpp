@@ -11,6 +11,7 @@
 #include "core/settings/Hosts.h"
 #include "core/text/Gbk.h"
 #include "core/text/LibXml.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 namespace {
@@ -73,14 +74,6 @@ std::string DisplayedText(const xmlNode* top) {
   return out;
 }
 
-std::string_view TrimControls(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  return text.substr(begin, end - begin);
-}
-
 // Length of the GBK/GB18030 character that starts at text[i].
 std::size_t CharLength(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
@@ -138,7 +131,7 @@ std::string HtmlFragmentToText(std::string_view fragment) {
     if (IsNamed(child, "body")) body = child;
   }
   if (body == nullptr) return {};
-  return GbkFromUtf8(TrimControls(DisplayedText(body)));
+  return GbkFromUtf8(TrimmedView(DisplayedText(body)));
 }
 
 std::string NameGbkEncoding(std::string_view text) {

@@ -9,7 +9,7 @@ namespace quellix {
 namespace {
 
 // Owns one iconv descriptor. iconv descriptors hold state, so each thread
-// keeps its own (see Converter()).
+// keeps its own (Utf8ToGb, GbToUtf8 and GbToUtf16Le hold one per thread).
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {

@@ -5,21 +5,15 @@
 #include <sstream>
 
 #include "core/text/SafeFile.h"
+#include "core/text/Trim.h"
 
 namespace quellix {
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// A profile file's blanks are spaces and tabs.
+constexpr TrimSet kBlanks = TrimSet::SpaceAndTab;
 
 char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -39,7 +33,7 @@ bool IsQuote(char c) {
 
 // The value as read: blanks around it and one enclosing pair of quotes removed.
 std::string DecodeValue(std::string_view stored) {
-  std::string_view v = Trim(stored);
+  std::string_view v = TrimmedView(stored, kBlanks);
   if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
@@ -85,14 +79,14 @@ void ProfileFile::Parse(std::string_view text) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
 
     Line line;
-    const std::string_view trimmed = Trim(raw);
+    const std::string_view trimmed = TrimmedView(raw, kBlanks);
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != npos) {
       line.kind = Line::Kind::Section;
-      line.text = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
+      line.text = std::string(TrimmedView(trimmed.substr(1, trimmed.find(']') - 1), kBlanks));
     } else if (const std::size_t eq = raw.find('=');
-               eq != npos && !Trim(raw.substr(0, eq)).empty() && trimmed.front() != ';') {
+               eq != npos && !TrimmedView(raw.substr(0, eq), kBlanks).empty() && trimmed.front() != ';') {
       line.kind = Line::Kind::Entry;
-      line.text = std::string(Trim(raw.substr(0, eq)));
+      line.text = std::string(TrimmedView(raw.substr(0, eq), kBlanks));
       line.value = std::string(raw.substr(eq + 1));
       line.raw = std::string(raw);
     } else {
@@ -190,7 +184,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   // Append after the last entry of the section (before trailing blank lines).
   std::size_t insertAt = s + 1;
   for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != Line::Kind::Section; ++i) {
-    if (lines_[i].kind == Line::Kind::Entry || !Trim(lines_[i].text).empty()) insertAt = i + 1;
+    if (lines_[i].kind == Line::Kind::Entry || !TrimmedView(lines_[i].text, kBlanks).empty()) insertAt = i + 1;
   }
   Line entry;
   entry.kind = Line::Kind::Entry;
@@ -218,7 +212,7 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const {
 }
 
 std::optional<int> ParseWholeNumber(std::string_view text) {
-  text = Trim(text);
+  text = TrimmedView(text, kBlanks);
   if (text.empty()) return std::nullopt;
   bool negative = false;
   if (text.front() == '+' || text.front() == '-') {

@@ -1,31 +1,33 @@
 #pragma once
 
-// The control centre: the conditions of the affiliate collection, the PID,
-// the page count, the optional fields (which switch the result list's
-// columns), the run buttons, the export buttons and "缩小到系统托盘". It asks
-// the run controller for a run and follows the run's state; what concerns
-// other windows goes out as signals. Controls carry the object names of the
+// The control centre: the window of the affiliate collection. It is made of
+// parts, each in its own file: the conditions (ConditionsForm, with its
+// layout in ConditionsForm.ui), the source (OpenPlatformBox), the optional
+// fields (FieldChoiceBox, which switch the result list's columns), the run
+// buttons (RunButtons) and the export buttons (ExportButtons), with "只显示新商品"
+// and "缩小到系统托盘" below them. This class composes them, asks the run
+// controller for a run and follows the run's state; what concerns other
+// windows goes out as signals. Controls carry the object names of the
 // conditions (m_key, m_cid, m_pid, ...).
 
 #include <QWidget>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/collect/Conditions.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
 
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 
 namespace quellix {
 
+class ConditionsForm;
+class ExportButtons;
+class FieldChoiceBox;
 class OpenPlatformBox;
+class RunButtons;
 class RunController;
 class SaveDialog;
 class SecretStore;
@@ -55,8 +57,6 @@ class ControlCentre : public QWidget {
 
   // The run states of the window.
   void SetRunControlsEnabled(bool enabled);
-  void EnableFieldChoices(bool enabled);
-  void EnableConditionControls(bool enabled);
   // The three buttons that export rows; "添加新的格式" stays usable whenever
   // no run is working (or the run is paused).
   void EnableExportButtons(bool enabled);
@@ -66,9 +66,6 @@ class ControlCentre : public QWidget {
   void PauseOrResume();
   void StopRun();
   void ToTrayClicked(bool checked);
-  void ExplainPid();
-  void IdleButtonClicked();
-  void CentreNumberEdits();
   // "测试连接": one signed call of the API source on a worker.
   void TestConnection();
   // "继续上次采集": the conditions of the last unfinished page run, its rows
@@ -114,14 +111,9 @@ class ControlCentre : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QGroupBox* BuildConditionGroup();
-  QGroupBox* BuildFieldGroup();
-  QGroupBox* BuildRunGroup();
-  QGroupBox* BuildExportGroup();
-  void FieldBoxChanged(QCheckBox* box, bool checked);
+  void ConnectParts();
   void ConnectRuns();
   // The API source's part of StartRun: checks, the start warning, the run.
   void StartApiRun(const Conditions& conditions);
@@ -131,38 +123,14 @@ class ControlCentre : public QWidget {
   RunController* runs_;
   bool placed_ = false;
 
-  QGroupBox* conditionGroup_ = nullptr;
-  QGroupBox* exportGroup_ = nullptr;
-  QLineEdit* keyword_ = nullptr;
-  QComboBox* category_ = nullptr;
-  QComboBox* categoryId_ = nullptr;
-  QComboBox* sortOrder_ = nullptr;
-  QComboBox* minCredit_ = nullptr;
-  QComboBox* maxCredit_ = nullptr;
-  QLineEdit* minCommission_ = nullptr;
-  QLineEdit* maxCommission_ = nullptr;
-  QLineEdit* minPromotion_ = nullptr;
-  QLineEdit* maxPromotion_ = nullptr;
-  QLineEdit* minPrice_ = nullptr;
-  QLineEdit* maxPrice_ = nullptr;
-  QLineEdit* pid_ = nullptr;
-  QComboBox* location_ = nullptr;
-  QComboBox* pageCount_ = nullptr;
-  std::vector<QCheckBox*> serviceBoxes_;  // in ServiceFlags() order
-  std::vector<QCheckBox*> fieldBoxes_;    // in field order, one per field
-  QPushButton* start_ = nullptr;
-  QPushButton* pause_ = nullptr;
-  QPushButton* stop_ = nullptr;
-  QPushButton* save_ = nullptr;
-  QPushButton* savePicHtml_ = nullptr;
-  QPushButton* saveHtml_ = nullptr;
-  QPushButton* addFormat_ = nullptr;
+  ConditionsForm* conditions_ = nullptr;
+  OpenPlatformBox* platform_ = nullptr;
+  FieldChoiceBox* fields_ = nullptr;
+  RunButtons* runButtons_ = nullptr;
+  ExportButtons* exports_ = nullptr;
   QCheckBox* toTray_ = nullptr;
   QCheckBox* onlyNew_ = nullptr;
-  QPushButton* continue_ = nullptr;
-  QPushButton* clearHistory_ = nullptr;
   bool canContinue_ = false;
-  OpenPlatformBox* platform_ = nullptr;
   const SecretStore* secrets_ = nullptr;
   QString storedSecret_;  // as the secret store holds it
   SaveDialog* saveDialog_ = nullptr;

@@ -124,6 +124,38 @@ TEST(ApiSearch, ConditionsBecomeParametersFiltersOrOneWarning) {
   EXPECT_TRUE(first.notApplied.empty());
 }
 
+TEST(ApiSearch, ARequestIsThePlanWithAdZonePageAndPageSize) {
+  const SearchPlan plan = PlanSearch(DefaultConditions(), "6708");
+  const ApiParams params = SearchRequestParams(plan, "34567890", 3, 100);
+  const ApiParams expected = {
+      {"q", "包邮"}, {"material_id", "6708"}, {"adzone_id", "34567890"}, {"page_no", "3"}, {"page_size", "100"}};
+  EXPECT_EQ(params, expected);
+  // The plan is the same for every page: only the three request parameters are added.
+  EXPECT_EQ(plan.params, (ApiParams{{"q", "包邮"}, {"material_id", "6708"}}));
+}
+
+TEST(ApiSearch, TheSetupTakesTheSectionsSettingsGatewayAndSecret) {
+  OpenPlatformSettings settings;
+  settings.method = std::string(kOlderMethod);
+  settings.signMethod = SignMethod::HmacSha256;
+  settings.materialId = "6708";
+  settings.appKey = "12345678";
+  Conditions conditions = DefaultConditions();
+  conditions.pid = "mm_1_2_3";
+  const std::vector<ColumnHeader> columns = ColumnsForChoices(FieldChoices{});
+  const ApiSearchSetup setup = MakeSearchSetup(settings, conditions, columns, "http://127.0.0.1:9/router", kSecret);
+  EXPECT_EQ(setup.conditions.pid, "mm_1_2_3");
+  EXPECT_EQ(setup.columns.size(), columns.size());
+  EXPECT_EQ(setup.credentials.gateway, "http://127.0.0.1:9/router");
+  EXPECT_EQ(setup.credentials.appKey, "12345678");
+  EXPECT_EQ(setup.credentials.secret, kSecret);
+  EXPECT_EQ(setup.credentials.signMethod, SignMethod::HmacSha256);
+  EXPECT_EQ(setup.method, kOlderMethod);
+  EXPECT_EQ(setup.materialId, "6708");
+  std::string error;
+  EXPECT_TRUE(CheckApiSetup(setup, &error)) << error;
+}
+
 TEST(ApiSearch, PagesOfFortyAskedAHundredAtATime) {
   struct Case {
     int pages, total, pageSize, requests;

@@ -463,6 +463,52 @@ TEST(HistoryStore, ExportsObservationsAsCsv) {
             "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
 }
 
+TEST(HistoryStore, CsvCellsThatWouldRunAsFormulasAreGuarded) {
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
+  Observation hostile = Seen("=1+1", -5, 1000);
+  hostile.coupon = "=HYPERLINK(\"http://x.example/\",\"click\")";
+  Observation minus = Seen("-id", std::nullopt, std::nullopt);
+  minus.coupon = "@SUM(A1)";
+  store.Record({hostile, minus}, kT0);
+
+  std::ostringstream csv;
+  ASSERT_TRUE(store.ExportCsv(csv));
+  // The negative price is a number and stays as it is.
+  EXPECT_EQ(csv.str(),
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
+            "'-id,2027-01-15T08:00:00Z,pages,,,,,,'@SUM(A1)\r\n"
+            "'=1+1,2027-01-15T08:00:00Z,pages,-0.05,10.00,,,,"
+            "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"click\"\")\"\r\n");
+}
+
+TEST(PackedRow, WhatIsPackedComesBackUnchanged) {
+  ItemRow row;
+  row.cells[FieldAt(0)] = std::string("12:ab\0\xff", 8);
+  row.cells[FieldAt(kFieldCount - 1)] = "3:x";
+  const std::string packed = PackRow(row);
+  // The flag part that earlier versions read comes first: ticked, not highlighted.
+  EXPECT_EQ(packed.substr(0, 4), "2:10");
+  const auto back = UnpackRow(packed);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->cells, row.cells);
+
+  const std::vector<std::string> parts{"", "1:", std::string(1, '\0')};
+  EXPECT_EQ(history::UnpackParts(history::PackParts(parts)), parts);
+}
+
+TEST(PackedRow, TextThatIsNoPackedRowIsRefused) {
+  const std::string_view cases[] = {"",       "2:1",     "3:100",          "x:10",    "2:10 1:a",
+                                    "2:101:", "2:102:a", "1234567890123:", "2:10-1:a"};
+  for (const std::string_view text : cases) EXPECT_FALSE(UnpackRow(text)) << text;
+  // A row of an older version, with fewer cells and other flags: the later
+  // cells are empty, the flags are not needed.
+  const auto old = UnpackRow("2:011:a");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->cells[FieldAt(0)], "a");
+  EXPECT_EQ(old->cells[FieldAt(1)], "");
+}
+
 TEST(HistoryStore, ItemIdsAreDataNotSql) {
   HistoryFolder folder;
   HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);

@@ -1,0 +1,109 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace quellix::cli {
+namespace {
+
+// The overview's formatter: each command on one line with what it does
+// ("  collect  run the ..."), its options indented below it.
+class OverviewFormatter final : public CLI::Formatter {
+ public:
+  std::string make_expanded(const CLI::App* sub) const override {
+    std::string text = "  " + sub->get_display_name() + "  " + sub->get_description() + "\n";
+    const std::string options = make_positionals(sub) + make_groups(sub, CLI::AppFormatMode::Sub);
+    std::size_t start = 0;
+    while (start < options.size()) {
+      const std::size_t end = std::min(options.find('\n', start), options.size());
+      if (end > start) text += "    " + options.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    return text;
+  }
+};
+
+}  // namespace
+
+const char* const kExitStatusText =
+    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
+    "or nothing new with --only-new);\n"
+    "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
+    "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
+    "error; rows collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
+
+CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
+  // Every option given twice keeps its last value; --set, --host and --export collect theirs.
+  app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // One command at most; anything a command does not know is its own usage error.
+  app_.require_subcommand(0, 1);
+  app_.allow_extras();
+  app_.footer(kExitStatusText);
+  app_.formatter(std::make_shared<OverviewFormatter>());
+  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_), AddFetchCommand(app_),
+               AddHistoryCommand(app_)};
+  for (CLI::App* command : app_.get_subcommands({})) {
+    command->allow_extras();
+    command->group("Commands");
+  }
+
+  const std::string globalGroup = "Global options (before COMMAND)";
+  app_.get_help_ptr()->group(globalGroup);
+  app_.add_option("--config", globals_.configFile,
+                  "the profile file to read (default: the desktop program's config.ini); it is never written")
+      ->type_name("FILE")
+      ->group(globalGroup);
+  app_.add_option("--appdir", globals_.appDir, "look for config.ini and the templates in DIR")
+      ->type_name("DIR")
+      ->group(globalGroup);
+  app_.add_option("--host", globals_.hosts,
+                  "use VALUE as the host of KIND for this run; KIND is one of affiliate, search, rating, "
+                  "description, rankicon, asset, image, apitool, notice, gateway (the gateway takes a whole "
+                  "address: https://HOST/router/rest)")
+      ->type_name("KIND=VALUE")
+      ->allow_extra_args(false)
+      ->group(globalGroup);
+  app_.add_option("--all-hosts", globals_.allHosts,
+                  "use VALUE as every host (for example the sample site, 127.0.0.1:8765); the gateway becomes "
+                  "http://VALUE/router/rest")
+      ->type_name("VALUE")
+      ->group(globalGroup);
+  app_.add_flag("--quiet", globals_.quiet, "no progress on standard error")->group(globalGroup);
+  app_.add_flag("--version", globals_.version, "print the version and exit")->group(globalGroup);
+}
+
+CommandRunner CommandLine::ChosenCommand() const {
+  const auto chosen = app_.get_subcommands();
+  if (chosen.empty()) return {};
+  const auto all = app_.get_subcommands({});
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == chosen.front()) return commands_[i];
+  }
+  return {};
+}
+
+std::string CommandLine::Help() const {
+  if (!app_.get_subcommands().empty()) return app_.help();
+  return app_.help("", CLI::AppFormatMode::All);
+}
+
+std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error) const {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // "--name: 1 required TYPE missing": an option without its value.
+    const std::string name = what.substr(0, what.find(':'));
+    const CLI::App* command = app_.get_subcommands().empty() ? &app_ : app_.get_subcommands().front();
+    if (const CLI::Option* option = command->get_option_no_throw(name)) {
+      return name + " needs " + option->get_type_name();
+    }
+  }
+  return what;
+}
+
+int UsageError(const std::string& messageUtf8) {
+  std::fprintf(stderr, "quellix-cli: %s\n", messageUtf8.c_str());
+  return kExitUsage;
+}
+
+}  // namespace quellix::cli

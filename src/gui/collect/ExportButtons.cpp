@@ -1,0 +1,27 @@
+#include "gui/collect/ExportButtons.h"
+
+#include <QPushButton>
+
+#include "gui/common/GbkText.h"
+
+namespace quellix {
+
+ExportButtons::ExportButtons(QWidget* parent) : ButtonColumn("导出操作", "ExportGroup", parent) {
+  auto add = [this](const char* name, const char* caption, void (ExportButtons::*wanted)()) {
+    QPushButton* button = AddButton(name, caption);
+    connect(button, &QPushButton::clicked, this, wanted);
+    return button;
+  };
+  save_ = add("save", "导出为普通文件", &ExportButtons::ordinaryExportWanted);
+  savePicHtml_ = add("SavePicHTML", "导出为图文代码", &ExportButtons::pictureTextExportWanted);
+  saveHtml_ = add("SaveHTML", "导出为单页HTML", &ExportButtons::pageExportWanted);
+  addFormat_ = add("addformat", "添加新的格式", &ExportButtons::formatManagerWanted);
+  addFormat_->setToolTip(U("设置文件导出数、新增数据格式或者图文代码"));
+}
+
+void ExportButtons::EnableButtons(bool exports, bool formatManager) {
+  for (QPushButton* button : {save_, savePicHtml_, saveHtml_}) button->setEnabled(exports);
+  addFormat_->setEnabled(formatManager);
+}
+
+}  // namespace quellix

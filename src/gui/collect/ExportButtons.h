@@ -1,0 +1,34 @@
+#pragma once
+
+// The control centre's group "导出操作": "导出为普通文件", "导出为图文代码",
+// "导出为单页HTML" and "添加新的格式". It tells which was clicked.
+
+#include "gui/collect/ButtonColumn.h"
+
+class QPushButton;
+
+namespace quellix {
+
+class ExportButtons : public ButtonColumn {
+  Q_OBJECT
+
+ public:
+  explicit ExportButtons(QWidget* parent);
+
+  // The three buttons that export rows, and "添加新的格式".
+  void EnableButtons(bool exports, bool formatManager);
+
+ Q_SIGNALS:
+  void ordinaryExportWanted();
+  void pictureTextExportWanted();
+  void pageExportWanted();
+  void formatManagerWanted();
+
+ private:
+  QPushButton* save_ = nullptr;
+  QPushButton* savePicHtml_ = nullptr;
+  QPushButton* saveHtml_ = nullptr;
+  QPushButton* addFormat_ = nullptr;
+};
+
+}  // namespace quellix
