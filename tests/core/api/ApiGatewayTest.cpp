@@ -155,7 +155,7 @@ TEST(ApiGateway, FaultSwitches) {
        "添加淘宝客 API 权限包", kUpgradeMethod},
       {"numeric ids refused", [](SampleSiteOptions& o) { o.gateway.numericIdRefused = true; }, 1, ApiStop::Refused, 0,
        "新的商品 ID", kOlderMethod},
-      {"bad json", [](SampleSiteOptions& o) { o.gateway.badJson = true; }, 1, ApiStop::BadAnswer, 0, "not valid JSON",
+      {"bad json", [](SampleSiteOptions& o) { o.gateway.badJson = true; }, 1, ApiStop::BadAnswer, 0, "不是有效的 JSON",
        kUpgradeMethod},
       {"isp every call", [](SampleSiteOptions& o) { o.gateway.ispEveryNth = 1; }, 1, ApiStop::Fault, 0, "暂时出了故障",
        kUpgradeMethod},
@@ -164,7 +164,7 @@ TEST(ApiGateway, FaultSwitches) {
          o.faultPath = "/router/rest";
          o.silent = true;
        },
-       1, ApiStop::NoAnswer, 0, "did not answer in time", kUpgradeMethod},
+       1, ApiStop::NoAnswer, 0, "网关没有及时回答", kUpgradeMethod},
   };
   for (const Case& c : cases) {
     SampleSiteOptions options;

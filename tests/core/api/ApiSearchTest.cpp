@@ -236,7 +236,7 @@ TEST(ApiSearch, TheStartWarningIsChineseAndNotRepeatedOnceShown) {
 
 TEST(ApiSearch, AConnectionTestTellsWhatTheGatewaySaid) {
   GatewayReply silent;
-  silent.problem = "the gateway did not answer in time";
+  silent.problem = "网关没有及时回答";
   struct Case {
     const char* name;
     GatewayReply reply;
@@ -250,7 +250,7 @@ TEST(ApiSearch, AConnectionTestTellsWhatTheGatewaySaid) {
        GatewayReply{Body(ErrorBody("25", "", "bad sign")), ""},
        false,
        {"连接失败", "签名被拒绝", "code 25 platform says no (bad sign)"}},
-      {"no answer", silent, false, {"连接失败：网关没有回答", "详情：the gateway did not answer in time"}},
+      {"no answer", silent, false, {"连接失败：网关没有回答", "详情：网关没有及时回答"}},
       {"web page",
        GatewayReply{Body("<html><body>Bad Gateway</body></html>"), ""},
        false,
@@ -344,10 +344,9 @@ TEST(ApiSearch, BadAnswersAndSilenceKeepTheRowsSoFar) {
     const char* words;
   };
   for (const Case& c :
-       {Case{Body("<html><body>Bad Gateway</body></html>"), ApiStop::BadAnswer, "web page"},
-        Case{Body(R"({"tbk_dg_material_optional_response":{"result_li)"), ApiStop::BadAnswer, "not valid JSON"},
-        Case{timedOut, ApiStop::NoAnswer, "did not answer in time"},
-        Case{serverError, ApiStop::NoAnswer, "HTTP status 502"}}) {
+       {Case{Body("<html><body>Bad Gateway</body></html>"), ApiStop::BadAnswer, "是一个网页"},
+        Case{Body(R"({"tbk_dg_material_optional_response":{"result_li)"), ApiStop::BadAnswer, "不是有效的 JSON"},
+        Case{timedOut, ApiStop::NoAnswer, "网关没有及时回答"}, Case{serverError, ApiStop::NoAnswer, "HTTP 状态 502"}}) {
     CannedGateway gateway;
     gateway.answers = {Body(Rows(1, 100)), c.second};
     const RunRecord run = RunWith(MakeSetup(3), gateway);
