@@ -175,7 +175,7 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
   if (conditions.cash) p["has_coupon"] = "true";
   if (!materialId.empty()) p["material_id"] = materialId;
 
-  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("seller credit range (最低信用/最高信用)");
+  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("卖家信用范围（最低信用/最高信用）");
   for (const ServiceFlag& flag : ServiceFlags()) {
     const bool expressed =
         flag.member == &Conditions::mall || flag.member == &Conditions::overseas || flag.member == &Conditions::cash;

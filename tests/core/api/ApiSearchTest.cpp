@@ -114,7 +114,7 @@ TEST(ApiSearch, ConditionsBecomeParametersFiltersOrOneWarning) {
   EXPECT_EQ(plan.filter.maxVolume, 500);
   EXPECT_EQ(plan.filter.maxPrice, 9950);
   ASSERT_EQ(plan.notApplied.size(), 3u);
-  EXPECT_NE(plan.notApplied[0].find("credit"), std::string::npos);
+  EXPECT_EQ(plan.notApplied[0], "卖家信用范围（最低信用/最高信用）");
   EXPECT_EQ(plan.notApplied[1], "7天退换");
   EXPECT_EQ(plan.notApplied[2], "V I P");
 
