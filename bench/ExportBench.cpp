@@ -30,7 +30,6 @@ constexpr std::size_t kRows = 100000;
 const std::vector<ItemRow>& Rows() {
   static const std::vector<ItemRow> rows = [] {
     std::vector<ItemRow> collected = FirstPageRows();
-    for (ItemRow& row : collected) row.ticked = true;
     std::vector<ItemRow> all;
     all.reserve(kRows);
     for (std::size_t i = 0; i < kRows; ++i) {

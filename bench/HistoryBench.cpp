@@ -163,10 +163,8 @@ class CountingSink final : public CollectionSink {
  public:
   void RunStarted(int) override { rows_ = 0; }
   int RowFinished(ItemRow) override { return ++rows_; }
-  void CounterChanged(int) override {}
-  void TrayHintChanged(const std::string&) override {}
-  void ProgressStepped() override {}
-  void RunEnded(RunOutcome) override {}
+  void Progressed(const RunProgress&) override {}
+  void RunEnded(RunOutcome, const RunLog*) override {}
   int Rows() const { return rows_; }
 
  private:

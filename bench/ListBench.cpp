@@ -66,9 +66,7 @@ struct ListWindow {
 
   // What the window thread does for each row of a run.
   void AppendAsRunDoes(const ItemRow& row) {
-    ItemRow added = row;
-    added.ticked = true;
-    model.AppendRow(std::move(added));
+    model.AppendRow(row, true);
     const int last = model.RowCount() - 1;
     view.scrollTo(model.index(last, std::max(0, view.columnAt(0))), QAbstractItemView::EnsureVisible);
     QApplication::processEvents();
@@ -76,11 +74,7 @@ struct ListWindow {
 
   void Fill() {
     model.Clear();
-    for (const ItemRow& row : ListRows()) {
-      ItemRow added = row;
-      added.ticked = true;
-      model.AppendRow(std::move(added));
-    }
+    for (const ItemRow& row : ListRows()) model.AppendRow(row, true);
     QApplication::processEvents();
   }
 };
@@ -120,9 +114,7 @@ void BM_ListAppend4000_WithoutPaint(benchmark::State& state) {
     state.ResumeTiming();
     const Clock::time_point start = Clock::now();
     for (const ItemRow& row : ListRows()) {
-      ItemRow added = row;
-      added.ticked = true;
-      window.model.AppendRow(std::move(added));
+      window.model.AppendRow(row, true);
       const int last = window.model.RowCount() - 1;
       window.view.scrollTo(window.model.index(last, std::max(0, window.view.columnAt(0))),
                            QAbstractItemView::EnsureVisible);

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QUELLIX_FUZZ_CHECK(item.clickUrl.rfind("//", 0) != 0);
     QUELLIX_FUZZ_CHECK(item.pictureUrl.rfind("//", 0) != 0);
     const ItemRow row = api::RowOfItem(item, columns);
-    QUELLIX_FUZZ_CHECK(row.ticked);
     QUELLIX_FUZZ_CHECK(!row.cells[ItemField::ItemUrl].empty());
   }
 

@@ -16,21 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads back as the same row.
   if (const auto row = UnpackRow(text)) {
     const auto again = UnpackRow(PackRow(*row));
-    QUELLIX_FUZZ_CHECK(again && again->ticked == row->ticked && again->highlighted == row->highlighted &&
-                       again->cells == row->cells);
+    QUELLIX_FUZZ_CHECK(again && again->cells == row->cells);
   }
   if (const auto parts = history::UnpackParts(text)) {
     QUELLIX_FUZZ_CHECK(history::UnpackParts(history::PackParts(*parts)) == parts);
   }
 
-  // The input as a row: the flags from the first byte, the cells split at
-  // each 0xFF byte.
-  if (size == 0) return 0;
+  // The input as a row: the cells split at each 0xFF byte.
   ItemRow row;
-  row.ticked = (data[0] & 1) != 0;
-  row.highlighted = (data[0] & 2) != 0;
   std::size_t cell = 0;
-  for (std::size_t i = 1; i < size && cell < static_cast<std::size_t>(kFieldCount); ++i) {
+  for (std::size_t i = 0; i < size && cell < static_cast<std::size_t>(kFieldCount); ++i) {
     if (data[i] == 0xFF) {
       ++cell;
     } else {
@@ -38,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const auto back = UnpackRow(PackRow(row));
-  QUELLIX_FUZZ_CHECK(back && back->ticked == row.ticked && back->highlighted == row.highlighted &&
-                     back->cells == row.cells);
+  QUELLIX_FUZZ_CHECK(back && back->cells == row.cells);
   return 0;
 }

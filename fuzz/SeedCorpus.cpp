@@ -198,7 +198,6 @@ int main(int argc, char** argv) {
   // Packed rows as a run keeps them: a sample item's cells, an empty row,
   // a row of an older version with fewer cells, and packed conditions.
   quellix::ItemRow row;
-  row.ticked = true;
   row.cells[quellix::ItemField::Title] = GbkFromUtf8(first.title);
   row.cells[quellix::ItemField::ItemUrl] = "http://item.example/item.htm?id=" + std::to_string(first.id);
   row.cells[quellix::ItemField::Price] = GbkFromUtf8("39.00 元");

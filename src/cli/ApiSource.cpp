@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/text/Gbk.h"
+
 namespace quellix::cli {
 
 bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& settings, const Conditions& conditions,
@@ -24,7 +26,7 @@ void ReportApiRun(const api::ApiRunResult& result) {
     }
     std::fprintf(stderr, "\n");
   }
-  std::fprintf(stderr, "quellix-cli: %s\n", result.message.c_str());
+  std::fprintf(stderr, "quellix-cli: %s\n", Utf8FromGbk(result.message).c_str());
 }
 
 }  // namespace quellix::cli

@@ -123,30 +123,25 @@ class TerminalCollectionSink final : public CollectionSink {
  public:
   TerminalCollectionSink(std::vector<ItemRow>& rows, TerminalProgress& progress) : rows_(rows), progress_(progress) {}
 
-  void RunStarted(int progressMaximum) override {
+  void RunStarted(int total) override {
     rows_.clear();
-    rows_.reserve(static_cast<std::size_t>(std::max(progressMaximum, 0)));
-    progress_.SetMaximum(static_cast<std::size_t>(progressMaximum));
+    rows_.reserve(static_cast<std::size_t>(std::max(total, 0)));
+    progress_.SetMaximum(static_cast<std::size_t>(std::max(total, 0)));
     progress_.Show(0);
   }
   int RowFinished(ItemRow row) override {
-    row.ticked = true;
     rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
   const std::vector<ItemRow>* KeptRows() const override { return &rows_; }
-  void CounterChanged(int) override {}
-  void TrayHintChanged(const std::string&) override {}
-  void ProgressStepped() override {
-    ++steps_;
-    progress_.Show(steps_, std::to_string(rows_.size()) + " rows");
+  void Progressed(const RunProgress& progress) override {
+    progress_.Show(static_cast<std::size_t>(std::max(progress.done, 0)), std::to_string(progress.rows) + " rows");
   }
-  void RunEnded(RunOutcome) override { progress_.Finish(); }
+  void RunEnded(RunOutcome, const RunLog*) override { progress_.Finish(); }
 
  private:
   std::vector<ItemRow>& rows_;
   TerminalProgress& progress_;
-  std::size_t steps_ = 0;
 };
 
 std::string ShownText(const std::string& gbk) {
@@ -307,7 +302,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (fromApi) {
       apiResult = api::RunApiCollection(
           apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, *target, control,
-          [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
+          [](const std::string& notice) {
+            std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(notice).c_str());
+          });
     } else {
       RunCollection(setup, fetcher, *target, control, &log);
     }
@@ -322,8 +319,8 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
-              Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
+  std::printf("%s\n已采集 %s 条商品数据\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
+              std::to_string(rows.size()).c_str());
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {

@@ -112,7 +112,7 @@ TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
       {"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set", "m_pagesize=5", "--export", "csv:" + csv});
   EXPECT_EQ(banned.status, 4) << banned.err;
   EXPECT_NE(banned.err.find("the platform refused: code 7 App Call Limited"), std::string::npos) << banned.err;
-  EXPECT_NE(banned.err.find("3600 more seconds"), std::string::npos) << banned.err;
+  EXPECT_NE(banned.err.find("限制还要持续 3600 秒"), std::string::npos) << banned.err;
   EXPECT_EQ(Lines(ReadFileBytes(csv)), 101);  // the first hundred rows are exported
   ExpectNoSecret(banned, csv);
 }
@@ -127,7 +127,7 @@ TEST_F(ApiCollectTest, PermissionRefusedExitsWithFourAndWritesNothing) {
   EXPECT_NE(outcome.err.find("code 11 Insufficient isv permissions (isv.permission-api-package-limit"),
             std::string::npos)
       << outcome.err;
-  EXPECT_NE(outcome.err.find("open platform console"), std::string::npos);
+  EXPECT_NE(outcome.err.find("开放平台控制台"), std::string::npos) << outcome.err;
   EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
 }
 

@@ -47,7 +47,6 @@ std::vector<ItemRow> Rows(std::size_t count, std::size_t cellBytes) {
     }
     rows[r].cells[ItemField::Title] += std::string(cellBytes, 't');
     rows[r].cells[ItemField::Description] = std::string(cellBytes, 'd');
-    rows[r].ticked = true;
   }
   return rows;
 }

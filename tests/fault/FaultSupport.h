@@ -71,10 +71,8 @@ class RecordingSink : public CollectionSink {
     rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
-  void CounterChanged(int) override {}
-  void TrayHintChanged(const std::string&) override {}
-  void ProgressStepped() override {}
-  void RunEnded(RunOutcome outcome) override {
+  void Progressed(const RunProgress&) override {}
+  void RunEnded(RunOutcome outcome, const RunLog*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ends_.push_back(outcome);
   }

@@ -89,6 +89,8 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     const int pausedRows = form->Model()->RowCount();
     QTest::qWait(400);
     QCOMPARE(form->Model()->RowCount(), pausedRows);
+    // The tray tip goes on counting the rows while the counter tells the pause.
+    QCOMPARE(form->Tray()->toolTip(), U("已采集 %1 条商品数据").arg(pausedRows));
     // The pause stays visible after the item in progress has come in.
     QCOMPARE(counter->text(), U("已暂停采集"));
     QCOMPARE(form->windowTitle(), U("已暂停采集"));

@@ -62,8 +62,8 @@ const QString kSampleMissing = U("模板示例文件不存在，请到官网下�
 const QString kPageDone = U("对于你所要保存的HTML单页，鄙软件表示已经完成了。");
 
 // Rows titled 商品1, 商品2, ..., the first `ticked` of them ticked.
-std::vector<ItemRow> NumberedRows(int count, int ticked = 0) {
-  std::vector<ItemRow> rows;
+std::vector<ListRow> NumberedRows(int count, int ticked = 0) {
+  std::vector<ListRow> rows;
   for (int i = 1; i <= count; ++i) {
     const std::string title = "商品" + std::to_string(i) + "号";
     const std::string price = std::to_string(10 + i) + ".00 元";
@@ -595,7 +595,7 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!Find<QToolButton>(formats, "left1")->autoRaise());
     QVERIFY(Find<QToolButton>(formats, "left0")->autoRaise());
     formats->close();
-    program_->main()->Model()->AppendRow(NumberedRows(1).front());
+    program_->main()->Model()->AppendRow(NumberedRows(1).front().row, false);
     Click("addformat");
     QCOMPARE(size->maximum(), 7);
     QCOMPARE(size->value(), 5);
@@ -918,12 +918,12 @@ class ExportWindowsTest : public QObject {
     // The product pictures come from the sample site.
     samplesite::SampleSite site;
     QVERIFY(site.Start(0));
-    std::vector<ItemRow> rows = NumberedRows(6, 6);
+    std::vector<ListRow> rows = NumberedRows(6, 6);
     const std::string host = "http://" + site.HostPort();
-    rows[0].cells[ItemField::Title] = Gbk("韩版修身显瘦长袖连衣裙 秋冬新款");
-    rows[0].cells[ItemField::PictureUrl] = host + "/bao/uploaded/i1/T1520000000001.jpg";
-    rows[0].cells[ItemField::ItemUrl] = host + "/item.htm?id=520000000001";
-    rows[0].cells[ItemField::PromotionLink] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
+    rows[0].row.cells[ItemField::Title] = Gbk("韩版修身显瘦长袖连衣裙 秋冬新款");
+    rows[0].row.cells[ItemField::PictureUrl] = host + "/bao/uploaded/i1/T1520000000001.jpg";
+    rows[0].row.cells[ItemField::ItemUrl] = host + "/item.htm?id=520000000001";
+    rows[0].row.cells[ItemField::PromotionLink] = host + "/click?e=520000000001&pid=mm_12121262_0_0";
     Start(rows, dir_->Options(site.HostPort()));
     FormatManager* formats = program_->windows->Formats();
     Click("addformat");
@@ -957,10 +957,10 @@ class ExportWindowsTest : public QObject {
   }
 
  private:
-  void Start(const std::vector<ItemRow>& rows, const StartupOptions& options) {
+  void Start(const std::vector<ListRow>& rows, const StartupOptions& options) {
     program_ = std::make_unique<Program>(options);
     MainWindow* form = program_->main();
-    for (const ItemRow& row : rows) form->Model()->AppendRow(row);
+    for (const ListRow& listed : rows) form->Model()->AppendRow(listed.row, listed.ticked);
     if (!rows.empty()) {
       // As after a run with data.
       form->EnableListButtons(true);
@@ -969,7 +969,7 @@ class ExportWindowsTest : public QObject {
     }
     QDir().mkpath(dir_->Path() + QStringLiteral("/out"));
   }
-  void Start(const std::vector<ItemRow>& rows) { Start(rows, dir_->Options()); }
+  void Start(const std::vector<ListRow>& rows) { Start(rows, dir_->Options()); }
 
   void Click(const char* button) {
     auto* found = Find<QPushButton>(program_->centre(), button);

@@ -81,11 +81,11 @@ Program::Program(const StartupOptions& options) : windows(std::make_unique<Progr
 
 Program::~Program() = default;
 
-ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked) {
-  ItemRow row;
-  row.ticked = ticked;
-  for (const auto& [field, text] : cells) row.cells[field] = Gbk(text);
-  return row;
+ListRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked) {
+  ListRow listed;
+  listed.ticked = ticked;
+  for (const auto& [field, text] : cells) listed.row.cells[field] = Gbk(text);
+  return listed;
 }
 
 void PrepareTestApplication() {

@@ -123,8 +123,13 @@ T* Find(QObject* root, const char* name) {
   return found;
 }
 
+// A row of the result list and its tick, as a test puts it in.
+struct ListRow {
+  ItemRow row;
+  bool ticked = false;
+};
 // A row with the given cells (UTF-8 text, empty strings stay empty).
-ItemRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked = false);
+ListRow MakeRow(const std::vector<std::pair<ItemField, const char*>>& cells, bool ticked = false);
 
 // Sets up the browser engine's environment and the application's look before
 // QApplication exists, as the program does.

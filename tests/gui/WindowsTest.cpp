@@ -46,14 +46,14 @@ namespace {
 const char* const kListButtons[] = {"All", "Inverse", "Cancel", "Del", "Clear"};
 const int kShopLinkColumn = ColumnOf(ItemField::ShopPromotionLink);
 
-void Fill(MainWindow* form, const std::vector<ItemRow>& rows) {
-  for (const ItemRow& row : rows) form->Model()->AppendRow(row);
+void Fill(MainWindow* form, const std::vector<ListRow>& rows) {
+  for (const ListRow& listed : rows) form->Model()->AppendRow(listed.row, listed.ticked);
   form->EnableListButtons(true);
   form->UpdateCounter();
 }
 
-std::vector<ItemRow> FiveRowsTwoTicked() {
-  std::vector<ItemRow> rows;
+std::vector<ListRow> FiveRowsTwoTicked() {
+  std::vector<ListRow> rows;
   for (int i = 0; i < 5; ++i) {
     rows.push_back(
         MakeRow({{ItemField::Title, "商品"}, {ItemField::Price, "1 元"}, {ItemField::ItemUrl, "http://item.example/1"}},
@@ -251,7 +251,7 @@ class WindowsTest : public QObject {
     form->Model()->SetTicked(0, false);
     QTest::mouseClick(Find<QPushButton>(form, "Inverse"), Qt::LeftButton);
     QCOMPARE(counter->text(), QStringLiteral("1/5"));
-    QVERIFY(form->Model()->Row(0).ticked);
+    QVERIFY(form->Model()->IsTicked(0));
 
     // "清空" answered No changes nothing.
     progress->setRange(0, 40);
@@ -347,7 +347,7 @@ class WindowsTest : public QObject {
     auto* list = Find<ResultListView>(form, "listshow");
     const QPoint at = list->visualRect(form->Model()->index(2, 1)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QVERIFY(form->Model()->Row(2).ticked);
+    QVERIFY(form->Model()->IsTicked(2));
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("3/5"));
   }
 
@@ -363,7 +363,7 @@ class WindowsTest : public QObject {
     QCOMPARE(CellText(form, 0, ItemField::Price), U("100 元"));
     QCOMPARE(CellText(form, 1, ItemField::Price), U("10.5 元"));
     QCOMPARE(CellText(form, 2, ItemField::Price), U("9.99 元"));
-    QVERIFY(form->Model()->Row(2).ticked);
+    QVERIFY(form->Model()->IsTicked(2));
     QCOMPARE(list->HighlightedRows(), std::vector<int>{2});
     ClickHeader(list, 3);
     QCOMPARE(CellText(form, 0, ItemField::Price), U("9.99 元"));

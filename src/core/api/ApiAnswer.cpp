@@ -182,30 +182,30 @@ bool ReadOlderItem(const Json& row, ApiItem* item) {
 // Parses body into *root, or gives the reason it cannot be read.
 bool ParseBody(std::string_view body, Json* root, std::string* problem) {
   if (body.size() > kMaxAnswerBytes) {
-    *problem = "the answer is too large (" + std::to_string(body.size() / 1024) + " KiB)";
+    *problem = "回答太大（" + std::to_string(body.size() / 1024) + " KiB），不是网关的回答";
     return false;
   }
   std::size_t first = 0;
   while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
   if (first == body.size()) {
-    *problem = "the answer is empty";
+    *problem = "回答是空的";
     return false;
   }
   if (body[first] == '<') {
-    *problem = "the answer is a web page, not JSON: the gateway address is probably wrong, or a proxy answered";
+    *problem = "回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的";
     return false;
   }
   if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
-    *problem = "the answer is nested too deeply to be a gateway answer";
+    *problem = "回答嵌套太深，不是网关的回答";
     return false;
   }
   *root = Json::parse(body.begin(), body.end(), nullptr, false);
   if (root->is_discarded()) {
-    *problem = "the answer is not valid JSON (cut short or damaged)";
+    *problem = "回答不是有效的 JSON（不完整或已损坏）";
     return false;
   }
   if (!root->is_object()) {
-    *problem = "the answer is JSON but not an object";
+    *problem = "回答是 JSON，但不是一个对象";
     return false;
   }
   return true;
@@ -291,7 +291,7 @@ ApiAnswer ReadSearchAnswer(std::string_view body) {
     response = &older;
   }
   if (!response) {
-    answer.problem = "the answer is not a search answer (neither an item list nor an error)";
+    answer.problem = "回答不是搜索的回答（既没有商品列表，也没有错误）";
     return answer;
   }
   answer.kind = AnswerKind::Items;
@@ -322,7 +322,7 @@ ApiAnswer ReadPasswordAnswer(std::string_view body, std::string* password) {
   const Json& model = Member(Member(Member(root, kPasswordRoot.data()), "data"), "model");
   const std::string text = Trimmed(Text(model));
   if (text.empty()) {
-    answer.problem = "the answer holds no share password";
+    answer.problem = "回答里没有淘口令";
     return answer;
   }
   answer.kind = AnswerKind::Items;

@@ -74,7 +74,7 @@ struct ApiAnswer {
   bool hasResultList = false;   // the answer held result_list.map_data
   long long totalResults = -1;  // total_results, -1 when not given
   PlatformError error;          // kind Error
-  std::string problem;          // kind Malformed: what is wrong, in plain words
+  std::string problem;          // kind Malformed: what is wrong, in plain Chinese words (UTF-8)
   std::size_t skippedRows = 0;  // rows that were not objects or had no id
 };
 

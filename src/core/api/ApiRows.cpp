@@ -44,7 +44,6 @@ ItemRow RowOfItem(const ApiItem& item, const std::vector<ColumnHeader>& columns)
   static const std::string taobao = Gbk("淘宝");
 
   ItemRow row;
-  row.ticked = true;
   auto cell = [&row](ItemField f) -> std::string& { return row.cells[f]; };
 
   cell(ItemField::Title) = GbkFromUtf8(item.title);

@@ -49,22 +49,32 @@ bool CreditRangeChosen(const Conditions& c) {
   return !isDefault && !isFull;
 }
 
-std::string Join(const std::vector<std::string>& parts) {
+// UTF-8 names joined with "、", in GBK.
+std::string JoinedNames(const std::vector<std::string>& names) {
   std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += ", ";
-    out += part;
+  for (const std::string& name : names) {
+    if (!out.empty()) out += "、";
+    out += name;
   }
-  return out;
+  return GbkFromUtf8(out);
 }
 
-std::string Duration(long long seconds) {
-  if (seconds < 120) return std::to_string(seconds) + " s";
-  if (seconds < 7200) return "about " + std::to_string((seconds + 59) / 60) + " min";
+// A wait of more than two minutes in minutes or hours (GBK), for example
+// "约 8 小时 38 分"; empty for a shorter one.
+std::string RoughDuration(long long seconds) {
+  if (seconds < 120) return {};
   const long long minutes = (seconds + 59) / 60;
-  return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+  if (seconds < 7200) return Gbk("约 ") + std::to_string(minutes) + Gbk(" 分钟");
+  return Gbk("约 ") + std::to_string(minutes / 60) + Gbk(" 小时 ") + std::to_string(minutes % 60) + Gbk(" 分");
 }
 
+std::string KeptRowsText(int rows) {
+  if (rows > 0) return Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留。");
+  return Gbk("没有采集到数据。");
+}
+
+// The platform's code and messages, as "code 29 Invalid app Key
+// (isv.appkey-not-exists: ...)", in GBK.
 std::string PlatformText(const PlatformError& error) {
   std::string text = "code " + error.code;
   if (!error.message.empty()) text += " " + error.message;
@@ -73,7 +83,34 @@ std::string PlatformText(const PlatformError& error) {
     if (!error.subCode.empty() && !error.subMessage.empty()) text += ": ";
     text += error.subMessage + ")";
   }
-  return text;
+  return GbkFromUtf8(text);
+}
+
+// "\n详情：" and the detail in GBK; empty without one.
+std::string DetailText(const std::string& detail) {
+  return detail.empty() ? std::string() : Gbk("\n详情：") + GbkFromUtf8(detail);
+}
+
+// Why the run stopped, with the rows kept (GBK); `detail` is what went wrong
+// with the gateway's answer or the setup's error.
+std::string StopText(const ApiRunResult& result, const std::string& detail, const std::string& method) {
+  switch (result.stop) {
+    case ApiStop::None:
+    case ApiStop::Stopped:
+      return {};
+    case ApiStop::BadSetup:
+      return GbkFromUtf8(detail);
+    case ApiStop::Refused:
+    case ApiStop::RateLimited:
+    case ApiStop::Fault:
+      return Gbk("采集已停止。") + ExplainPlatformError(result.platform, method) + "\n" + KeptRowsText(result.rows);
+    case ApiStop::BadAnswer:
+      return Gbk("采集已停止：网关的回答无法使用。") + KeptRowsText(result.rows) + DetailText(detail);
+    case ApiStop::NoAnswer:
+      return Gbk("采集已停止：网关没有回答，请检查网络连接和网关地址。") + KeptRowsText(result.rows) +
+             DetailText(detail);
+  }
+  return GbkFromUtf8(detail);
 }
 
 bool StartsWith(const std::string& text, std::string_view head) {
@@ -138,7 +175,7 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
   if (conditions.cash) p["has_coupon"] = "true";
   if (!materialId.empty()) p["material_id"] = materialId;
 
-  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("seller credit range (最低信用/最高信用)");
+  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("卖家信用范围（最低信用/最高信用）");
   for (const ServiceFlag& flag : ServiceFlags()) {
     const bool expressed =
         flag.member == &Conditions::mall || flag.member == &Conditions::overseas || flag.member == &Conditions::cash;
@@ -211,13 +248,12 @@ std::string StartWarning(const ApiSearchSetup& setup) {
   std::string warning;
   const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
   if (!plan.notApplied.empty()) {
-    warning = "The platform's API cannot search by " + Join(plan.notApplied) +
-              "; these conditions are not applied in this run.";
+    warning = Gbk("开放平台 API 不能按这些条件搜索，本次采集不使用它们：") + JoinedNames(plan.notApplied) + Gbk("。");
   }
   const std::vector<std::string> empty = FieldsWithoutApiValue(setup.columns);
   if (!empty.empty()) {
-    if (!warning.empty()) warning += " ";
-    warning += "The API's answers hold no value for " + Join(empty) + "; these columns stay empty.";
+    if (!warning.empty()) warning += "\n";
+    warning += Gbk("开放平台的回答里没有这些数据，这些列将是空的：") + JoinedNames(empty) + Gbk("。");
   }
   return warning;
 }
@@ -248,60 +284,69 @@ long long BanSeconds(const PlatformError& error) {
 }
 
 std::string ExplainPlatformError(const PlatformError& error, const std::string& method) {
-  const std::string platform = "The platform answered " + PlatformText(error) + ". ";
+  std::string meaning;
   if (IsRateLimit(error)) {
     const long long seconds = BanSeconds(error);
-    std::string text = platform + "It limits the calls of this app key";
-    if (seconds >= 0)
-      text += ": the ban lasts " + std::to_string(seconds) + " more seconds (" + Duration(seconds) + ")";
-    return text + ". Run again after that, collect fewer pages at a time, or ask the platform for a higher call limit.";
+    meaning = Gbk("开放平台限制了这个 App Key 的调用次数");
+    if (seconds >= 0) {
+      meaning += Gbk("，限制还要持续 ") + std::to_string(seconds) + Gbk(" 秒");
+      if (const std::string rough = RoughDuration(seconds); !rough.empty()) meaning += Gbk("（") + rough + Gbk("）");
+    }
+    meaning += Gbk("。请过一会儿再采集，或者一次少采集几页，或者向开放平台申请更高的调用量。");
+  } else if (IsPassingFault(error)) {
+    meaning = Gbk("开放平台暂时出了故障，重试几次后仍未恢复。请过几分钟再试。");
+  } else if (error.subCode == "-4003") {
+    meaning = Gbk("开放平台要求使用新的商品 ID：请把接口改为 ") + std::string(kUpgradeMethod) + Gbk("。");
+  } else if (error.code == "11" || StartsWith(error.subCode, "isv.permission")) {
+    meaning = Gbk("这个应用没有调用 ") + GbkFromUtf8(method) +
+              Gbk(" 的权限：请在开放平台控制台为应用添加淘宝客 API 权限包，或者换用有这个权限的应用的 App Key。");
+  } else if (error.code == "25") {
+    meaning = Gbk("签名被拒绝：请检查 App Secret 是否属于这个 App Key，以及签名方法（md5、hmac 或 hmac-sha256）。");
+  } else if (error.code == "29") {
+    meaning = Gbk("开放平台不认识这个 App Key：请对照开放平台控制台里应用的页面检查 App Key。");
+  } else if (error.code == "31" || error.code == "32" || error.code == "33") {
+    meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。");
+  } else {
+    meaning =
+        Gbk("开放平台拒绝了这次请求：请检查 PID（mm_账户_网站_推广位）和筛选条件，并在开放平台的错误码列表里查找这个"
+            "错误码。");
   }
-  if (IsPassingFault(error)) {
-    return platform +
-           "This is a passing fault of the platform that did not pass after several tries. Try again in a "
-           "few minutes.";
+  return meaning + Gbk("\n平台的回答：") + PlatformText(error);
+}
+
+ConnectionTest ConnectionTestOf(const GatewayReply& reply, const std::string& method) {
+  if (!reply.Answered()) {
+    return {false, Gbk("连接失败：网关没有回答，请检查网络连接和网关地址。") + DetailText(reply.problem)};
   }
-  if (error.subCode == "-4003") {
-    return platform + "The platform wants the new item ids: choose the method " + std::string(kUpgradeMethod) +
-           " (method= in section [OpenPlatform] of config.ini).";
+  const ApiAnswer answer = ReadSearchAnswer(reply.fetch.body);
+  switch (answer.kind) {
+    case AnswerKind::Items:
+      return {true, Gbk("连接成功：开放平台接受了 App Key 和签名，试搜索") +
+                        (answer.items.empty() ? Gbk("没有找到商品") : Gbk("找到了商品")) + Gbk("。")};
+    case AnswerKind::Error:
+      return {false, Gbk("连接失败。") + ExplainPlatformError(answer.error, method)};
+    case AnswerKind::Malformed:
+      break;
   }
-  if (error.code == "11" || StartsWith(error.subCode, "isv.permission")) {
-    return platform + "The app has no permission for " + method +
-           ": add the affiliate API package to the app in the open platform console, or use the key of an app "
-           "that has it.";
-  }
-  if (error.code == "25") {
-    return platform +
-           "The signature was refused: check the app secret (it must belong to this app key) and "
-           "sign_method in section [OpenPlatform] (md5, hmac or hmac-sha256).";
-  }
-  if (error.code == "29") {
-    return platform +
-           "The platform does not know this app key: check app_key in section [OpenPlatform] of "
-           "config.ini against the app's page in the open platform console.";
-  }
-  if (error.code == "31" || error.code == "32" || error.code == "33") {
-    return platform +
-           "The gateway refused the request's time: set this computer's clock right (the gateway "
-           "allows ten minutes of difference).";
-  }
-  return platform +
-         "Check the PID (mm_account_site_adzone) and the conditions, and look up the code in the "
-         "platform's error list.";
+  return {false, Gbk("连接失败：网关的回答无法读取，请检查网关地址。") + DetailText(answer.problem)};
 }
 
 ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transport, CollectionSink& sink,
                               RunControl& control, const std::function<void(const std::string&)>& notice) {
   ApiRunResult result;
+  std::string detail;  // what went wrong with the setup or the gateway's answer
   const Paging paging = PlanPaging(setup.conditions.Pages());
+  RunProgress progress;
   try {
-    sink.RunStarted(paging.total);
+    progress = StartRun(sink, paging.total);
     std::string error;
     if (!CheckApiSetup(setup, &error)) {
       result.stop = ApiStop::BadSetup;
-      result.message = error;
+      detail = error;
     } else {
-      if (const std::string warning = StartWarning(setup); !warning.empty() && notice) notice(warning);
+      if (!setup.startWarningShown && notice) {
+        if (const std::string warning = StartWarning(setup); !warning.empty()) notice(warning);
+      }
       const PidParts pid = *ParsePid(setup.conditions.pid, nullptr);
       const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
       GatewayClient client(setup.credentials, std::move(transport));
@@ -326,13 +371,13 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
           }
           if (!reply.Answered()) {
             result.stop = ApiStop::NoAnswer;
-            result.message = "The gateway gave no answer: " + reply.problem + ".";
+            detail = reply.problem;
             break;
           }
           answer = ReadSearchAnswer(reply.fetch.body);
           if (answer.kind == AnswerKind::Malformed) {
             result.stop = ApiStop::BadAnswer;
-            result.message = "The gateway's answer could not be used: " + answer.problem + ".";
+            detail = answer.problem;
             break;
           }
           if (answer.kind == AnswerKind::Items) break;
@@ -359,13 +404,12 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
             result.stop = ApiStop::Refused;
           }
           result.platform = platform;
-          result.message = ExplainPlatformError(platform, setup.method);
           break;
         }
         if (result.stop != ApiStop::None) break;
 
         if (!answer.hasResultList && page == 1 && notice) {
-          notice("The platform found no items for these conditions.");
+          notice(Gbk("开放平台没有找到符合这些条件的商品：请放宽筛选条件或换一个关键词再试。"));
         }
         for (const ApiItem& item : answer.items) {
           if (taken >= paging.total) break;
@@ -386,11 +430,11 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
                   GbkFromUtf8(CreateSharePassword(client, link, item.title, &problem));
             }
             if (!problem.empty() && notice && !passwordProblemTold) {
-              notice("No share password for some rows: " + problem);
+              notice(Gbk("有些行没有生成淘口令，这些行的淘口令一栏是空的。详情：") + GbkFromUtf8(problem));
               passwordProblemTold = true;
             }
           }
-          result.rows = HandOverRow(sink, std::move(row));
+          result.rows = HandOverRow(sink, std::move(row), progress);
         }
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
@@ -398,16 +442,12 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
     }
   } catch (const std::exception& e) {
     if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
-    result.message = std::string("The run failed: ") + e.what() + ".";
+    detail = e.what();
   } catch (...) {
     if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
-    result.message = "The run failed.";
   }
-  if (!result.message.empty() && result.stop != ApiStop::BadSetup) {
-    result.message += result.rows > 0 ? " The " + std::to_string(result.rows) + " rows collected before are kept."
-                                      : " No row was collected.";
-  }
-  result.outcome = EndRun(sink, result.rows);
+  result.message = StopText(result, detail, setup.method);
+  result.outcome = EndRun(sink, result.rows, nullptr);
   return result;
 }
 

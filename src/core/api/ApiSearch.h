@@ -5,8 +5,12 @@
 // rows of the result list, and the run reports to the same CollectionSink and
 // RunControl as the page run, so every caller can use either source.
 //
-// Messages of this module (warnings, reasons a run stopped) are UTF-8 texts
-// for the user; the rows are GBK like every row.
+// The messages of this module that a user reads (the start warning, the
+// notices of a run, why a run stopped, what a platform error means, what a
+// connection test found) are Chinese, in GBK like every text of the core, and
+// say what to do; the platform's own code and message are kept beside them
+// (PlatformError) and quoted in them. The setup check's errors name the
+// command line's settings and stay plain text (ASCII). The rows are GBK.
 
 #include <chrono>
 #include <functional>
@@ -69,7 +73,9 @@ struct ApiRunResult {
   RunOutcome outcome = RunOutcome::NoData;
   ApiStop stop = ApiStop::None;
   PlatformError platform;  // the platform's own code and message, when it refused
-  std::string message;     // why the run stopped and what the user can do (UTF-8); empty when it ended normally
+  // Why the run stopped and what the user can do (GBK), with the rows kept;
+  // empty when it ended normally or was stopped by the user.
+  std::string message;
   int rows = 0;
   int requests = 0;
   // The platform refused the work (exit status 4 of quellix-cli).
@@ -89,6 +95,9 @@ struct ApiSearchSetup {
   std::string method = std::string(kUpgradeMethod);
   std::string materialId;
   ApiRunOptions options;
+  // The caller has shown StartWarning before the run: the run does not pass
+  // it to its notices again.
+  bool startWarningShown = false;
 };
 
 // The setup of a run with the settings of section "OpenPlatform" (search
@@ -101,24 +110,34 @@ ApiSearchSetup MakeSearchSetup(const OpenPlatformSettings& settings, const Condi
 // secret and the method. False with *error set (UTF-8) when one is unusable.
 bool CheckApiSetup(const ApiSearchSetup& setup, std::string* error);
 
-// The warning shown once at the start of a run: the conditions applied
-// nowhere and the fields that stay empty with this source. Empty when there
-// is nothing to say.
+// The warning shown once at the start of a run (GBK): the conditions applied
+// nowhere and the fields that stay empty with this source, one line each.
+// Empty when there is nothing to say.
 std::string StartWarning(const ApiSearchSetup& setup);
 
 // The whole run: RunStarted (40 per page), then page after page of the plan,
-// each item through the filter into a row (RowFinished, CounterChanged,
-// TrayHintChanged, ProgressStepped), waiting while paused. Code 7 and 50002
+// each item through the filter into a row (RowFinished, then Progressed),
+// waiting while paused. Code 7 and 50002
 // are waited out when the announced ban is short (else the run stops),
 // isp.* faults are retried with growing pauses, every other platform error
 // stops the run at once. The rows collected so far are always kept; RunEnded
-// is always called. `notice` (may be empty) receives the start warning.
+// is always called. `notice` (may be empty) receives the notices of the run
+// (GBK): the start warning unless setup.startWarningShown, no items found, no
+// share password for some rows.
 ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transport, CollectionSink& sink,
                               RunControl& control, const std::function<void(const std::string&)>& notice = {});
 
 // The message for a platform error: what it means and what the user can do
-// (UTF-8), with the platform's own code and texts.
+// (GBK), then the platform's own code and texts.
 std::string ExplainPlatformError(const PlatformError& error, const std::string& method);
+
+// What one signed search call of a connection test found: whether the
+// platform took the app key and the signature, and the text to show (GBK).
+struct ConnectionTest {
+  bool ok = false;
+  std::string text;
+};
+ConnectionTest ConnectionTestOf(const GatewayReply& reply, const std::string& method);
 
 // The seconds of "This ban will last for N more seconds", or -1.
 long long BanSeconds(const PlatformError& error);

@@ -47,7 +47,7 @@ std::string CreateSharePassword(GatewayClient& client, const std::string& link, 
   std::string password;
   const ApiAnswer answer = ReadPasswordAnswer(reply.fetch.body, &password);
   if (answer.kind == AnswerKind::Error) {
-    *error = "the platform made no share password: code " + answer.error.code + " " + answer.error.message + " (" +
+    *error = "开放平台没有生成淘口令：code " + answer.error.code + " " + answer.error.message + " (" +
              answer.error.subCode + ": " + answer.error.subMessage + ")";
     return {};
   }
@@ -61,24 +61,24 @@ std::string CreateSharePassword(GatewayClient& client, const std::string& link, 
 std::string TransportProblem(const FetchResult& result) {
   switch (result.error) {
     case FetchError::None:
-      if (result.status >= 400) return "the gateway answered with HTTP status " + std::to_string(result.status);
+      if (result.status >= 400) return "网关回答了 HTTP 状态 " + std::to_string(result.status);
       return {};
     case FetchError::Stopped:
     case FetchError::Aborted:
-      return "the run was stopped";
+      return "采集已被停止";
     case FetchError::TimedOut:
-      return "the gateway did not answer in time";
+      return "网关没有及时回答";
     case FetchError::Connect:
-      return "no connection to the gateway (check the address and the network)";
+      return "连不上网关（请检查网关地址和网络）";
     case FetchError::BadAddress:
     case FetchError::UnsupportedScheme:
-      return "the gateway address is not a usable http or https address";
+      return "网关地址不是可用的 http 或 https 地址";
     case FetchError::TooLarge:
-      return "the gateway's answer is too large";
+      return "网关的回答太大";
     default:
       break;
   }
-  std::string text = std::string("the gateway's answer could not be read (") + FetchErrorText(result.error) + ")";
+  std::string text = std::string("网关的回答无法读取（") + FetchErrorText(result.error) + "）";
   if (!result.detail.empty()) text += ": " + result.detail;
   return text;
 }

@@ -34,7 +34,7 @@ using ApiClock = std::function<SystemTime()>;
 struct GatewayReply {
   FetchResult fetch;
   // Empty when an answer came with a status below 400; otherwise what went
-  // wrong, in plain words (UTF-8).
+  // wrong, in plain Chinese words (UTF-8).
   std::string problem;
   bool Answered() const { return problem.empty(); }
 };
@@ -60,11 +60,11 @@ class GatewayClient {
 
 // One call of taobao.tbk.tpwd.create: the share password for a promotion
 // link (UTF-8), or empty text with *error set to what went wrong, in plain
-// words with the platform's code when it refused.
+// Chinese words (UTF-8) with the platform's code when it refused.
 std::string CreateSharePassword(GatewayClient& client, const std::string& link, const std::string& text,
                                 std::string* error);
 
-// The reason of a failed fetch in plain words, for messages (UTF-8).
+// The reason of a failed fetch in plain Chinese words, for messages (UTF-8).
 std::string TransportProblem(const FetchResult& result);
 
 }  // namespace quellix::api

@@ -239,11 +239,12 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
                                  int firstPage) {
   int rows = 0;
   int skipped = 0;
+  RunProgress progress;
   control_ = &control;
   itemNumber_ = 0;
   try {
     firstPage = firstPage < 1 ? 1 : firstPage;
-    sink.RunStarted(kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
+    progress = StartRun(sink, kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
     PrepareDetailDispatch();
     pageMatcher_.SetPattern(kItemBlockPattern);
     for (int page = firstPage; page <= pages; ++page) {
@@ -281,9 +282,8 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
         RunDetailGroups();
 
         ItemRow row;
-        row.ticked = true;
         row.cells = rowBuffer_;
-        rows = HandOverRow(sink, std::move(row));
+        rows = HandOverRow(sink, std::move(row), progress);
         if (control.StopRequested()) {
           stopped = true;
           break;
@@ -296,7 +296,7 @@ RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, Co
     // Any failure ends the run quietly; the rows already added stay.
   }
   control_ = nullptr;
-  return EndRun(sink, rows);
+  return EndRun(sink, rows, log_);
 }
 
 }  // namespace quellix

@@ -9,29 +9,28 @@
 #include "core/collect/ParallelCollection.h"
 #include "core/collect/SearchQuery.h"
 #include "core/collect/ShopPageCache.h"
-#include "core/text/Gbk.h"
 #include "core/text/Trim.h"
 
 namespace quellix {
 
-std::string TrayHintText(int rows) {
-  static const std::string before = Gbk("已采集 ");
-  static const std::string after = Gbk(" 条商品数据");
-  return before + std::to_string(rows) + after;
+RunProgress StartRun(CollectionSink& sink, int total) {
+  sink.RunStarted(total);
+  RunProgress progress;
+  progress.total = total;
+  return progress;
 }
 
-int HandOverRow(CollectionSink& sink, ItemRow row) {
-  const int rows = sink.RowFinished(std::move(row));
-  sink.CounterChanged(rows);
-  sink.TrayHintChanged(TrayHintText(rows));
-  sink.ProgressStepped();
-  return rows;
+int HandOverRow(CollectionSink& sink, ItemRow row, RunProgress& progress) {
+  progress.rows = sink.RowFinished(std::move(row));
+  ++progress.done;
+  sink.Progressed(progress);
+  return progress.rows;
 }
 
-RunOutcome EndRun(CollectionSink& sink, int rows) {
+RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log) {
   const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
   try {
-    sink.RunEnded(outcome);
+    sink.RunEnded(outcome, log);
   } catch (...) {
   }
   return outcome;
@@ -125,7 +124,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, shopPages);
   } catch (...) {
     try {
-      sink.RunEnded(RunOutcome::NoData);
+      sink.RunEnded(RunOutcome::NoData, log);
     } catch (...) {
     }
     return RunOutcome::NoData;

@@ -26,43 +26,53 @@ inline constexpr int kItemsPerPage = 40;
 // (WM_RUN_NO_DATA).
 enum class RunOutcome { Finished, NoData };
 
+// What a run has done so far, reported after each item it took.
+enum class RunPhase {
+  Items,  // the items of the result pages (or of the API's answers)
+};
+struct RunProgress {
+  RunPhase phase = RunPhase::Items;
+  int done = 0;   // items this run has handed over so far
+  int total = 0;  // items to expect, as told by RunStarted
+  int rows = 0;   // rows the sink holds now (its answer to the last RowFinished)
+};
+
 // Receives what a run reports, in this order: RunStarted once; for each item
-// RowFinished, CounterChanged, TrayHintChanged, ProgressStepped; RunEnded
-// once, also after a stop or a failure. Called on the worker thread.
+// RowFinished, then Progressed; RunEnded once, also after a stop or a
+// failure. Called on the worker thread. How the rows and the progress are
+// shown is the sink's affair.
 class CollectionSink {
  public:
   virtual ~CollectionSink() = default;
-  // The list is emptied; the progress bar goes to 0 with this maximum
-  // (40 per requested page); the counter shows "0/0".
-  virtual void RunStarted(int progressMaximum) = 0;
-  // Appends the row (ticked) to the list and brings it into view. The engine
-  // goes on only when this returns, so the row must be in the list by then.
-  // Returns the number of rows now in the list. The row is the sink's to keep.
+  // The run begins and expects `total` items (40 per requested page); no row
+  // of an earlier run belongs to it.
+  virtual void RunStarted(int total) = 0;
+  // Takes the row. The engine goes on only when this returns, so the row must
+  // be where the sink keeps it by then. Returns the number of rows the sink
+  // holds now. The row is the sink's to keep.
   virtual int RowFinished(ItemRow row) = 0;
-  // The counter panel shows rows, "/", rows (for example 17/17).
-  virtual void CounterChanged(int rows) = 0;
-  // The tray icon's hint: "已采集 " n " 条商品数据" (GBK), see TrayHintText.
-  virtual void TrayHintChanged(const std::string& hint) = 0;
-  // The progress bar advances by one step.
-  virtual void ProgressStepped() = 0;
-  // The run is over; the worker ends after this returns.
-  virtual void RunEnded(RunOutcome outcome) = 0;
+  // How far the run is, after each row handed over.
+  virtual void Progressed(const RunProgress& progress) = 0;
+  // The run is over, with its outcome and its log (null when the run keeps
+  // none); the worker ends after this returns.
+  virtual void RunEnded(RunOutcome outcome, const RunLog* log) = 0;
   // The rows of this run, in the order handed over, when the sink keeps them
   // all unchanged until the run ends; nullptr otherwise. The history reads a
   // stopped run's rows from here instead of keeping a copy of its own.
   virtual const std::vector<ItemRow>* KeptRows() const { return nullptr; }
 };
 
-// "已采集 " n " 条商品数据" in GBK.
-std::string TrayHintText(int rows);
+// Tells the sink that a run of `total` items begins; returns the progress to
+// go on from.
+RunProgress StartRun(CollectionSink& sink, int total);
 
-// Hands a finished row to the sink with the reports that follow it (counter,
-// tray hint, progress step), as every run does; returns the rows now in the list.
-int HandOverRow(CollectionSink& sink, ItemRow row);
+// Hands a finished row to the sink and reports the progress that follows it,
+// as every run does; returns the rows now in the list.
+int HandOverRow(CollectionSink& sink, ItemRow row, RunProgress& progress);
 
-// Ends a run that listed `rows` rows: RunEnded with its outcome, which is
-// also returned. Never throws.
-RunOutcome EndRun(CollectionSink& sink, int rows);
+// Ends a run that listed `rows` rows: RunEnded with its outcome and log; the
+// outcome is also returned. Never throws.
+RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log);
 
 // The controls of a run, shared by the window thread and the worker. The stop
 // flag is the StopFlags of the fetcher, so a stop also makes every later fetch

@@ -326,9 +326,10 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
                                  RunControl& control, int workers, RunLog* log) {
   int rows = 0;
   int skipped = 0;
+  RunProgress progress;
   try {
     const int firstPage = setup.firstPage < 1 ? 1 : setup.firstPage;
-    sink.RunStarted(kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
+    progress = StartRun(sink, kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
     RunLoop loop(setup, pages, control, workers, log);
 
     Matcher pageMatcher(kItemBlockPattern);
@@ -369,9 +370,8 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
           break;
         }
         ItemRow row;
-        row.ticked = true;
         row.cells = std::move(result.cells);
-        rows = HandOverRow(sink, std::move(row));
+        rows = HandOverRow(sink, std::move(row), progress);
         // After a stop, the items finished before it are handed over in
         // order, then the one that was in progress (its fetches gave empty
         // text), as the one-at-a-time run would have; then the run ends.
@@ -386,7 +386,7 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
   } catch (...) {
     // Any failure ends the run quietly; the rows already added stay.
   }
-  return EndRun(sink, rows);
+  return EndRun(sink, rows, log);
 }
 
 }  // namespace quellix

@@ -7,16 +7,11 @@
 
 namespace quellix {
 
-TickedSelection SelectTickedRows(std::span<const ItemRow> rows, std::size_t limit) {
+TickedSelection SelectTickedRows(std::span<const std::size_t> tickedPositions, std::size_t limit) {
   TickedSelection selection;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!rows[i].ticked) continue;
-    if (selection.positions.size() == limit) {
-      selection.overLimit = true;
-      break;
-    }
-    selection.positions.push_back(i);
-  }
+  selection.overLimit = tickedPositions.size() > limit;
+  const std::size_t taken = selection.overLimit ? limit : tickedPositions.size();
+  selection.positions.assign(tickedPositions.begin(), tickedPositions.begin() + static_cast<std::ptrdiff_t>(taken));
   return selection;
 }
 

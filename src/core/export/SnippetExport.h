@@ -18,13 +18,13 @@ namespace quellix {
 
 inline constexpr std::size_t kSnippetRowLimit = 40;
 
-// The positions of the ticked rows, in order, at most `limit` of them;
-// overLimit is true when a further ticked row was met.
+// Of the positions of the ticked rows in display order (the list's choice),
+// the first `limit`; overLimit is true when there were more.
 struct TickedSelection {
   std::vector<std::size_t> positions;
   bool overLimit = false;
 };
-TickedSelection SelectTickedRows(std::span<const ItemRow> rows, std::size_t limit);
+TickedSelection SelectTickedRows(std::span<const std::size_t> tickedPositions, std::size_t limit);
 // The rows at the positions, in that order.
 std::vector<ItemRow> RowsAt(std::span<const ItemRow> rows, const std::vector<std::size_t>& positions);
 

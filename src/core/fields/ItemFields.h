@@ -133,10 +133,9 @@ inline const FieldInfo& Field(ItemField f) {
 // Writes the field's export key, e.g. in test messages.
 std::ostream& operator<<(std::ostream& out, ItemField f);
 
-// One cell per field, GBK text, plus the tick and highlight flags.
+// One cell per field, GBK text. Whether a row is ticked or highlighted in a
+// list is the list's affair, not the row's.
 struct ItemRow {
-  bool ticked = false;
-  bool highlighted = false;
   FieldCells cells;
 };
 

@@ -17,8 +17,8 @@ HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, con
       options_(std::move(options)),
       lastWrite_(std::chrono::steady_clock::now()) {}
 
-void HistoryRecorder::RunStarted(int progressMaximum) {
-  inner_.RunStarted(progressMaximum);
+void HistoryRecorder::RunStarted(int total) {
+  inner_.RunStarted(total);
   innerRows_ = inner_.KeptRows();
   for (ItemRow& row : options_.carriedRows) {
     seenThisRun_.emplace(ItemIdOf(row), std::nullopt);
@@ -78,14 +78,8 @@ int HistoryRecorder::RowFinished(ItemRow row) {
   return passed_;
 }
 
-void HistoryRecorder::CounterChanged(int rows) {
-  inner_.CounterChanged(rows);
-}
-void HistoryRecorder::TrayHintChanged(const std::string& hint) {
-  inner_.TrayHintChanged(hint);
-}
-void HistoryRecorder::ProgressStepped() {
-  inner_.ProgressStepped();
+void HistoryRecorder::Progressed(const RunProgress& progress) {
+  inner_.Progressed(progress);
 }
 
 void HistoryRecorder::Batch::Take(Batch& other) {
@@ -130,7 +124,7 @@ void HistoryRecorder::WritePages(bool keepRows) {
   done_ = Batch();
 }
 
-void HistoryRecorder::RunEnded(RunOutcome outcome) {
+void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
   const bool stopped = control_.StopRequested();
   // A run that ended by itself is finished below, which drops its kept rows:
   // the pages not yet written need not keep theirs first.
@@ -143,7 +137,7 @@ void HistoryRecorder::RunEnded(RunOutcome outcome) {
     current_ = Batch();
   }
   if (!stopped) store_.FinishRun(options_.runId);
-  inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData);
+  inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData, log);
 }
 
 RunConditions RunConditionsOf(const ProfileFile& profile) {

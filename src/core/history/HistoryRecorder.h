@@ -48,12 +48,10 @@ class HistoryRecorder final : public CollectionSink {
   // ended by itself.
   HistoryRecorder(CollectionSink& inner, HistoryStore& store, const RunControl& control, RecorderOptions options);
 
-  void RunStarted(int progressMaximum) override;
+  void RunStarted(int total) override;
   int RowFinished(ItemRow row) override;
-  void CounterChanged(int rows) override;
-  void TrayHintChanged(const std::string& hint) override;
-  void ProgressStepped() override;
-  void RunEnded(RunOutcome outcome) override;
+  void Progressed(const RunProgress& progress) override;
+  void RunEnded(RunOutcome outcome, const RunLog* log) override;
 
   // The change of each row passed on, in order (the values of "首次采集" and
   // "变化"), known once the row's page is recorded.

@@ -46,8 +46,7 @@ std::string PackRow(const ItemRow& row) {
   for (const std::string& cell : row.cells) size += cell.size() + kLengthRoom;
   std::string packed;
   packed.reserve(size);
-  const char flags[2] = {row.ticked ? '1' : '0', row.highlighted ? '1' : '0'};
-  AppendPart(packed, std::string_view(flags, 2));
+  AppendPart(packed, "10");  // the flag part of earlier versions
   for (const std::string& cell : row.cells) AppendPart(packed, cell);
   return packed;
 }
@@ -57,8 +56,6 @@ std::optional<ItemRow> UnpackRow(std::string_view packed) {
   if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2)
     return std::nullopt;
   ItemRow row;
-  row.ticked = (*parts)[0][0] == '1';
-  row.highlighted = (*parts)[0][1] == '1';
   for (std::size_t i = 1; i < parts->size(); ++i) row.cells[FieldAt(i - 1)] = std::move((*parts)[i]);
   return row;
 }

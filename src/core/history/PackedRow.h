@@ -2,8 +2,12 @@
 
 // The packed form of the strings a run keeps in the history: each string as
 // its length in decimal digits, a ":" and its bytes, one after the other, so
-// that any byte may occur in a string. A list row is packed as its two flags
-// ("10": ticked, not highlighted) followed by its cells in field order.
+// that any byte may occur in a string. A list row is packed as a part of two
+// flag characters followed by its cells in field order. The flags are those
+// that earlier versions kept of a row in the list (tick and highlight); they
+// are written as "10" (ticked, not highlighted), how every row is handed
+// over, and not read back: a continued run lists its rows as a run lists new
+// ones, and the list keeps its ticks itself.
 
 #include <optional>
 #include <string>
@@ -14,8 +18,8 @@
 
 namespace quellix {
 
-// A list row as a run keeps it for continuing: its flags and cells in one
-// string.
+// A list row as a run keeps it for continuing: the flag part and its cells
+// in one string.
 std::string PackRow(const ItemRow& row);
 // The row of PackRow's text; nullopt when the text is not a packed row. A
 // row packed before the later fields existed has fewer cells: those fields

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStringList>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -306,22 +305,11 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
     return;
   }
   // Conditions the API cannot ask for, and columns its answers leave
-  // empty, are named once, before the run.
-  if (!api::StartWarning(setup).empty()) {
-    auto joined = [](const std::vector<std::string>& names) {
-      QStringList list;
-      for (const std::string& name : names) list << QString::fromStdString(name);
-      return list.join(U("、"));
-    };
-    QStringList warning;
-    const std::vector<std::string> notApplied = api::PlanSearch(setup.conditions, setup.materialId).notApplied;
-    if (!notApplied.empty()) {
-      warning << U("开放平台 API 不能按这些条件搜索，本次采集不使用它们：%1。").arg(joined(notApplied));
-    }
-    const std::vector<std::string> empty = api::FieldsWithoutApiValue(setup.columns);
-    if (!empty.empty()) warning << U("开放平台的回答里没有这些数据，这些列将是空的：%1。").arg(joined(empty));
-    Messages().Information(this, ApplicationCaption(), warning.join(QLatin1Char('\n')));
+  // empty, are named once, before the run; the run does not repeat them.
+  if (const std::string warning = api::StartWarning(setup); !warning.empty()) {
+    Messages().Information(this, ApplicationCaption(), FromGbk(warning));
   }
+  setup.startWarningShown = true;
   if (runs_->StartApiCollection(std::move(setup), onlyNew_->isChecked())) SetRunControlsEnabled(false);
 }
 

@@ -60,7 +60,7 @@ void ExportActions::ExportOrdinary() {
 }
 
 void ExportActions::ExportPictureText() {
-  const TickedSelection selection = SelectTickedRows(main_->Rows(), kSnippetRowLimit);
+  const TickedSelection selection = SelectTickedRows(main_->TickedPositions(), kSnippetRowLimit);
   if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(SnippetLimitMessage()));
   if (selection.positions.empty()) {
     Messages().Information(centre_, ApplicationCaption(), FromGbk(SnippetNoRowMessage()));
@@ -94,7 +94,7 @@ void ExportActions::ExportPictureText() {
 }
 
 void ExportActions::OpenPageWizard() {
-  const TickedSelection selection = SelectTickedRows(main_->Rows(), kPageRowLimit);
+  const TickedSelection selection = SelectTickedRows(main_->TickedPositions(), kPageRowLimit);
   if (selection.overLimit) Messages().Information(centre_, ApplicationCaption(), FromGbk(PageLimitMessage()));
   if (selection.positions.empty()) {
     Messages().Information(centre_, ApplicationCaption(), FromGbk(PageNoRowMessage()));

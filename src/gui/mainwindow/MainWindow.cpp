@@ -242,24 +242,23 @@ void MainWindow::ConnectRuns() {
     taobaoPage_->setEnabled(false);
     setWindowTitle(RunningCaption());
   });
-  connect(runs_, &RunController::collectionStarted, this, [this](int progressMaximum) {
+  connect(runs_, &RunController::collectionStarted, this, [this](int total) {
     model_->Clear();
-    progress_->setRange(0, progressMaximum);
+    progress_->setRange(0, total);
     progress_->setValue(0);
     SetCounterText(QStringLiteral("0/0"));
   });
   connect(runs_, &RunController::rowAdded, this, [this](const ItemRow& row) {
-    model_->AppendRow(row);
+    model_->AppendRow(row, true);
     const int column = qMax(0, list_->columnAt(0));
     list_->scrollTo(model_->index(model_->RowCount() - 1, column), QAbstractItemView::EnsureVisible);
   });
-  connect(runs_, &RunController::counterChanged, this, [this](int rows) {
+  connect(runs_, &RunController::collectionProgressed, this, [this](const RunProgress& progress) {
     // While paused the counter keeps saying so; the item in progress still counts.
-    if (runs_->IsPaused()) return;
-    SetCounterText(QStringLiteral("%1/%2").arg(rows).arg(rows));
+    if (!runs_->IsPaused()) SetCounterText(QStringLiteral("%1/%2").arg(progress.rows).arg(progress.rows));
+    tray_->setToolTip(U("已采集 %1 条商品数据").arg(progress.rows));
+    progress_->setValue(progress.done);
   });
-  connect(runs_, &RunController::trayHintChanged, this, [this](const QString& hint) { tray_->setToolTip(hint); });
-  connect(runs_, &RunController::progressStepped, this, [this] { progress_->setValue(progress_->value() + 1); });
   connect(runs_, &RunController::collectionEnded, this, [this](bool withData, const RunLog& log) {
     KeepRunLog(log);
     if (withData) {
@@ -288,9 +287,12 @@ void MainWindow::ConnectRuns() {
 
 // ---- Result list ---------------------------------------------------------------
 
-const std::vector<ItemRow>& MainWindow::Rows() {
-  list_->SyncHighlights();
+const std::vector<ItemRow>& MainWindow::Rows() const {
   return model_->Rows();
+}
+
+std::vector<std::size_t> MainWindow::TickedPositions() const {
+  return model_->TickedPositions();
 }
 
 const std::vector<ColumnHeader>& MainWindow::Columns() const {
@@ -333,7 +335,7 @@ void MainWindow::UpdateCounter() {
 void MainWindow::ToggleRowUnderMouse() {
   if (model_->RowCount() == 0) return;
   const int row = list_->RowAt(list_->MousePos());
-  if (row >= 0) model_->SetTicked(row, !model_->Row(row).ticked);
+  if (row >= 0) model_->SetTicked(row, !model_->IsTicked(row));
   UpdateCounter();
 }
 
@@ -341,10 +343,10 @@ void MainWindow::HeaderClicked(int column) {
   const int rows = model_->RowCount();
   if (column == 0) {
     if (model_->TickedCount() == rows) {
-      model_->SetTicks([](const ItemRow&, int) { return false; });
+      model_->SetTicks([](bool, int) { return false; });
       counter_->setText(CounterText(0, rows));
     } else {
-      model_->SetTicks([](const ItemRow&, int) { return true; });
+      model_->SetTicks([](bool, int) { return true; });
       counter_->setText(CounterText(rows, rows));
     }
     return;
@@ -380,13 +382,13 @@ void MainWindow::AfterListCommand() {
 
 void MainWindow::ListButtonClicked(const QString& caption) {
   if (caption == U("全选")) {
-    model_->SetTicks([](const ItemRow&, int) { return true; });
+    model_->SetTicks([](bool, int) { return true; });
   } else if (caption == U("反选")) {
-    model_->SetTicks([](const ItemRow& row, int) { return !row.ticked; });
+    model_->SetTicks([](bool ticked, int) { return !ticked; });
   } else if (caption == U("取消")) {
-    model_->SetTicks([](const ItemRow&, int) { return false; });
+    model_->SetTicks([](bool, int) { return false; });
   } else if (caption == U("删除")) {
-    model_->RemoveRowsWhere([](const ItemRow& row, int) { return row.ticked; });
+    model_->RemoveRowsWhere([this](int r) { return model_->IsTicked(r); });
   } else if (caption == U("清空")) {
     if (Messages().Question(this, U("( ⊙ o ⊙ )"), U("你要清空这些辛辛苦苦采集到的数据？"))) {
       model_->Clear();
@@ -405,16 +407,16 @@ void MainWindow::HighlightCommand(int number) {
   };
   switch (number) {
     case 0:
-      model_->SetTicks([&](const ItemRow& row, int r) { return isHighlighted(r) ? true : row.ticked; });
+      model_->SetTicks([&](bool ticked, int r) { return isHighlighted(r) ? true : ticked; });
       break;
     case 1:
-      model_->SetTicks([&](const ItemRow& row, int r) { return isHighlighted(r) ? !row.ticked : row.ticked; });
+      model_->SetTicks([&](bool ticked, int r) { return isHighlighted(r) ? !ticked : ticked; });
       break;
     case 2:
-      model_->SetTicks([&](const ItemRow& row, int r) { return isHighlighted(r) ? false : row.ticked; });
+      model_->SetTicks([&](bool ticked, int r) { return isHighlighted(r) ? false : ticked; });
       break;
     case 3:
-      model_->RemoveRowsWhere([&](const ItemRow&, int r) { return isHighlighted(r); });
+      model_->RemoveRowsWhere([&](int r) { return isHighlighted(r); });
       if (model_->RowCount() == 0) {
         Q_EMIT listEmptied();
         EnableListButtons(false);

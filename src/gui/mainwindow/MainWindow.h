@@ -57,8 +57,9 @@ class MainWindow : public QWidget {
 
   // ---- Result list --------------------------------------------------------------
   ResultListModel* Model() const { return model_; }
-  // The rows in display order with their current highlight flags.
-  const std::vector<ItemRow>& Rows();
+  // The rows in display order, and the positions of the ticked ones.
+  const std::vector<ItemRow>& Rows() const;
+  std::vector<std::size_t> TickedPositions() const;
   const std::vector<ColumnHeader>& Columns() const;
   // A control-centre field box switches its column.
   void ApplyFieldBox(const std::string& boxCaption, bool checked);

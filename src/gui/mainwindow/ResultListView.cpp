@@ -215,13 +215,6 @@ std::vector<int> ResultListView::HighlightedRows() const {
   return rows;
 }
 
-void ResultListView::SyncHighlights() {
-  if (model_ == nullptr) return;
-  std::vector<ItemRow>& rows = model_->MutableRows();
-  for (ItemRow& row : rows) row.highlighted = false;
-  for (int r : HighlightedRows()) rows[static_cast<std::size_t>(r)].highlighted = true;
-}
-
 void ResultListView::mousePressEvent(QMouseEvent* event) {
   mousePos_ = event->position().toPoint();
   QTableView::mousePressEvent(event);

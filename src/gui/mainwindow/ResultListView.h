@@ -44,8 +44,6 @@ class ResultListView : public QTableView {
   int RowAt(QPoint pos) const;
   // The highlighted rows in ascending order.
   std::vector<int> HighlightedRows() const;
-  // Copies the highlight into the rows' highlight flags.
-  void SyncHighlights();
   // Sets the list's columns from the model's ColumnHeaders (width 0 hides).
   // Only columns whose catalogue width changed are touched, so widths the
   // user dragged stay as they are.

@@ -47,7 +47,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   const ItemRow& row = Row(index.row());
   const int column = index.column();
   if (column == 0) {
-    if (role == Qt::CheckStateRole) return row.ticked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::CheckStateRole) return IsTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
     return {};
   }
   const std::string& cell = row.cells[FieldAt(static_cast<std::size_t>(column - 1))];
@@ -86,10 +86,11 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex& index) const {
   return result;
 }
 
-void ResultListModel::AppendRow(ItemRow row) {
+void ResultListModel::AppendRow(ItemRow row, bool ticked) {
   const int at = RowCount();
   beginInsertRows(QModelIndex(), at, at);
   rows_.push_back(std::move(row));
+  ticks_.push_back(ticked ? 1 : 0);
   endInsertRows();
 }
 
@@ -97,39 +98,49 @@ void ResultListModel::Clear() {
   if (rows_.empty()) return;
   beginResetModel();
   rows_.clear();
+  ticks_.clear();
   endResetModel();
 }
 
-void ResultListModel::RemoveRowsWhere(const std::function<bool(const ItemRow&, int)>& remove) {
+void ResultListModel::RemoveRowsWhere(const std::function<bool(int)>& remove) {
   // From the end, one contiguous run of rows at a time.
   int row = RowCount() - 1;
   while (row >= 0) {
-    if (!remove(Row(row), row)) {
+    if (!remove(row)) {
       --row;
       continue;
     }
     const int last = row;
-    while (row - 1 >= 0 && remove(Row(row - 1), row - 1)) --row;
+    while (row - 1 >= 0 && remove(row - 1)) --row;
     beginRemoveRows(QModelIndex(), row, last);
     rows_.erase(rows_.begin() + row, rows_.begin() + last + 1);
+    ticks_.erase(ticks_.begin() + row, ticks_.begin() + last + 1);
     endRemoveRows();
     --row;
   }
 }
 
-void ResultListModel::SetTicks(const std::function<bool(const ItemRow&, int)>& newTick) {
-  for (int r = 0; r < RowCount(); ++r) rows_[static_cast<std::size_t>(r)].ticked = newTick(Row(r), r);
+void ResultListModel::SetTicks(const std::function<bool(bool, int)>& newTick) {
+  for (int r = 0; r < RowCount(); ++r) ticks_[static_cast<std::size_t>(r)] = newTick(IsTicked(r), r) ? 1 : 0;
   if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(RowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
 void ResultListModel::SetTicked(int row, bool ticked) {
   if (row < 0 || row >= RowCount()) return;
-  rows_[static_cast<std::size_t>(row)].ticked = ticked;
+  ticks_[static_cast<std::size_t>(row)] = ticked ? 1 : 0;
   Q_EMIT dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
 }
 
 int ResultListModel::TickedCount() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const ItemRow& r) { return r.ticked; }));
+  return static_cast<int>(std::count(ticks_.begin(), ticks_.end(), 1));
+}
+
+std::vector<std::size_t> ResultListModel::TickedPositions() const {
+  std::vector<std::size_t> positions;
+  for (std::size_t r = 0; r < ticks_.size(); ++r) {
+    if (ticks_[r] != 0) positions.push_back(r);
+  }
+  return positions;
 }
 
 void ResultListModel::Sort(int column, bool ascending) {
@@ -142,12 +153,16 @@ void ResultListModel::Sort(int column, bool ascending) {
   });
   std::vector<ItemRow> sorted;
   sorted.reserve(rows_.size());
+  std::vector<char> sortedTicks;
+  sortedTicks.reserve(ticks_.size());
   std::vector<int> newRowOf(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+    sortedTicks.push_back(ticks_[static_cast<std::size_t>(order[i])]);
     newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
   }
   rows_ = std::move(sorted);
+  ticks_ = std::move(sortedTicks);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

@@ -1,7 +1,9 @@
 #pragma once
 
 // The rows of the result list listshow: one ItemRow per collected item, shown
-// as a tick column and the 24 field columns of the catalogue. The column
+// as a tick column and the 24 field columns of the catalogue. The ticks are
+// the list's own, kept beside the rows; the highlight is the view's
+// selection. The column
 // captions, widths and alignments are the list's ColumnHeaders, which the
 // control centre's field boxes switch. Cells are GBK; they become QString only
 // when shown.
@@ -28,22 +30,23 @@ class ResultListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Rows in display order. The highlight flags are those last synchronised
-  // by the view (ResultListView::Rows()).
+  // Rows in display order.
   const std::vector<ItemRow>& Rows() const { return rows_; }
-  std::vector<ItemRow>& MutableRows() { return rows_; }
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const ItemRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
-  // Appends one row at the end (the only change a run makes).
-  void AppendRow(ItemRow row);
+  // Appends one row at the end, ticked or not (a run's rows come ticked).
+  void AppendRow(ItemRow row, bool ticked);
   void Clear();
-  // Removes every row for which remove(row, index) is true.
-  void RemoveRowsWhere(const std::function<bool(const ItemRow&, int)>& remove);
-  // Sets the tick of every row for which the function gives a value.
-  void SetTicks(const std::function<bool(const ItemRow&, int)>& newTick);
+  // Removes every row for which remove(index) is true.
+  void RemoveRowsWhere(const std::function<bool(int)>& remove);
+  // Sets the tick of every row to newTick(its tick, its index).
+  void SetTicks(const std::function<bool(bool, int)>& newTick);
   void SetTicked(int row, bool ticked);
+  bool IsTicked(int row) const { return ticks_[static_cast<std::size_t>(row)] != 0; }
   int TickedCount() const;
+  // The positions of the ticked rows in display order.
+  std::vector<std::size_t> TickedPositions() const;
 
   // Orders the rows with CompareRows for list column `column` (1-24); the
   // selection travels with its rows.
@@ -58,6 +61,7 @@ class ResultListModel : public QAbstractTableModel {
 
  private:
   std::vector<ItemRow> rows_;
+  std::vector<char> ticks_;  // one per row: ticked or not
   std::vector<ColumnHeader> columns_;
 };
 

@@ -6,7 +6,6 @@
 
 #include "core/history/HistoryRecorder.h"
 #include "gui/common/GbkText.h"
-#include "gui/run/ApiMessages.h"
 #include "gui/run/ResultListModel.h"
 
 namespace quellix {
@@ -31,42 +30,32 @@ QString HistoryWarningText(const HistoryStore& store) {
 // thread as a copy; the controller's signals carry it on from there.
 class RunController::CollectionHandOver final : public CollectionSink {
  public:
-  // log: the run's log, read when the run ends (null: none is kept).
-  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls, const RunLog* log)
-      : controller_(controller), calls_(std::move(calls)), log_(log) {}
+  CollectionHandOver(RunController* controller, std::shared_ptr<WindowThreadCalls> calls)
+      : controller_(controller), calls_(std::move(calls)) {}
 
-  void RunStarted(int progressMaximum) override {
+  void RunStarted(int total) override {
     RunController* c = controller_;
-    calls_->Call([c, progressMaximum] { Q_EMIT c->collectionStarted(progressMaximum); });
+    calls_->Call([c, total] { Q_EMIT c->collectionStarted(total); });
   }
   int RowFinished(ItemRow row) override {
-    ItemRow added = std::move(row);
-    added.ticked = true;
-    added.highlighted = false;
     RunController* c = controller_;
     int rows = rowsSeen_;
     // rows is written only while this thread waits in Call.
-    calls_->Call([c, copy = std::move(added), &rows] {
+    calls_->Call([c, copy = std::move(row), &rows] {
       Q_EMIT c->rowAdded(copy);
       rows = c->list_->RowCount();
     });
     rowsSeen_ = rows;
     return rows;
   }
-  void CounterChanged(int rows) override {
+  void Progressed(const RunProgress& progress) override {
     RunController* c = controller_;
-    calls_->Post([c, rows] { Q_EMIT c->counterChanged(rows); });
+    calls_->Post([c, progress] { Q_EMIT c->collectionProgressed(progress); });
   }
-  void TrayHintChanged(const std::string& hint) override {
-    RunController* c = controller_;
-    calls_->Post([c, text = FromGbk(hint)] { Q_EMIT c->trayHintChanged(text); });
-  }
-  void ProgressStepped() override {
-    RunController* c = controller_;
-    calls_->Post([c] { Q_EMIT c->progressStepped(); });
-  }
-  void RunEnded(RunOutcome outcome) override {
+  // log: the run's log, read when the end is told (null: none is kept).
+  void RunEnded(RunOutcome outcome, const RunLog* log) override {
     ended_ = true;
+    log_ = log;
     endedWithData_ = outcome == RunOutcome::Finished;
     if (!holdEnd_) End(endedWithData_);
   }
@@ -93,7 +82,7 @@ class RunController::CollectionHandOver final : public CollectionSink {
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
-  const RunLog* log_;
+  const RunLog* log_ = nullptr;
   bool ended_ = false;
   bool endedWithData_ = false;
   bool holdEnd_ = false;
@@ -128,21 +117,19 @@ class RunController::RunHistory final : public CollectionSink {
     return recorder_.emplace(*this, *store_, control, std::move(options));
   }
 
-  void RunStarted(int progressMaximum) override { handOver_.RunStarted(progressMaximum); }
+  void RunStarted(int total) override { handOver_.RunStarted(total); }
   int RowFinished(ItemRow row) override {
     WarnOnFault();
     return handOver_.RowFinished(std::move(row));
   }
-  void CounterChanged(int rows) override { handOver_.CounterChanged(rows); }
-  void TrayHintChanged(const std::string& hint) override { handOver_.TrayHintChanged(hint); }
-  void ProgressStepped() override { handOver_.ProgressStepped(); }
-  void RunEnded(RunOutcome outcome) override {
+  void Progressed(const RunProgress& progress) override { handOver_.Progressed(progress); }
+  void RunEnded(RunOutcome outcome, const RunLog* log) override {
     WarnOnFault();
     if (store_ && store_->Available()) {
       RunController* c = controller_;
       calls_->Post([c] { c->toldHistoryFault_.clear(); });
     }
-    handOver_.RunEnded(outcome);
+    handOver_.RunEnded(outcome, log);
   }
 
  private:
@@ -294,7 +281,7 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
           continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
           calls = calls_, self = this]() mutable {
     RunLog log;
-    CollectionHandOver sink(self, calls, &log);
+    CollectionHandOver sink(self, calls);
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
@@ -321,20 +308,18 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
           fetch = fetch_, calls = calls_, self = this]() mutable {
-    CollectionHandOver sink(self, calls, nullptr);
+    CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
-      const std::string startWarning = api::StartWarning(runSetup);
-      const api::ApiRunResult result = api::RunApiCollection(
-          runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
-          [&](const std::string& notice) {
-            if (notice == startWarning) return;  // shown by the caller before the run
-            calls->Post([self, text = QString::fromStdString(notice)] { Q_EMIT self->apiNotice(text); });
-          });
-      reason = ApiStopText(result, runSetup.method);
+      const api::ApiRunResult result =
+          api::RunApiCollection(runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)),
+                                fetch->control, [&](const std::string& notice) {
+                                  calls->Post([self, text = FromGbk(notice)] { Q_EMIT self->apiNotice(text); });
+                                });
+      reason = FromGbk(result.message);
     } catch (...) {
       // As for the page run: the windows still get the end of the run.
     }
@@ -355,15 +340,17 @@ bool RunController::TestApiConnection(api::ApiCredentials credentials, const std
   testCalls_ = WindowThreadCalls::Create(this);
   auto* worker = new RunWorker([credentials = std::move(credentials), method, params = std::move(params),
                                 flags = testFlags_, calls = testCalls_, self = this] {
-    ConnectionTestResult tested;
+    bool ok = false;
+    QString text = U("连接测试失败：请再试一次。");
     try {
       HttpFetcher fetcher(*flags);
       api::GatewayClient client(credentials, [&fetcher](const std::string& url) { return fetcher.Fetch(url); });
-      tested = ConnectionTestText(client.Call(method, params), method);
+      const api::ConnectionTest tested = api::ConnectionTestOf(client.Call(method, params), method);
+      ok = tested.ok;
+      text = FromGbk(tested.text);
     } catch (...) {
-      tested = {false, QString::fromUtf8("连接测试失败。")};
     }
-    calls->Post([self, tested] { Q_EMIT self->apiConnectionTested(tested.ok, tested.text); });
+    calls->Post([self, ok, text] { Q_EMIT self->apiConnectionTested(ok, text); });
   });
   testWorker_ = worker;
   worker->start();

@@ -81,7 +81,7 @@ class RunController : public QObject {
   bool StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history = {});
   // The same run from the open platform's API (setup.credentials.gateway is
   // set here from the hosts); false when a run is already working. The
-  // start warning is the caller's to show: only later notices are signalled.
+  // start warning is signalled as a notice unless setup.startWarningShown.
   bool StartApiCollection(api::ApiSearchSetup setup, bool onlyNew = false);
   // One signed search call of a single row on a worker of its own, to see
   // whether the platform takes the app key and the signature; the answer
@@ -117,18 +117,17 @@ class RunController : public QObject {
  Q_SIGNALS:
   // Affiliate run, in this order.
   void collectionStarting();
-  void collectionStarted(int progressMaximum);
+  void collectionStarted(int total);
   void rowAdded(const quellix::ItemRow& row);
-  void counterChanged(int rows);
-  void trayHintChanged(const QString& hint);
-  void progressStepped();
+  // After each row: how far the run is (at most one per row).
+  void collectionProgressed(const quellix::RunProgress& progress);
   // true: rows in the list; false: no data. log: what failed in the run (a
   // copy; empty for a run from the API).
   void collectionEnded(bool withData, const quellix::RunLog& log);
   void pausedChanged(bool paused);
-  // API run only: a notice of the platform during the run (UTF-8 from the
-  // core), and before collectionEnded, why the run stopped (empty when it
-  // ended normally or was stopped by the user).
+  // API run only: a notice of the platform during the run, and before
+  // collectionEnded, why the run stopped (empty when it ended normally or was
+  // stopped by the user); the core's texts as they come.
   void apiNotice(const QString& text);
   void apiRunStopped(const QString& reason);
   // The answer of TestApiConnection.

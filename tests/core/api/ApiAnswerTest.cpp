@@ -156,11 +156,11 @@ TEST(ApiAnswer, LenientAboutValuesStrictAboutTheWhole) {
     const char* words;
   };
   const std::string deep = std::string(200, '[') + std::string(200, ']');
-  for (const Bad& bad : {Bad{"<html><body>502 Bad Gateway</body></html>", "web page"}, Bad{"", "empty"},
-                         Bad{R"({"tbk_dg_material_optional_response":{"result_list":)", "not valid JSON"},
-                         Bad{"[1,2,3]", "not an object"}, Bad{deep, "nested too deeply"},
-                         Bad{R"({"something_else":{}})", "not a search answer"},
-                         Bad{std::string(kMaxAnswerBytes + 1, ' '), "too large"}}) {
+  for (const Bad& bad :
+       {Bad{"<html><body>502 Bad Gateway</body></html>", "是一个网页"}, Bad{"", "空的"},
+        Bad{R"({"tbk_dg_material_optional_response":{"result_list":)", "不是有效的 JSON"},
+        Bad{"[1,2,3]", "不是一个对象"}, Bad{deep, "嵌套太深"}, Bad{R"({"something_else":{}})", "不是搜索的回答"},
+        Bad{std::string(kMaxAnswerBytes + 1, ' '), "回答太大"}}) {
     const ApiAnswer answer = ReadSearchAnswer(bad.body);
     EXPECT_EQ(answer.kind, AnswerKind::Malformed) << bad.words;
     EXPECT_NE(answer.problem.find(bad.words), std::string::npos) << answer.problem;

@@ -150,21 +150,21 @@ TEST(ApiGateway, FaultSwitches) {
          o.gateway.limitAfter = 1;
          o.gateway.banSeconds = 3600;
        },
-       5, ApiStop::RateLimited, 100, "the ban lasts 3600 more seconds", kUpgradeMethod},
+       5, ApiStop::RateLimited, 100, "限制还要持续 3600 秒", kUpgradeMethod},
       {"permission refused", [](SampleSiteOptions& o) { o.gateway.noPermission = true; }, 1, ApiStop::Refused, 0,
-       "add the affiliate API package", kUpgradeMethod},
+       "添加淘宝客 API 权限包", kUpgradeMethod},
       {"numeric ids refused", [](SampleSiteOptions& o) { o.gateway.numericIdRefused = true; }, 1, ApiStop::Refused, 0,
-       "new item ids", kOlderMethod},
-      {"bad json", [](SampleSiteOptions& o) { o.gateway.badJson = true; }, 1, ApiStop::BadAnswer, 0, "not valid JSON",
+       "新的商品 ID", kOlderMethod},
+      {"bad json", [](SampleSiteOptions& o) { o.gateway.badJson = true; }, 1, ApiStop::BadAnswer, 0, "不是有效的 JSON",
        kUpgradeMethod},
-      {"isp every call", [](SampleSiteOptions& o) { o.gateway.ispEveryNth = 1; }, 1, ApiStop::Fault, 0, "passing fault",
+      {"isp every call", [](SampleSiteOptions& o) { o.gateway.ispEveryNth = 1; }, 1, ApiStop::Fault, 0, "暂时出了故障",
        kUpgradeMethod},
       {"silent gateway",
        [](SampleSiteOptions& o) {
          o.faultPath = "/router/rest";
          o.silent = true;
        },
-       1, ApiStop::NoAnswer, 0, "did not answer in time", kUpgradeMethod},
+       1, ApiStop::NoAnswer, 0, "网关没有及时回答", kUpgradeMethod},
   };
   for (const Case& c : cases) {
     SampleSiteOptions options;
@@ -187,7 +187,8 @@ TEST(ApiGateway, FaultSwitches) {
     }
     EXPECT_EQ(run.result.stop, c.stop) << c.name << ": " << run.result.message;
     EXPECT_EQ(run.sink.rows.size(), c.rows) << c.name;
-    EXPECT_NE(run.result.message.find(c.words), std::string::npos) << c.name << ": " << run.result.message;
+    const std::string message = Utf8FromGbk(run.result.message);
+    EXPECT_NE(message.find(c.words), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(run.result.message.find(samplesite::kDemoAppSecret), std::string::npos);
     site.Stop();
   }

@@ -72,7 +72,8 @@ ApiSearchSetup MakeSetup(int pages) {
 struct RunRecord {
   ApiRunResult result;
   RecordingSink sink;
-  std::vector<std::string> notices;
+  std::string message;               // result.message in UTF-8
+  std::vector<std::string> notices;  // in UTF-8
 };
 
 RunRecord RunWith(const ApiSearchSetup& setup, CannedGateway& gateway) {
@@ -81,7 +82,8 @@ RunRecord RunWith(const ApiSearchSetup& setup, CannedGateway& gateway) {
   RunControl control(flags);
   control.ResetForRun();
   run.result = RunApiCollection(setup, gateway.Transport(), run.sink, control,
-                                [&run](const std::string& text) { run.notices.push_back(text); });
+                                [&run](const std::string& text) { run.notices.push_back(Utf8FromGbk(text)); });
+  run.message = Utf8FromGbk(run.result.message);
   return run;
 }
 
@@ -112,7 +114,7 @@ TEST(ApiSearch, ConditionsBecomeParametersFiltersOrOneWarning) {
   EXPECT_EQ(plan.filter.maxVolume, 500);
   EXPECT_EQ(plan.filter.maxPrice, 9950);
   ASSERT_EQ(plan.notApplied.size(), 3u);
-  EXPECT_NE(plan.notApplied[0].find("credit"), std::string::npos);
+  EXPECT_EQ(plan.notApplied[0], "卖家信用范围（最低信用/最高信用）");
   EXPECT_EQ(plan.notApplied[1], "7天退换");
   EXPECT_EQ(plan.notApplied[2], "V I P");
 
@@ -177,6 +179,8 @@ TEST(ApiSearch, RunPagesThroughTheGatewayAndStopsAtTheWantedCount) {
   EXPECT_EQ(run.sink.events, (std::vector<std::string>{"started 120", "finished"}));
   EXPECT_EQ(run.sink.steps, 120);
   EXPECT_EQ(run.sink.counter, 120);
+  EXPECT_EQ(run.sink.last.done, 120);
+  EXPECT_EQ(run.sink.last.total, 120);
   ASSERT_EQ(gateway.urls.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string& url = gateway.urls[i];
@@ -206,6 +210,60 @@ TEST(ApiSearch, AShortPageEndsTheRunAndTheFilterDropsRows) {
   EXPECT_NE(run.notices[0].find("7天退换"), std::string::npos);
 }
 
+TEST(ApiSearch, TheStartWarningIsChineseAndNotRepeatedOnceShown) {
+  ApiSearchSetup setup = MakeSetup(1);
+  setup.conditions.sevenDays = true;
+  FieldChoices choices;
+  choices.Set(ItemField::ShopRating, true);  // not in the API's answers
+  choices.Set(ItemField::Location, true);    // in them
+  setup.columns = ColumnsForChoices(choices);
+  const std::string warning = Utf8FromGbk(StartWarning(setup));
+  ASSERT_EQ(FieldsWithoutApiValue(setup.columns).size(), 1u);
+  EXPECT_EQ(warning,
+            "开放平台 API 不能按这些条件搜索，本次采集不使用它们：7天退换。\n"
+            "开放平台的回答里没有这些数据，这些列将是空的：" +
+                FieldsWithoutApiValue(setup.columns)[0] + "。");
+
+  for (const bool shown : {false, true}) {
+    setup.startWarningShown = shown;
+    CannedGateway gateway;
+    gateway.answers = {Body(Rows(1, 30))};
+    const RunRecord run = RunWith(setup, gateway);
+    EXPECT_EQ(run.notices, shown ? std::vector<std::string>{} : std::vector<std::string>{warning}) << shown;
+    EXPECT_EQ(run.sink.rows.size(), 30u);
+  }
+}
+
+TEST(ApiSearch, AConnectionTestTellsWhatTheGatewaySaid) {
+  GatewayReply silent;
+  silent.problem = "网关没有及时回答";
+  struct Case {
+    const char* name;
+    GatewayReply reply;
+    bool ok;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"items", GatewayReply{Body(Rows(1, 1)), ""}, true, {"连接成功", "找到了商品"}},
+      {"no items", GatewayReply{Body(Rows(1, 0)), ""}, true, {"连接成功", "没有找到商品"}},
+      {"refused",
+       GatewayReply{Body(ErrorBody("25", "", "bad sign")), ""},
+       false,
+       {"连接失败", "签名被拒绝", "code 25 platform says no (bad sign)"}},
+      {"no answer", silent, false, {"连接失败：网关没有回答", "详情：网关没有及时回答"}},
+      {"web page",
+       GatewayReply{Body("<html><body>Bad Gateway</body></html>"), ""},
+       false,
+       {"连接失败：网关的回答无法读取"}},
+  };
+  for (const Case& c : cases) {
+    const ConnectionTest tested = ConnectionTestOf(c.reply, std::string(kOlderMethod));
+    const std::string text = Utf8FromGbk(tested.text);
+    EXPECT_EQ(tested.ok, c.ok) << c.name;
+    for (const std::string& words : c.words) EXPECT_NE(text.find(words), std::string::npos) << c.name << ": " << text;
+  }
+}
+
 TEST(ApiSearch, BansAreWaitedOutWhenShortAndStopTheRunWhenLong) {
   CannedGateway shortBan;
   shortBan.answers = {
@@ -226,9 +284,8 @@ TEST(ApiSearch, BansAreWaitedOutWhenShortAndStopTheRunWhenLong) {
   EXPECT_EQ(stopped.sink.rows.size(), 100u);  // kept
   EXPECT_EQ(stopped.sink.events.back(), "finished");
   EXPECT_EQ(stopped.result.platform.code, "7");
-  for (const char* words :
-       {"31062 more seconds", "about 8 h 38 min", "100 rows collected before are kept", "Run again after that"}) {
-    EXPECT_NE(stopped.result.message.find(words), std::string::npos) << stopped.result.message;
+  for (const char* words : {"31062 秒", "约 8 小时 38 分", "之前采集到的 100 条数据已保留", "请过一会儿再采集"}) {
+    EXPECT_NE(stopped.message.find(words), std::string::npos) << stopped.message;
   }
 }
 
@@ -247,7 +304,7 @@ TEST(ApiSearch, PassingFaultsAreRetriedWithGrowingPauses) {
   EXPECT_EQ(failed.result.stop, ApiStop::Fault);
   EXPECT_FALSE(failed.result.Refused());
   EXPECT_EQ(stays.urls.size(), 4u);  // the first try and three more
-  EXPECT_NE(failed.result.message.find("Try again in a few minutes"), std::string::npos);
+  EXPECT_NE(failed.message.find("请过几分钟再试"), std::string::npos) << failed.message;
   EXPECT_EQ(failed.sink.events.back(), "no data");
 }
 
@@ -257,11 +314,11 @@ TEST(ApiSearch, RefusalsStopAtOnceNamingWhatTheUserCanDo) {
     const char* subCode;
     const char* advice;
   };
-  for (const Case& c : {Case{"11", "isv.permission-api-package-limit", "open platform console"},
-                        Case{"50", "isv.permission-denied", "no permission for taobao.tbk.dg.material.optional"},
-                        Case{"25", "", "check the app secret"}, Case{"29", "", "check app_key"},
-                        Case{"15", "-4003", "choose the method taobao.tbk.dg.material.optional.upgrade"},
-                        Case{"31", "", "clock"}, Case{"15", "2", "Check the PID"}}) {
+  for (const Case& c : {Case{"11", "isv.permission-api-package-limit", "开放平台控制台"},
+                        Case{"50", "isv.permission-denied", "没有调用 taobao.tbk.dg.material.optional 的权限"},
+                        Case{"25", "", "请检查 App Secret"}, Case{"29", "", "检查 App Key"},
+                        Case{"15", "-4003", "请把接口改为 taobao.tbk.dg.material.optional.upgrade"},
+                        Case{"31", "", "时钟"}, Case{"15", "2", "请检查 PID"}}) {
     CannedGateway gateway;
     gateway.answers = {Body(Rows(1, 100)), Body(ErrorBody(c.code, c.subCode, "details"))};
     const RunRecord run = RunWith(MakeSetup(3), gateway);
@@ -270,9 +327,8 @@ TEST(ApiSearch, RefusalsStopAtOnceNamingWhatTheUserCanDo) {
     EXPECT_EQ(gateway.urls.size(), 2u) << c.code;
     EXPECT_EQ(run.sink.rows.size(), 100u);
     EXPECT_EQ(run.result.platform.code, c.code);
-    EXPECT_NE(run.result.message.find(std::string("code ") + c.code + " platform says no"), std::string::npos)
-        << run.result.message;
-    EXPECT_NE(run.result.message.find(c.advice), std::string::npos) << run.result.message;
+    EXPECT_NE(run.message.find(std::string("code ") + c.code + " platform says no"), std::string::npos) << run.message;
+    EXPECT_NE(run.message.find(c.advice), std::string::npos) << run.message;
     EXPECT_EQ(run.result.message.find(kSecret), std::string::npos);
   }
 }
@@ -288,18 +344,17 @@ TEST(ApiSearch, BadAnswersAndSilenceKeepTheRowsSoFar) {
     const char* words;
   };
   for (const Case& c :
-       {Case{Body("<html><body>Bad Gateway</body></html>"), ApiStop::BadAnswer, "web page"},
-        Case{Body(R"({"tbk_dg_material_optional_response":{"result_li)"), ApiStop::BadAnswer, "not valid JSON"},
-        Case{timedOut, ApiStop::NoAnswer, "did not answer in time"},
-        Case{serverError, ApiStop::NoAnswer, "HTTP status 502"}}) {
+       {Case{Body("<html><body>Bad Gateway</body></html>"), ApiStop::BadAnswer, "是一个网页"},
+        Case{Body(R"({"tbk_dg_material_optional_response":{"result_li)"), ApiStop::BadAnswer, "不是有效的 JSON"},
+        Case{timedOut, ApiStop::NoAnswer, "网关没有及时回答"}, Case{serverError, ApiStop::NoAnswer, "HTTP 状态 502"}}) {
     CannedGateway gateway;
     gateway.answers = {Body(Rows(1, 100)), c.second};
     const RunRecord run = RunWith(MakeSetup(3), gateway);
     EXPECT_EQ(run.result.stop, c.stop) << c.words;
     EXPECT_FALSE(run.result.Refused());
     EXPECT_EQ(run.sink.rows.size(), 100u);
-    EXPECT_NE(run.result.message.find(c.words), std::string::npos) << run.result.message;
-    EXPECT_NE(run.result.message.find("100 rows collected before are kept"), std::string::npos);
+    EXPECT_NE(run.message.find(c.words), std::string::npos) << run.message;
+    EXPECT_NE(run.message.find("之前采集到的 100 条数据已保留"), std::string::npos) << run.message;
   }
 }
 

@@ -22,26 +22,28 @@ inline std::string ReadApiFixture(const std::string& name) {
 // Keeps what a run reports, in order.
 class RecordingSink final : public CollectionSink {
  public:
-  void RunStarted(int progressMaximum) override {
-    events.push_back("started " + std::to_string(progressMaximum));
+  void RunStarted(int total) override {
+    events.push_back("started " + std::to_string(total));
     rows.clear();
   }
   int RowFinished(ItemRow row) override {
     rows.push_back(std::move(row));
     return static_cast<int>(rows.size());
   }
-  void CounterChanged(int n) override { counter = n; }
-  void TrayHintChanged(const std::string& hint) override { trayHint = hint; }
-  void ProgressStepped() override { ++steps; }
-  void RunEnded(RunOutcome outcome) override {
+  void Progressed(const RunProgress& progress) override {
+    ++steps;
+    counter = progress.rows;
+    last = progress;
+  }
+  void RunEnded(RunOutcome outcome, const RunLog*) override {
     events.push_back(outcome == RunOutcome::Finished ? "finished" : "no data");
   }
 
   std::vector<std::string> events;
   std::vector<ItemRow> rows;
   int counter = 0;
-  int steps = 0;
-  std::string trayHint;
+  int steps = 0;  // progress reports
+  RunProgress last;
 };
 
 inline std::string Cell(const ItemRow& row, ItemField field) {

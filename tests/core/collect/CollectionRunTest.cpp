@@ -77,15 +77,13 @@ TEST_F(CollectionRunTest, OnePageEvenWhenItIsFull) {
   EXPECT_EQ(sink.Rows().size(), 40u);
   EXPECT_EQ(PageRequests(), std::vector<std::string>{PageUrl(1)});
   EXPECT_EQ(AsUtf8(sink.Rows()[39].cells[ItemField::Title]), "商品40");
-  for (const ItemRow& row : sink.Rows()) EXPECT_TRUE(row.ticked);
 }
 
 TEST_F(CollectionRunTest, ReportsEachRowInOrder) {
   fetcher.Serve(PageUrl(1), PageOf(2, 1));
   EXPECT_EQ(Run(1), RunOutcome::Finished);
-  const std::vector<std::string> expected = {"started 40", "row",     "counter 1", "hint " + G("已采集 1 条商品数据"),
-                                             "step",       "row",     "counter 2", "hint " + G("已采集 2 条商品数据"),
-                                             "step",       "finished"};
+  const std::vector<std::string> expected = {"started 40",           "row",     "progress 1/40 rows 1", "row",
+                                             "progress 2/40 rows 2", "finished"};
   EXPECT_EQ(sink.Events(), expected);
   // Per item: the promotion code only (no optional field on).
   EXPECT_EQ(fetcher.Log().size(), 3u);
@@ -142,6 +140,7 @@ TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
   fetcher.Serve(PageUrl(1), MakeResultPage(blocks));
   RunLog log;
   EXPECT_EQ(Run(1, {}, &log), RunOutcome::Finished);
+  EXPECT_EQ(sink.EndLog(), &log);
   const std::vector<ItemRow> rows = sink.Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells[ItemField::ItemUrl], "http://item.test/item.htm?id=1");
@@ -292,7 +291,6 @@ TEST(CollectionSetup, FromConditions) {
             "http://aff.test/spreader/auction_list.htm?q=包邮&cat=0&advsort=advtaobao&rs=5&re=20");
   EXPECT_EQ(setup.pages, 3);
   EXPECT_EQ(setup.pid, "mm_1_2_3");
-  EXPECT_EQ(AsUtf8(TrayHintText(17)), "已采集 17 条商品数据");
 }
 
 }  // namespace

@@ -136,12 +136,11 @@ TEST(ParallelRunTest, FourConnectionsGiveTheExportsOfOne) {
 
   ASSERT_EQ(one.rows.size(), 3u * kItemsPerPage + 11);
   EXPECT_EQ(four.outcome, one.outcome);
-  // Every report in the same order: rows, counter, hint, progress, end.
+  // Every report in the same order: rows, progress, end.
   EXPECT_EQ(four.events, one.events);
   ASSERT_EQ(four.rows.size(), one.rows.size());
   for (std::size_t i = 0; i < one.rows.size(); ++i) {
     EXPECT_EQ(four.rows[i].cells, one.rows[i].cells) << "row " << i;
-    EXPECT_EQ(four.rows[i].ticked, one.rows[i].ticked);
   }
   const std::vector<std::string> exportsOne = Exports(one.rows, setup.columns);
   const std::vector<std::string> exportsFour = Exports(four.rows, setup.columns);

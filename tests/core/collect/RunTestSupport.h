@@ -17,11 +17,11 @@ namespace quellix::test {
 
 class RecordingSink : public CollectionSink {
  public:
-  void RunStarted(int progressMaximum) override {
+  void RunStarted(int total) override {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_.clear();
-    maximum_ = progressMaximum;
-    events_.push_back("started " + std::to_string(progressMaximum));
+    maximum_ = total;
+    events_.push_back("started " + std::to_string(total));
   }
   int RowFinished(ItemRow row) override {
     int n = 0;
@@ -34,13 +34,15 @@ class RecordingSink : public CollectionSink {
     if (onRow) onRow(n);
     return n;
   }
-  void CounterChanged(int rows) override { Add("counter " + std::to_string(rows)); }
-  void TrayHintChanged(const std::string& hint) override { Add("hint " + hint); }
-  void ProgressStepped() override { Add("step"); }
-  void RunEnded(RunOutcome outcome) override {
+  void Progressed(const RunProgress& progress) override {
+    Add("progress " + std::to_string(progress.done) + "/" + std::to_string(progress.total) + " rows " +
+        std::to_string(progress.rows));
+  }
+  void RunEnded(RunOutcome outcome, const RunLog* log) override {
     Add(outcome == RunOutcome::Finished ? "finished" : "no data");
     std::lock_guard<std::mutex> lock(mutex_);
     ++ends_;
+    endLog_ = log;
   }
 
   std::vector<ItemRow> Rows() const {
@@ -59,6 +61,11 @@ class RecordingSink : public CollectionSink {
     std::lock_guard<std::mutex> lock(mutex_);
     return ends_;
   }
+  // The log that came with the end of the run.
+  const RunLog* EndLog() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return endLog_;
+  }
 
   // Called on the worker after each row is taken, with the row count.
   std::function<void(int)> onRow;
@@ -73,6 +80,7 @@ class RecordingSink : public CollectionSink {
   std::vector<std::string> events_;
   int maximum_ = -1;
   int ends_ = 0;
+  const RunLog* endLog_ = nullptr;
 };
 
 // Waits until condition holds; fails the test instead of hanging when it

@@ -64,7 +64,6 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 inline ItemRow MakeRow(int n) {
   const std::string id = std::to_string(n);
   ItemRow row;
-  row.ticked = true;
   row.cells[ItemField::Title] = Gbk("商品") + id;
   row.cells[ItemField::PictureUrl] = "http://img.example/p" + id + ".jpg";
   row.cells[ItemField::Price] = id + ".50" + Gbk(" 元");

@@ -17,18 +17,19 @@ using testing::ScratchDirTest;
 class SnippetExportTest : public ScratchDirTest {};
 
 TEST(SelectTickedRowsTest, TicksOnlyAndTheLimit) {
-  std::vector<ItemRow> rows = MakeRows(6);
-  rows[1].ticked = false;
-  rows[1].highlighted = true;  // selected but not ticked: not exported
-  rows[4].ticked = false;
-  TickedSelection selection = SelectTickedRows(rows, 40);
-  EXPECT_EQ(selection.positions, (std::vector<std::size_t>{0, 2, 3, 5}));
+  const std::vector<ItemRow> rows = MakeRows(6);
+  const std::vector<std::size_t> ticked = {0, 2, 3, 5};  // rows 1 and 4 are not ticked
+  TickedSelection selection = SelectTickedRows(ticked, 40);
+  EXPECT_EQ(selection.positions, ticked);
   EXPECT_FALSE(selection.overLimit);
 
-  selection = SelectTickedRows(rows, 4);
+  selection = SelectTickedRows(ticked, 4);
   EXPECT_EQ(selection.positions.size(), 4u);
   EXPECT_FALSE(selection.overLimit);
-  selection = SelectTickedRows(rows, 3);
+  selection = SelectTickedRows({}, 4);
+  EXPECT_TRUE(selection.positions.empty());
+  EXPECT_FALSE(selection.overLimit);
+  selection = SelectTickedRows(ticked, 3);
   EXPECT_EQ(selection.positions, (std::vector<std::size_t>{0, 2, 3}));
   EXPECT_TRUE(selection.overLimit);
   EXPECT_EQ(RowsAt(rows, selection.positions).at(1).cells[ItemField::Title], rows[2].cells[ItemField::Title]);

@@ -227,7 +227,7 @@ std::vector<ItemRow> RecordRows(HistoryStore& store, const std::vector<ItemRow>&
   HistoryRecorder recorder(sink, store, control, std::move(options));
   recorder.RunStarted(static_cast<int>(rows.size()));
   for (const ItemRow& row : rows) recorder.RowFinished(row);
-  recorder.RunEnded(RunOutcome::Finished);
+  recorder.RunEnded(RunOutcome::Finished, nullptr);
   return sink.Rows();
 }
 

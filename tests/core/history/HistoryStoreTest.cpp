@@ -266,7 +266,6 @@ TEST(HistoryStore, AFileOfAnotherProgramIsLeftAlone) {
 
 ItemRow RowOf(const std::string& id, const std::string& title) {
   ItemRow row;
-  row.ticked = true;
   row.cells[ItemField::Title] = title;
   row.cells[ItemField::Price] = "10.00";
   row.cells[ItemField::CommissionRate] = "5.00%";
@@ -290,7 +289,6 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
         rows.push_back(RowOf(std::to_string(page * 100 + i), "p" + std::to_string(page) + Gbk("，标题\r\n") + "5:x"));
         seen.push_back(ObservationOf(rows.back(), ObservationSource::Pages));
       }
-      rows.back().highlighted = true;
       store.PageFinished(run, page, Packed(rows), seen, kT0 + page);
     }
     // The program ends here without finishing the run.
@@ -305,9 +303,9 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
   ASSERT_EQ(run->rows.size(), 6u);
   EXPECT_EQ(run->rows[0].cells[ItemField::Title], "p1" + Gbk("，标题\r\n") + "5:x");
   EXPECT_EQ(run->rows[3].cells[ItemField::ItemUrl], "http://h/item.htm?id=200");
-  EXPECT_TRUE(run->rows[0].ticked);
-  EXPECT_FALSE(run->rows[0].highlighted);
-  EXPECT_TRUE(run->rows[2].highlighted);
+  // Each row keeps the flag part that earlier versions read ("10": ticked).
+  EXPECT_EQ(SqlFile(path).Value("SELECT count(*) FROM run_rows WHERE CAST(substr(cells, 1, 4) AS TEXT) <> '2:10'"),
+            "0");
   EXPECT_EQ(store.Stats().observations, 6);
 
   // Going on: the same run gets page 3, then finishes.
@@ -319,16 +317,19 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
 }
 
 // Rows of an unfinished run written before the last four fields existed
-// (a header and 24 cells) come back with those fields empty; a damaged row
-// is reported and its file set aside, not half read.
+// (a header and 24 cells) come back with those fields empty, whatever their
+// flags said (a row written unticked and highlighted too); a damaged row is
+// reported and its file set aside, not half read.
 TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
-  std::string older = "2:10";
-  for (int i = 0; i < 24; ++i) older += i == 0 ? "5:title" : "0:";
+  std::string cells;
+  for (int i = 0; i < 24; ++i) cells += i == 0 ? "5:title" : "0:";
+  const std::string older = "2:10" + cells;
+  const std::string highlighted = "2:01" + cells;
   struct Case {
     std::string cells;
     bool readable;
   };
-  const Case cases[] = {{older, true}, {"2:109:short", false}, {"1:1", false}, {"", false}};
+  const Case cases[] = {{older, true}, {highlighted, true}, {"2:109:short", false}, {"1:1", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
     HistoryFolder folder;
@@ -350,8 +351,6 @@ TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
     ASSERT_TRUE(run.has_value());
     ASSERT_EQ(run->rows.size(), 1u);
     EXPECT_EQ(run->rows[0].cells[ItemField::Title], "title");
-    EXPECT_TRUE(run->rows[0].ticked);
-    EXPECT_FALSE(run->rows[0].highlighted);
     EXPECT_EQ(run->rows[0].cells[ItemField::SharePassword], "");
   }
 }
@@ -485,13 +484,13 @@ TEST(HistoryStore, CsvCellsThatWouldRunAsFormulasAreGuarded) {
 
 TEST(PackedRow, WhatIsPackedComesBackUnchanged) {
   ItemRow row;
-  row.ticked = true;
   row.cells[FieldAt(0)] = std::string("12:ab\0\xff", 8);
   row.cells[FieldAt(kFieldCount - 1)] = "3:x";
-  const auto back = UnpackRow(PackRow(row));
+  const std::string packed = PackRow(row);
+  // The flag part that earlier versions read comes first: ticked, not highlighted.
+  EXPECT_EQ(packed.substr(0, 4), "2:10");
+  const auto back = UnpackRow(packed);
   ASSERT_TRUE(back);
-  EXPECT_TRUE(back->ticked);
-  EXPECT_FALSE(back->highlighted);
   EXPECT_EQ(back->cells, row.cells);
 
   const std::vector<std::string> parts{"", "1:", std::string(1, '\0')};
@@ -502,10 +501,10 @@ TEST(PackedRow, TextThatIsNoPackedRowIsRefused) {
   const std::string_view cases[] = {"",       "2:1",     "3:100",          "x:10",    "2:10 1:a",
                                     "2:101:", "2:102:a", "1234567890123:", "2:10-1:a"};
   for (const std::string_view text : cases) EXPECT_FALSE(UnpackRow(text)) << text;
-  // A row of an older version, with fewer cells: the later ones are empty.
+  // A row of an older version, with fewer cells and other flags: the later
+  // cells are empty, the flags are not needed.
   const auto old = UnpackRow("2:011:a");
   ASSERT_TRUE(old);
-  EXPECT_TRUE(old->highlighted);
   EXPECT_EQ(old->cells[FieldAt(0)], "a");
   EXPECT_EQ(old->cells[FieldAt(1)], "");
 }
