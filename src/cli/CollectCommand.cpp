@@ -134,7 +134,6 @@ class TerminalCollectionSink final : public CollectionSink {
     rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
-  const std::vector<ItemRow>* KeptRows() const override { return &rows_; }
   void CounterChanged(int) override {}
   void TrayHintChanged(const std::string&) override {}
   void ProgressStepped() override {

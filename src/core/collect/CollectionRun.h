@@ -47,10 +47,6 @@ class CollectionSink {
   virtual void ProgressStepped() = 0;
   // The run is over; the worker ends after this returns.
   virtual void RunEnded(RunOutcome outcome) = 0;
-  // The rows of this run, in the order handed over, when the sink keeps them
-  // all unchanged until the run ends; nullptr otherwise. The history reads a
-  // stopped run's rows from here instead of keeping a copy of its own.
-  virtual const std::vector<ItemRow>* KeptRows() const { return nullptr; }
 };
 
 // "已采集 " n " 条商品数据" in GBK.
