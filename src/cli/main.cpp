@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "cli/LargePageHeap.h"
 #include "cli/StopSignal.h"
 
 namespace quellix::cli {
@@ -176,7 +175,6 @@ int UsageError(const std::string& messageUtf8) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
-  quellix::cli::UseLargePagesForHeap();
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = quellix::cli::Main(argc, argv);
