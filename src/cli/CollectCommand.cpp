@@ -148,6 +148,18 @@ class TerminalCollectionSink final : public CollectionSink {
   std::size_t steps_ = 0;
 };
 
+// A programming error ended the run: why, and what became of the rows (UTF-8).
+void ReportRunFailed(const std::string& reason, std::size_t rows) {
+  std::fprintf(stderr, "quellix-cli: 采集因程序错误而中止：%s\n", reason.empty() ? "未知的程序错误" : reason.c_str());
+  if (rows > 0) {
+    std::fprintf(
+        stderr, "quellix-cli: 之前采集到的 %zu 条数据已保留，照常导出。请把这条消息和 --log 写下的日志报告给开发者。\n",
+        rows);
+  } else {
+    std::fprintf(stderr, "quellix-cli: 没有采集到数据。请把这条消息和 --log 写下的日志报告给开发者。\n");
+  }
+}
+
 std::string ShownText(const std::string& gbk) {
   std::string text = Utf8FromGbk(gbk);
   std::string out;
@@ -291,6 +303,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
   }
   RunLog log;
+  RunOutcome outcome = RunOutcome::NoData;
   {
     StopFlags flags;
     RunControl control(flags);
@@ -307,8 +320,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
       apiResult = api::RunApiCollection(
           apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, *target, control,
           [](const std::string& warning) { std::fprintf(stderr, "quellix-cli: warning: %s\n", warning.c_str()); });
+      outcome = apiResult.outcome;
     } else {
-      RunCollection(setup, fetcher, *target, control, &log);
+      outcome = RunCollection(setup, fetcher, *target, control, &log);
     }
     recorder.reset();  // writes what is still pending
     if (history && !faultBefore) ReportHistoryFault(*history);
@@ -316,19 +330,23 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (fromApi) ReportApiRun(apiResult);
   // The API run reports its own end (ReportApiRun); its log holds no items.
   const bool logWritten = fromApi && options.logFile.empty() ? true : FinishRunLog(log, options.logFile);
+  const bool failed = outcome == RunOutcome::Failed;
+  if (failed) ReportRunFailed(fromApi ? apiResult.error : Utf8FromGbk(log.ErrorText()), rows.size());
 
   if (rows.empty()) {
+    if (failed) return kExitRunFailed;
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  std::printf("%s\n%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
-              Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
+  if (!failed) std::printf("%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+  std::printf("%s\n", Utf8FromGbk(TrayHintText(static_cast<int>(rows.size()))).c_str());
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
+  if (failed) return kExitRunFailed;
   if (!allWritten || !logWritten) return kExitFileError;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }

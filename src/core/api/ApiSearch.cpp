@@ -378,17 +378,20 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       }
     }
   } catch (const std::exception& e) {
-    if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
-    result.message = std::string("The run failed: ") + e.what() + ".";
+    // A programming error, not an answer of the platform: the run failed.
+    result.stop = ApiStop::Failed;
+    result.error = e.what();
+    result.message = "The run was ended by a programming error: " + result.error + ".";
   } catch (...) {
-    if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
-    result.message = "The run failed.";
+    result.stop = ApiStop::Failed;
+    result.error = "未知的程序错误";
+    result.message = "The run was ended by a programming error.";
   }
   if (!result.message.empty() && result.stop != ApiStop::BadSetup) {
     result.message += result.rows > 0 ? " The " + std::to_string(result.rows) + " rows collected before are kept."
                                       : " No row was collected.";
   }
-  result.outcome = EndRun(sink, result.rows);
+  result.outcome = EndRun(sink, result.rows, result.stop == ApiStop::Failed);
   return result;
 }
 

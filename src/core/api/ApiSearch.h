@@ -58,6 +58,7 @@ enum class ApiStop {
   Fault,        // passing platform faults that did not pass in time
   BadAnswer,    // an answer that is not a readable search answer
   NoAnswer,     // no answer from the gateway
+  Failed,       // a programming error (an exception out of the run) ended it
 };
 
 struct ApiRunResult {
@@ -65,6 +66,7 @@ struct ApiRunResult {
   ApiStop stop = ApiStop::None;
   PlatformError platform;  // the platform's own code and message, when it refused
   std::string message;     // why the run stopped and what the user can do (UTF-8); empty when it ended normally
+  std::string error;       // ApiStop::Failed: the exception's text
   int rows = 0;
   int requests = 0;
   // The platform refused the work (exit status 4 of quellix-cli).

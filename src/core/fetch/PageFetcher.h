@@ -102,14 +102,10 @@ class InlineFetchQueue final : public FetchQueue {
  public:
   explicit InlineFetchQueue(PageFetcher& fetcher) : fetcher_(fetcher) {}
   void Start(std::string url, std::uint64_t tag) override {
+    // An exception (a programming error: Fetch never throws) reaches the run.
     Ended done;
     done.tag = tag;
-    try {
-      done.result = fetcher_.Fetch(url);
-    } catch (...) {
-      done.result = FetchResult{};
-      done.result.error = FetchError::Transfer;
-    }
+    done.result = fetcher_.Fetch(url);
     ended_.push_back(std::move(done));
   }
   void Wait(std::chrono::milliseconds, std::vector<Ended>& ended) override {

@@ -116,7 +116,8 @@ void HistoryRecorder::WritePages(bool keepRows) {
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome) {
-  const bool stopped = control_.StopRequested();
+  // A stopped or failed run is left unfinished, to be continued.
+  const bool stopped = control_.StopRequested() || outcome == RunOutcome::Failed;
   // A run that ended by itself is finished below, which drops its kept rows:
   // the pages not yet written need not keep theirs first.
   WritePages(/*keepRows=*/stopped);
@@ -128,7 +129,7 @@ void HistoryRecorder::RunEnded(RunOutcome outcome) {
     current_ = Batch();
   }
   if (!stopped) store_.FinishRun(options_.runId);
-  inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData);
+  inner_.RunEnded(passed_ > 0 || outcome == RunOutcome::Failed ? outcome : RunOutcome::NoData);
 }
 
 RunConditions RunConditionsOf(const ProfileFile& profile) {

@@ -79,6 +79,9 @@ QString ApiStopText(const api::ApiRunResult& result, const std::string& method) 
     case api::ApiStop::NoAnswer:
       return QString::fromUtf8("采集已停止：网关没有回答，请检查网络连接和网关地址。") + KeptRows(result.rows) +
              QString::fromUtf8("\n详情：") + U8(result.message);
+    case api::ApiStop::Failed:
+      return QString::fromUtf8("采集因程序错误中止，请把这条消息报告给开发者。") + KeptRows(result.rows) +
+             QString::fromUtf8("\n错误：") + U8(result.error);
   }
   return U8(result.message);
 }

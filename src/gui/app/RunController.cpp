@@ -67,35 +67,37 @@ class RunController::CollectionHandOver final : public CollectionSink {
   }
   void RunEnded(RunOutcome outcome) override {
     ended_ = true;
-    endedWithData_ = outcome == RunOutcome::Finished;
-    if (!holdEnd_) End(endedWithData_);
+    outcome_ = outcome;
+    if (!holdEnd_) End(outcome_);
   }
 
-  // The end message, also when the engine left without one.
-  void EndIfNotEnded() {
-    if (!ended_) End(rowsSeen_ > 0);
+  // The end message, also when the engine left without one: as failed when
+  // something escaped it (logged with its text).
+  void EndIfNotEnded(bool failed) {
+    if (!ended_) End(failed ? RunOutcome::Failed : RowsOutcome());
   }
 
   // API run: the end waits until the reason of the stop is known.
   void HoldEnd() { holdEnd_ = true; }
-  void EndWithReason(const QString& reason) {
+  void EndWithReason(const QString& reason, bool failed) {
     RunController* c = controller_;
     calls_->Post([c, reason] { Q_EMIT c->apiRunStopped(reason); });
-    End(ended_ ? endedWithData_ : rowsSeen_ > 0);
+    End(ended_ ? outcome_ : failed ? RunOutcome::Failed : RowsOutcome());
   }
 
  private:
-  void End(bool withData) {
+  RunOutcome RowsOutcome() const { return rowsSeen_ > 0 ? RunOutcome::Finished : RunOutcome::NoData; }
+  void End(RunOutcome outcome) {
     RunController* c = controller_;
     // The log goes to the window thread as a copy, as it stands at the end.
-    calls_->Post([c, withData, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(withData, log); });
+    calls_->Post([c, outcome, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(outcome, log); });
   }
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
   const RunLog* log_;
   bool ended_ = false;
-  bool endedWithData_ = false;
+  RunOutcome outcome_ = RunOutcome::NoData;
   bool holdEnd_ = false;
   int rowsSeen_ = 0;
 };
@@ -295,16 +297,20 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
           calls = calls_, self = this]() mutable {
     RunLog log;
     CollectionHandOver sink(self, calls, &log);
+    bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
       RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
                     &log);
     } catch (...) {
-      // The engine ends quietly on its own; should anything escape it, the
-      // windows still get the end of the run.
+      // The run ends on its own, also after a programming error; should
+      // anything escape it all the same, the run failed and the windows
+      // still get its end.
+      failed = true;
+      LogProgramError(log, 0, CurrentExceptionText());
     }
-    sink.EndIfNotEnded();
+    sink.EndIfNotEnded(failed);
   });
   return true;
 }
@@ -324,6 +330,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
     CollectionHandOver sink(self, calls, nullptr);
     sink.HoldEnd();
     QString reason;
+    bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
@@ -336,9 +343,12 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
           });
       reason = ApiStopText(result, runSetup.method);
     } catch (...) {
-      // As for the page run: the windows still get the end of the run.
+      // As for the page run: the run failed, and the windows still get its end.
+      failed = true;
+      reason =
+          QString::fromUtf8("采集因程序错误中止，请把这条消息报告给开发者。错误：") + FromGbk(CurrentExceptionText());
     }
-    sink.EndWithReason(reason);
+    sink.EndWithReason(reason, failed);
   });
   return true;
 }

@@ -122,9 +122,10 @@ class RunController : public QObject {
   void counterChanged(int rows);
   void trayHintChanged(const QString& hint);
   void progressStepped();
-  // true: rows in the list; false: no data. log: what failed in the run (a
-  // copy; empty for a run from the API).
-  void collectionEnded(bool withData, const quellix::RunLog& log);
+  // Finished: rows in the list; NoData: none; Failed: a programming error
+  // ended the run (its text in the log for a page run), the rows so far stay.
+  // log: what failed in the run (a copy; empty for a run from the API).
+  void collectionEnded(quellix::RunOutcome outcome, const quellix::RunLog& log);
   void pausedChanged(bool paused);
   // API run only: a notice of the platform during the run (UTF-8 from the
   // core), and before collectionEnded, why the run stopped (empty when it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 
 #include "ApiTestSupport.h"
 #include "core/text/Gbk.h"
@@ -269,6 +270,30 @@ TEST(ApiSearch, BadAnswersAndSilenceKeepTheRowsSoFar) {
     EXPECT_NE(run.result.message.find(c.words), std::string::npos) << run.result.message;
     EXPECT_NE(run.result.message.find("100 rows collected before are kept"), std::string::npos);
   }
+}
+
+// A transport that throws is a programming error, not an answer of the
+// gateway: the run fails with its text, the rows before it kept.
+TEST(ApiSearch, AnExceptionFailsTheRunWithTheRowsSoFar) {
+  CannedGateway gateway;
+  gateway.answers = {Body(Rows(1, 100))};
+  const ApiTransport canned = gateway.Transport();
+  int calls = 0;
+  const ApiTransport throwing = [&](const std::string& url) {
+    if (++calls == 2) throw std::logic_error("the page plan is out of step");
+    return canned(url);
+  };
+  StopFlags flags;
+  RunControl control(flags);
+  control.ResetForRun();
+  RecordingSink sink;
+  const ApiRunResult result = RunApiCollection(MakeSetup(3), throwing, sink, control, {});
+  EXPECT_EQ(result.stop, ApiStop::Failed);
+  EXPECT_EQ(result.outcome, RunOutcome::Failed);
+  EXPECT_EQ(result.error, "the page plan is out of step");
+  EXPECT_EQ(sink.rows.size(), 100u);
+  EXPECT_EQ(sink.events.back(), "failed");
+  EXPECT_NE(result.message.find("100 rows collected before are kept"), std::string::npos) << result.message;
 }
 
 TEST(ApiSearch, NothingIsAskedWithoutAUsablePidKeyOrSecret) {

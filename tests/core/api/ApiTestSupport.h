@@ -34,7 +34,9 @@ class RecordingSink final : public CollectionSink {
   void TrayHintChanged(const std::string& hint) override { trayHint = hint; }
   void ProgressStepped() override { ++steps; }
   void RunEnded(RunOutcome outcome) override {
-    events.push_back(outcome == RunOutcome::Finished ? "finished" : "no data");
+    events.push_back(outcome == RunOutcome::Finished ? "finished"
+                     : outcome == RunOutcome::NoData ? "no data"
+                                                     : "failed");
   }
 
   std::vector<std::string> events;

@@ -38,7 +38,7 @@ class RecordingSink : public CollectionSink {
   void TrayHintChanged(const std::string& hint) override { Add("hint " + hint); }
   void ProgressStepped() override { Add("step"); }
   void RunEnded(RunOutcome outcome) override {
-    Add(outcome == RunOutcome::Finished ? "finished" : "no data");
+    Add(outcome == RunOutcome::Finished ? "finished" : outcome == RunOutcome::NoData ? "no data" : "failed");
     std::lock_guard<std::mutex> lock(mutex_);
     ++ends_;
   }
