@@ -67,6 +67,7 @@ void RunControl::RequestStop() {
     flags_.stopRequested = true;
   }
   changed_.notify_all();
+  flags_.WakeAll();
 }
 
 void RunControl::RequestAbort() {
@@ -77,6 +78,7 @@ void RunControl::RequestAbort() {
     flags_.stopRequested = true;
   }
   changed_.notify_all();
+  flags_.WakeAll();
 }
 
 bool RunControl::StopRequested() const {

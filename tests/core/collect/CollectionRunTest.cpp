@@ -343,6 +343,56 @@ TEST_F(CollectionRunTest, ResetForRunClearsStopAndPause) {
   EXPECT_TRUE(control.StopRequested());
 }
 
+// A stop or an abort, asked for through the flags or the run's control,
+// wakes every wait registered on the flags once the flags are set; a wait
+// that is no longer registered is left alone.
+TEST(StopFlagsTest, StopAndAbortWakeTheRegisteredWaits) {
+  class CountingWaker final : public StopWaker {
+   public:
+    explicit CountingWaker(const StopFlags& flags) : flags_(flags) {}
+    void Wake() noexcept override {
+      ++wakes;
+      stoppedWhenWoken = stoppedWhenWoken && flags_.stopRequested.load();
+    }
+    int wakes = 0;
+    bool stoppedWhenWoken = true;
+
+   private:
+    const StopFlags& flags_;
+  };
+  struct Case {
+    const char* name;
+    void (*ask)(StopFlags&, RunControl&);
+    bool abort;
+  };
+  const Case cases[] = {
+      {"flags stop", [](StopFlags& f, RunControl&) { f.RequestStop(); }, false},
+      {"flags abort", [](StopFlags& f, RunControl&) { f.RequestAbort(); }, true},
+      {"control stop", [](StopFlags&, RunControl& c) { c.RequestStop(); }, false},
+      {"control abort", [](StopFlags&, RunControl& c) { c.RequestAbort(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopFlags flags;
+    RunControl control(flags);
+    CountingWaker first(flags);
+    CountingWaker second(flags);
+    CountingWaker removed(flags);
+    flags.AddWaker(&first);
+    flags.AddWaker(&removed);
+    flags.AddWaker(&second);
+    flags.RemoveWaker(&removed);
+    c.ask(flags, control);
+    EXPECT_EQ(first.wakes, 1);
+    EXPECT_EQ(second.wakes, 1);
+    EXPECT_EQ(removed.wakes, 0);
+    EXPECT_TRUE(first.stoppedWhenWoken);
+    EXPECT_EQ(flags.abortRequested.load(), c.abort);
+    flags.RemoveWaker(&first);
+    flags.RemoveWaker(&second);
+  }
+}
+
 TEST(CollectionSetup, FromConditions) {
   Conditions c;
   c.pid = "  mm_1_2_3 ";
