@@ -48,10 +48,12 @@ struct HttpFetcherOptions {
   long maxRedirects = 15;
   // Longest body accepted, as received and after inflation.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
-  // Limit on a whole page, redirects included, however the bytes trickle in.
+  // Limit on a whole page, redirects included, however the bytes trickle in
+  // (curl's CURLOPT_TIMEOUT_MS; 0: none).
   std::chrono::milliseconds pageTimeout{120000};
-  // A transfer that receives fewer than minBytesPerSecond on average over a
-  // window of rateWindow fails as timed out (0: no floor).
+  // A transfer that receives fewer than minBytesPerSecond a second for as
+  // long as rateWindow, rounded up to whole seconds, fails as timed out
+  // (curl's CURLOPT_LOW_SPEED_LIMIT and CURLOPT_LOW_SPEED_TIME; 0: no floor).
   std::size_t minBytesPerSecond = 100;
   std::chrono::milliseconds rateWindow{30000};
   // Requests a run may keep in flight at once (1: one after the other).
