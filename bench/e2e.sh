@@ -34,31 +34,9 @@ for program in "$cli" "$site" "$rusage"; do
   [[ -x $program ]] || { echo "e2e.sh: $program is missing (build the target quellix_bench_e2e)" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-site_pid=
-cleanup() {
-  if [[ -n $site_pid ]]; then kill -TERM "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# start_site OPTION...: starts the site on a free port; sets site_pid and hostport.
-start_site() {
-  : > "$work/site.out"
-  "$site" --port 0 "$@" > "$work/site.out" &
-  site_pid=$!
-  for _ in $(seq 1 500); do
-    if grep -q '^http://' "$work/site.out"; then break; fi
-    sleep 0.01
-  done
-  hostport=$(sed -n 's|^http://\([^/]*\)/$|\1|p' "$work/site.out")
-  [[ -n $hostport ]] || { echo "e2e.sh: the sample site did not start" >&2; exit 1; }
-}
-stop_site() {
-  kill -TERM "$site_pid"
-  wait "$site_pid" || true
-  site_pid=
-}
+script=e2e.sh
+# shellcheck source=bench/site.sh
+source "$(dirname "$0")/site.sh"
 requests_so_far() {
   curl -s "http://$hostport/test/stats" | awk '{print $2}'
 }
@@ -90,7 +68,6 @@ collect() {
   echo "$items $((after - before - 1)) $wall $user $sys $rss $(stat -c %s "$work/out.csv") $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
 }
 
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # measure PAGES [ARG...]: RUNS runs; prints the median of each column.
 measure() {

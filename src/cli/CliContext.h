@@ -29,6 +29,7 @@ enum ExitStatus : int {
   kExitUsage = 2,      // unknown option, bad --set key, a bad value
   kExitFileError = 3,  // a file could not be written
   kExitRefused = 4,    // the open platform refused the work (permission, signature, key, ban)
+  kExitRunFailed = 5,  // a programming error ended the run (the rows before it are exported)
 };
 
 struct CliContext {

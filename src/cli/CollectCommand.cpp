@@ -133,7 +133,6 @@ class TerminalCollectionSink final : public CollectionSink {
     rows_.push_back(std::move(row));
     return static_cast<int>(rows_.size());
   }
-  const std::vector<ItemRow>* KeptRows() const override { return &rows_; }
   void Progressed(const RunProgress& progress) override {
     progress_.Show(static_cast<std::size_t>(std::max(progress.done, 0)), std::to_string(progress.rows) + " rows");
   }
@@ -143,6 +142,18 @@ class TerminalCollectionSink final : public CollectionSink {
   std::vector<ItemRow>& rows_;
   TerminalProgress& progress_;
 };
+
+// A programming error ended the run: why, and what became of the rows (UTF-8).
+void ReportRunFailed(const std::string& reason, std::size_t rows) {
+  std::fprintf(stderr, "quellix-cli: 采集因程序错误而中止：%s\n", reason.empty() ? "未知的程序错误" : reason.c_str());
+  if (rows > 0) {
+    std::fprintf(
+        stderr, "quellix-cli: 之前采集到的 %zu 条数据已保留，照常导出。请把这条消息和 --log 写下的日志报告给开发者。\n",
+        rows);
+  } else {
+    std::fprintf(stderr, "quellix-cli: 没有采集到数据。请把这条消息和 --log 写下的日志报告给开发者。\n");
+  }
+}
 
 std::string ShownText(const std::string& gbk) {
   std::string text = Utf8FromGbk(gbk);
@@ -287,6 +298,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
   }
   RunLog log;
+  RunOutcome outcome = RunOutcome::NoData;
   {
     StopFlags flags;
     RunControl control(flags);
@@ -305,8 +317,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
           [](const std::string& notice) {
             std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(notice).c_str());
           });
+      outcome = apiResult.outcome;
     } else {
-      RunCollection(setup, fetcher, *target, control, &log);
+      outcome = RunCollection(setup, fetcher, *target, control, &log);
     }
     recorder.reset();  // writes what is still pending
     if (history && !faultBefore) ReportHistoryFault(*history);
@@ -314,19 +327,23 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (fromApi) ReportApiRun(apiResult);
   // The API run reports its own end (ReportApiRun); its log holds no items.
   const bool logWritten = fromApi && options.logFile.empty() ? true : FinishRunLog(log, options.logFile);
+  const bool failed = outcome == RunOutcome::Failed;
+  if (failed) ReportRunFailed(Utf8FromGbk(fromApi ? apiResult.error : log.ErrorText()), rows.size());
 
   if (rows.empty()) {
+    if (failed) return kExitRunFailed;
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  std::printf("%s\n已采集 %s 条商品数据\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/",
-              std::to_string(rows.size()).c_str());
+  if (!failed) std::printf("%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+  std::printf("已采集 %s 条商品数据\n", std::to_string(rows.size()).c_str());
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {
     allWritten = RunExport(request, rows, setup.columns, store, fileCount, setup.pid, context) && allWritten;
   }
   std::fflush(stdout);
+  if (failed) return kExitRunFailed;
   if (!allWritten || !logWritten) return kExitFileError;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }

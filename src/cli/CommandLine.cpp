@@ -31,7 +31,8 @@ const char* const kExitStatusText =
     "or nothing new with --only-new);\n"
     "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
     "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
-    "error; rows collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
+    "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
+    "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
 
 CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
   // Every option given twice keeps its last value; --set, --host and --export collect theirs.

@@ -12,7 +12,6 @@
 
 #include "cli/CliContext.h"
 #include "cli/CommandLine.h"
-#include "cli/LargePageHeap.h"
 #include "cli/StopSignal.h"
 #include "core/platform/Process.h"
 #include "core/platform/Utf8Path.h"
@@ -86,7 +85,6 @@ int Main(int argc, char** argv) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
-  quellix::cli::UseLargePagesForHeap();
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = quellix::cli::Main(argc, argv);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/api/Pid.h"
+#include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 #include "core/text/Gbk.h"
 #include "core/text/Trim.h"
@@ -109,6 +110,9 @@ std::string StopText(const ApiRunResult& result, const std::string& detail, cons
     case ApiStop::NoAnswer:
       return Gbk("采集已停止：网关没有回答，请检查网络连接和网关地址。") + KeptRowsText(result.rows) +
              DetailText(detail);
+    case ApiStop::Failed:
+      return Gbk("采集因程序错误中止，请把这条消息报告给开发者。") + KeptRowsText(result.rows) + Gbk("\n错误：") +
+             result.error;
   }
   return GbkFromUtf8(detail);
 }
@@ -440,14 +444,13 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
       }
     }
-  } catch (const std::exception& e) {
-    if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
-    detail = e.what();
   } catch (...) {
-    if (result.stop == ApiStop::None) result.stop = ApiStop::BadAnswer;
+    // A programming error, not an answer of the platform: the run failed.
+    result.stop = ApiStop::Failed;
+    result.error = CurrentExceptionText();
   }
   result.message = StopText(result, detail, setup.method);
-  result.outcome = EndRun(sink, result.rows, nullptr);
+  result.outcome = EndRun(sink, result.rows, nullptr, result.stop == ApiStop::Failed);
   return result;
 }
 

@@ -67,6 +67,7 @@ enum class ApiStop {
   Fault,        // passing platform faults that did not pass in time
   BadAnswer,    // an answer that is not a readable search answer
   NoAnswer,     // no answer from the gateway
+  Failed,       // a programming error (an exception out of the run) ended it
 };
 
 struct ApiRunResult {
@@ -76,6 +77,7 @@ struct ApiRunResult {
   // Why the run stopped and what the user can do (GBK), with the rows kept;
   // empty when it ended normally or was stopped by the user.
   std::string message;
+  std::string error;  // ApiStop::Failed: the text of the programming error (GBK)
   int rows = 0;
   int requests = 0;
   // The platform refused the work (exit status 4 of quellix-cli).

@@ -1,6 +1,5 @@
 #include "core/collect/CollectionEngine.h"
 
-#include <exception>
 #include <utility>
 
 #include "core/collect/SearchQuery.h"
@@ -96,17 +95,12 @@ std::string CollectionEngine::ReplacePid(std::string text) {
 void CollectionEngine::LogFailure(RunStep step, const std::string& address, RunFailure failure, long status,
                                   RunFallback fallback) {
   if (log_ == nullptr || (control_ != nullptr && control_->StopRequested())) return;
-  log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback});
+  log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback, {}});
 }
 
 bool CollectionEngine::PageAwaiter::await_ready() {
   if (engine_.driver_ != nullptr) return false;
-  try {
-    result_ = engine_.fetcher_.Fetch(url_);
-  } catch (...) {
-    result_ = FetchResult{};
-    result_.error = FetchError::Transfer;
-  }
+  result_ = engine_.fetcher_.Fetch(url_);
   return true;
 }
 
@@ -149,61 +143,53 @@ Task<bool> CollectionEngine::ParseItemBlockStep(std::string block, std::string p
   static const std::string yuan = Gbk(" 元");
   static const std::string percent = " %";
   static const std::string pieces = Gbk(" 件");
-  try {
-    itemMatcher_.SetSubject(block);
-    const auto take = [this](std::string_view pattern) {
-      itemMatcher_.SetPattern(pattern);
-      return itemMatcher_.Match();
-    };
+  // A pattern that does not match is the block's fault (false); an exception
+  // is a programming error and leaves the step for the run to end.
+  itemMatcher_.SetSubject(block);
+  const auto take = [this](std::string_view pattern) {
+    itemMatcher_.SetPattern(pattern);
+    return itemMatcher_.Match();
+  };
 
-    const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
-    if (!titleLink) co_return false;
-    Cell(ItemField::ItemUrl) = (*titleLink)[1];
-    std::string title = (*titleLink)[2];
-    RemoveAll(title, R"re(<span class="H">)re");
-    RemoveAll(title, "</span>");
-    Cell(ItemField::Title) = std::move(title);
+  const auto titleLink = FirstLineMatch(lineMatcher_, kTitlePattern, block);
+  if (!titleLink) co_return false;
+  Cell(ItemField::ItemUrl) = (*titleLink)[1];
+  std::string title = (*titleLink)[2];
+  RemoveAll(title, R"re(<span class="H">)re");
+  RemoveAll(title, "</span>");
+  Cell(ItemField::Title) = std::move(title);
 
-    if (!take(kPicturePattern)) co_return false;
-    Cell(ItemField::PictureUrl) = itemMatcher_.Group(1);
-    if (!take(kPricePattern)) co_return false;
-    Cell(ItemField::Price) = itemMatcher_.Group(1) + yuan;
-    const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
-    if (!shopLink) co_return false;
-    Cell(ItemField::ShopUrl) = (*shopLink)[1];
-    Cell(ItemField::SellerNick) = (*shopLink)[2];
-    if (!take(kCommissionPattern)) co_return false;
-    Cell(ItemField::Commission) = itemMatcher_.Group(1) + yuan;
-    if (!take(kRatePattern)) co_return false;
-    Cell(ItemField::CommissionRate) = itemMatcher_.Group(1) + percent;
-    if (!take(kPromotionPattern)) co_return false;
-    Cell(ItemField::PromotionCount) = itemMatcher_.Group(1) + pieces;
-    if (!take(kPaidPattern)) co_return false;
-    Cell(ItemField::CommissionPaid) = itemMatcher_.Group(1) + yuan;
-  } catch (const std::exception&) {
-    co_return false;
-  }
+  if (!take(kPicturePattern)) co_return false;
+  Cell(ItemField::PictureUrl) = itemMatcher_.Group(1);
+  if (!take(kPricePattern)) co_return false;
+  Cell(ItemField::Price) = itemMatcher_.Group(1) + yuan;
+  const auto shopLink = FirstLineMatch(lineMatcher_, kShopPattern, block);
+  if (!shopLink) co_return false;
+  Cell(ItemField::ShopUrl) = (*shopLink)[1];
+  Cell(ItemField::SellerNick) = (*shopLink)[2];
+  if (!take(kCommissionPattern)) co_return false;
+  Cell(ItemField::Commission) = itemMatcher_.Group(1) + yuan;
+  if (!take(kRatePattern)) co_return false;
+  Cell(ItemField::CommissionRate) = itemMatcher_.Group(1) + percent;
+  if (!take(kPromotionPattern)) co_return false;
+  Cell(ItemField::PromotionCount) = itemMatcher_.Group(1) + pieces;
+  if (!take(kPaidPattern)) co_return false;
+  Cell(ItemField::CommissionPaid) = itemMatcher_.Group(1) + yuan;
 
   // The promotion link: never makes the parse fail.
-  std::string codeAddress;
-  LoggedFetch codePage;
-  try {
-    const std::string auctionId = IdAfterEquals(Cell(ItemField::ItemUrl));
-    codeAddress = Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId);
-    codePage = LoggedFrom(co_await Page(codeAddress));
-    itemMatcher_.SetSubject(codePage.body);
-    itemMatcher_.SetPattern(kCodePattern);
-    if (itemMatcher_.Match()) {
-      std::string code = itemMatcher_.Group(1);
-      if (code.find(kClickUrlPlaceholder) == std::string::npos) {
-        auxMatcher_.SetPattern(kPidPattern);
-        auxMatcher_.SetSubject(std::move(code));
-        auxMatcher_.ReplaceAll(pid);
-        Cell(ItemField::PromotionLink) = auxMatcher_.Subject();
-      }
+  const std::string auctionId = IdAfterEquals(Cell(ItemField::ItemUrl));
+  const std::string codeAddress = Url(HostKind::Affiliate, "/spreader/gen_auction_code.htm?auction_id=" + auctionId);
+  const LoggedFetch codePage = LoggedFrom(co_await Page(codeAddress));
+  itemMatcher_.SetSubject(codePage.body);
+  itemMatcher_.SetPattern(kCodePattern);
+  if (itemMatcher_.Match()) {
+    std::string code = itemMatcher_.Group(1);
+    if (code.find(kClickUrlPlaceholder) == std::string::npos) {
+      auxMatcher_.SetPattern(kPidPattern);
+      auxMatcher_.SetSubject(std::move(code));
+      auxMatcher_.ReplaceAll(pid);
+      Cell(ItemField::PromotionLink) = auxMatcher_.Subject();
     }
-  } catch (const std::exception&) {
-    Cell(ItemField::PromotionLink).clear();
   }
   if (Cell(ItemField::PromotionLink).empty()) {
     Cell(ItemField::PromotionLink) =
@@ -233,70 +219,6 @@ Task<> CollectionEngine::RunShopPageGroup() {
   for (ItemField f = ItemField::ShopCredit; f <= ItemField::ShopPromotionLink; f = Next(f)) {
     co_await (this->*extractorTable_.Of(f))();
   }
-}
-
-RunOutcome CollectionEngine::Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
-                                 int firstPage) {
-  int rows = 0;
-  int skipped = 0;
-  RunProgress progress;
-  control_ = &control;
-  itemNumber_ = 0;
-  try {
-    firstPage = firstPage < 1 ? 1 : firstPage;
-    progress = StartRun(sink, kItemsPerPage * (pages >= firstPage ? pages - firstPage + 1 : 0));
-    PrepareDetailDispatch();
-    pageMatcher_.SetPattern(kItemBlockPattern);
-    for (int page = firstPage; page <= pages; ++page) {
-      control.WaitWhilePaused();
-      if (control.StopRequested()) break;
-      const std::string pageUrl = searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
-      itemNumber_ = 0;
-      pageMatcher_.SetSubject(RunToEnd(FetchStep(pageUrl, RunStep::ResultPage)));
-      if (pageMatcher_.Subject().empty()) break;
-
-      int added = 0;
-      bool stopped = false;
-      for (;;) {
-        control.WaitWhilePaused();
-        if (control.StopRequested()) {
-          stopped = true;
-          break;
-        }
-        if (!pageMatcher_.MatchNext()) break;
-        const std::string block = pageMatcher_.Group(0);
-        ClearRowBuffer();
-        itemNumber_ = rows + skipped + 1;
-        if (log_ != nullptr) log_->CountItem();
-        if (HasOverlongLine(block)) {
-          // Too large to search: this item is left out, the others stay.
-          LogFailure(RunStep::ItemBlock, pageUrl, RunFailure::TooLarge);
-          ++skipped;
-          ++added;
-          continue;
-        }
-        if (!ParseItemBlock(block, pid_)) {
-          LogFailure(RunStep::ItemBlock, pageUrl, RunFailure::NotParsed);
-          break;
-        }
-        RunDetailGroups();
-
-        ItemRow row;
-        row.cells = rowBuffer_;
-        rows = HandOverRow(sink, std::move(row), progress);
-        if (control.StopRequested()) {
-          stopped = true;
-          break;
-        }
-        ++added;
-      }
-      if (stopped || added < kItemsPerPage) break;
-    }
-  } catch (...) {
-    // Any failure ends the run quietly; the rows already added stay.
-  }
-  control_ = nullptr;
-  return EndRun(sink, rows, log_);
 }
 
 }  // namespace quellix

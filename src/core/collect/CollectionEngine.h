@@ -1,16 +1,15 @@
 #pragma once
 
 // The item parser and the detail extractors of the affiliate collection, as
-// one engine object that owns the three matchers (pageMatcher_ for result pages,
-// itemMatcher_ for the item block and the group pages, auxMatcher_ for second pages and
-// replacements), the RowBuffer of the item being collected and the per-run
-// ExtractorTable. RunCollection (CollectionRun.h) drives it; tests call its
+// one engine object that owns the matchers (itemMatcher_ for the item block
+// and the group pages, auxMatcher_ for second pages and replacements), the RowBuffer of the item being collected and
+// the per-run ExtractorTable. RunCollection (CollectionRun.h) drives one engine for each item in flight; tests call its
 // steps directly.
 //
-// The steps that fetch are coroutines (Task). Without a FetchDriver each page
-// comes from the fetcher at once and a step runs straight through (the
-// one-at-a-time run, and the plain calls below); with one, a step waits for
-// its page while other engines of the run go on (RunParallelCollection).
+// The steps that fetch are coroutines (Task). In a run the pages come through
+// a FetchDriver: a step waits for its page while other engines of the run go
+// on. Without one each page comes from the fetcher at once and a step runs
+// straight through (the plain calls below).
 
 #include <array>
 #include <coroutine>
@@ -79,17 +78,12 @@ class CollectionEngine {
 
   // Failures of the run go to log (see RunLog); none is kept while unset.
   void SetRunLog(RunLog* log) { log_ = log; }
-  // For a run driven from outside Run (several engines at once): the control
-  // whose stop silences the log, and the number of the item in progress.
+  // For the run that drives the engine: the control whose stop silences the
+  // log, and the number of the item in progress.
   void SetRunControl(const RunControl* control) { control_ = control; }
   void SetItemNumber(int number) { itemNumber_ = number; }
   // Pages come through driver from now on (nullptr: from the fetcher).
   void SetFetchDriver(FetchDriver* driver) { driver_ = driver; }
-
-  // The whole run (see RunCollection).
-  // Fetches pages firstPage .. pages (a continued run starts after page 1).
-  RunOutcome Run(const std::string& searchBaseUrl, int pages, CollectionSink& sink, RunControl& control,
-                 int firstPage = 1);
 
   // Reads the column captions and sets all fifteen entries of the table.
   void PrepareDetailDispatch();
@@ -173,7 +167,6 @@ class CollectionEngine {
   PageFetcher& fetcher_;
   FetchDriver* driver_ = nullptr;
 
-  Matcher pageMatcher_;  // page matcher: the whole result page
   Matcher itemMatcher_;  // item matcher: item block, promotion code, group page
   Matcher auxMatcher_;   // auxiliary matcher: replacements, second pages
   Matcher lineMatcher_;  // FirstLineMatch of the patterns that stay within a line

@@ -1,14 +1,10 @@
 #include "core/collect/CollectionRun.h"
 
-#include <algorithm>
 #include <chrono>
-#include <memory>
 
-#include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
-#include "core/collect/ParallelCollection.h"
 #include "core/collect/SearchQuery.h"
-#include "core/collect/ShopPageCache.h"
+#include "core/text/Gbk.h"
 #include "core/text/Trim.h"
 
 namespace quellix {
@@ -27,8 +23,9 @@ int HandOverRow(CollectionSink& sink, ItemRow row, RunProgress& progress) {
   return progress.rows;
 }
 
-RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log) {
-  const RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
+RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log, bool failed) {
+  RunOutcome outcome = rows > 0 ? RunOutcome::Finished : RunOutcome::NoData;
+  if (failed) outcome = RunOutcome::Failed;
   try {
     sink.RunEnded(outcome, log);
   } catch (...) {
@@ -70,6 +67,7 @@ void RunControl::RequestStop() {
     flags_.stopRequested = true;
   }
   changed_.notify_all();
+  flags_.WakeAll();
 }
 
 void RunControl::RequestAbort() {
@@ -80,6 +78,7 @@ void RunControl::RequestAbort() {
     flags_.stopRequested = true;
   }
   changed_.notify_all();
+  flags_.WakeAll();
 }
 
 bool RunControl::StopRequested() const {
@@ -111,26 +110,6 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
   setup.columns = std::move(columns);
   setup.hosts = hosts;
   return setup;
-}
-
-RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control,
-                         RunLog* log) {
-  ShopPageCache shopPages(fetcher);
-  const int workers = std::clamp(fetcher.Concurrency(), 1, kItemsPerPage);
-  if (workers > 1) return RunParallelCollection(setup, shopPages, sink, control, workers, log);
-
-  std::unique_ptr<CollectionEngine> engine;
-  try {
-    engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, shopPages);
-  } catch (...) {
-    try {
-      sink.RunEnded(RunOutcome::NoData, log);
-    } catch (...) {
-    }
-    return RunOutcome::NoData;
-  }
-  engine->SetRunLog(log);
-  return engine->Run(setup.searchBaseUrl, setup.pages, sink, control, setup.firstPage);
 }
 
 }  // namespace quellix

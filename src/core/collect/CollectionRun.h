@@ -22,9 +22,10 @@ class RunLog;
 
 inline constexpr int kItemsPerPage = 40;
 
-// How a run ended: with rows in the list (WM_RUN_FINISHED) or without any
-// (WM_RUN_NO_DATA).
-enum class RunOutcome { Finished, NoData };
+// How a run ended: with rows in the list, without any, or cut short by a
+// programming error (an exception out of a step or the run's loop; its text
+// is in the run log, the rows handed over before it stay in the list).
+enum class RunOutcome { Finished, NoData, Failed };
 
 // What a run has done so far, reported after each item it took.
 enum class RunPhase {
@@ -56,10 +57,6 @@ class CollectionSink {
   // The run is over, with its outcome and its log (null when the run keeps
   // none); the worker ends after this returns.
   virtual void RunEnded(RunOutcome outcome, const RunLog* log) = 0;
-  // The rows of this run, in the order handed over, when the sink keeps them
-  // all unchanged until the run ends; nullptr otherwise. The history reads a
-  // stopped run's rows from here instead of keeping a copy of its own.
-  virtual const std::vector<ItemRow>* KeptRows() const { return nullptr; }
 };
 
 // Tells the sink that a run of `total` items begins; returns the progress to
@@ -70,9 +67,9 @@ RunProgress StartRun(CollectionSink& sink, int total);
 // as every run does; returns the rows now in the list.
 int HandOverRow(CollectionSink& sink, ItemRow row, RunProgress& progress);
 
-// Ends a run that listed `rows` rows: RunEnded with its outcome and log; the
-// outcome is also returned. Never throws.
-RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log);
+// Ends a run that listed `rows` rows: RunEnded with its outcome (Failed when
+// `failed`) and log; the outcome is also returned. Never throws.
+RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log, bool failed = false);
 
 // The controls of a run, shared by the window thread and the worker. The stop
 // flag is the StopFlags of the fetcher, so a stop also makes every later fetch
@@ -129,19 +126,23 @@ struct CollectionSetup {
 CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::string& query,
                                     std::vector<ColumnHeader> columns, const Hosts& hosts);
 
-// The whole run. With a fetcher that allows several requests at once
-// (PageFetcher::Concurrency), the items are worked on by that many engines at
-// once, their requests in flight together on the calling thread, and handed
-// to the sink in order (RunParallelCollection); the sink sees
-// what the one-at-a-time run gives. Shop pages fetched for one item serve the
-// later items of the same shop (ShopPageCache, for this run only).
+// The whole run (RunLoop.cpp). The items are worked on by as many engines as
+// the fetcher allows requests at once (PageFetcher::Concurrency, 1 to 40),
+// their requests in flight together on the calling thread, and handed to the
+// sink in order: rows, cells and reports do not depend on that number. Shop
+// pages fetched for one item serve the later items of the same shop
+// (ShopPageCache, for this run only).
 // For p = firstPage .. pages: waits while paused, fetches
 // searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
-// Each item block (waiting while paused before each) becomes a row through
+// Each item block (no block is begun while paused) becomes a row through
 // ParseItemBlock and RunDetailGroups; a block that does not parse ends the
 // page; an item block with a line over kMaxLineSpan is skipped and the page
 // goes on. The run ends on a stop, on a page that gave fewer than 40 items, or
-// when the pages are done. Any failure ends the run quietly with the rows kept.
+// when the pages are done. A page that does not load or a block that does not
+// parse is an ordinary failure: logged, and the run goes on or ends as above.
+// A programming error (an exception out of a step, the loop or the sink's
+// RowFinished) ends the run as Failed, logged with its text
+// (RunLog::ErrorText); the rows handed over before it stay.
 // RunEnded is always called; the outcome is returned as well. When log is
 // set, every item taken and every failure (and its fallback) goes into it.
 RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control,

@@ -1,5 +1,6 @@
 #include "core/collect/RunLog.h"
 
+#include <exception>
 #include <utility>
 
 #include "core/fetch/PageFetcher.h"
@@ -31,6 +32,8 @@ StepName NameOf(RunStep step) {
       return {"item answer", "item answers"};
     case RunStep::Picture:
       return {"picture", "pictures"};
+    case RunStep::Run:
+      return {"run", "runs"};
   }
   return {"step", "steps"};
 }
@@ -53,6 +56,8 @@ std::string FailureText(RunFailure failure, long status) {
       return "unknown item";
     case RunFailure::NotWritten:
       return "not written";
+    case RunFailure::ProgramError:
+      return "ended by a programming error";
   }
   return "failed";
 }
@@ -180,6 +185,8 @@ std::string RunStepCaption(RunStep step) {
       return Gbk("商品数据");
     case RunStep::Picture:
       return Gbk("商品图片");
+    case RunStep::Run:
+      return Gbk("采集过程");
   }
   return Gbk("步骤");
 }
@@ -202,6 +209,8 @@ std::string RunFailureCaption(RunFailure failure, long status) {
       return Gbk("商品不存在");
     case RunFailure::NotWritten:
       return Gbk("无法写入");
+    case RunFailure::ProgramError:
+      return Gbk("因程序错误中止");
   }
   return Gbk("获取失败");
 }
@@ -224,9 +233,36 @@ std::string RunLog::Text() const {
     if (!e.address.empty()) text += " " + e.address;
     text += ": " + FailureText(e.failure, e.status);
     if (e.fallback == RunFallback::SearchLink) text += "; used a search link";
+    if (!e.detail.empty()) text += ": " + e.detail;
     text += "\n";
   }
   return text;
+}
+
+std::string RunLog::ErrorText() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const RunLogEntry& e : entries_) {
+    if (e.failure == RunFailure::ProgramError) return e.detail;
+  }
+  return {};
+}
+
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    if (*e.what() != '\0') return e.what();
+  } catch (...) {
+  }
+  return Gbk("未知的程序错误");
+}
+
+void LogProgramError(RunLog& log, int item, std::string text) {
+  try {
+    log.Add(RunLogEntry{item, RunStep::Run, {}, RunFailure::ProgramError, 0, RunFallback::None, std::move(text)});
+  } catch (...) {
+    // Out of memory: the outcome still tells that the run failed.
+  }
 }
 
 LoggedFetch FetchForLog(PageFetcher& fetcher, const std::string& url) {

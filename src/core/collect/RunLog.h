@@ -26,17 +26,19 @@ enum class RunStep {
   ItemAddress,    // Taobao tab: a typed item address
   ItemAnswer,     // Taobao tab: the item answer of the API tool page
   Picture,        // Taobao tab: the item picture
+  Run,            // the run itself (a programming error ended it)
 };
 
 enum class RunFailure {
-  TimedOut,     // the page did not come within the time limit
-  Status,       // the server answered with an error status
-  TooLarge,     // the page (or a line of it) was over the size limit
-  NotParsed,    // the page came but held nothing the program could read
-  Failed,       // no answer: no connection, a broken transfer, a stop
-  NoItemId,     // the address holds no item number
-  UnknownItem,  // the answer holds no item
-  NotWritten,   // a file could not be written
+  TimedOut,      // the page did not come within the time limit
+  Status,        // the server answered with an error status
+  TooLarge,      // the page (or a line of it) was over the size limit
+  NotParsed,     // the page came but held nothing the program could read
+  Failed,        // no answer: no connection, a broken transfer, a stop
+  NoItemId,      // the address holds no item number
+  UnknownItem,   // the answer holds no item
+  NotWritten,    // a file could not be written
+  ProgramError,  // an exception out of a step or the run's loop ended the run
 };
 
 // What was used in place of what failed.
@@ -49,6 +51,7 @@ struct RunLogEntry {
   RunFailure failure = RunFailure::Failed;
   long status = 0;  // with RunFailure::Status
   RunFallback fallback = RunFallback::None;
+  std::string detail;  // with RunFailure::ProgramError: the exception's text
 };
 
 // Thread-safe: runs may report from several threads.
@@ -76,12 +79,23 @@ class RunLog {
   // The summary line, then one line per entry:
   // "item 7: promotion code http://...: timed out; used a search link".
   std::string Text() const;
+  // The text of the programming error that ended the run (its entry's
+  // detail); empty when none did.
+  std::string ErrorText() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<RunLogEntry> entries_;
   int items_ = 0;
 };
+
+// The text of the exception being handled (call it inside a catch block):
+// what() or, for an exception that is not a std::exception (or whose what()
+// is empty), a fixed Chinese text (GBK).
+std::string CurrentExceptionText();
+// Adds the entry of a programming error that ended the run, for item (0: the
+// run itself) with its text. Never throws.
+void LogProgramError(RunLog& log, int item, std::string text);
 
 // The parts of an entry in the desktop program's words (GBK).
 std::string RunStepCaption(RunStep step);                        // "推广代码页"

@@ -32,35 +32,14 @@ std::string ShopPageCache::FetchPage(const std::string& url) {
 
 FetchResult ShopPageCache::Fetch(const std::string& url) {
   if (!IsShopPage(url)) return inner_.Fetch(url);
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    fetched_.wait(lock, [&] { return inFlight_.count(url) == 0; });
-    if (const auto found = pages_.find(url); found != pages_.end()) {
-      FetchResult kept;
-      kept.body = found->second;
-      return kept;
-    }
-    inFlight_.insert(url);
-  }
   FetchResult result;
-  try {
-    result = inner_.Fetch(url);
-  } catch (...) {
-    // Fetch never throws; should it all the same, the waiters go on.
-    result = FetchResult{};
-    result.error = FetchError::Transfer;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inFlight_.erase(url);
-    Keep(url, result);
-  }
-  fetched_.notify_all();
+  if (Find(url, &result.body)) return result;
+  result = inner_.Fetch(url);
+  Store(url, result);
   return result;
 }
 
-bool ShopPageCache::Find(const std::string& url, std::string* body) {
-  std::lock_guard<std::mutex> lock(mutex_);
+bool ShopPageCache::Find(const std::string& url, std::string* body) const {
   const auto found = pages_.find(url);
   if (found == pages_.end()) return false;
   *body = found->second;
@@ -68,11 +47,6 @@ bool ShopPageCache::Find(const std::string& url, std::string* body) {
 }
 
 void ShopPageCache::Store(const std::string& url, const FetchResult& result) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Keep(url, result);
-}
-
-void ShopPageCache::Keep(const std::string& url, const FetchResult& result) {
   const std::string& body = result.body;
   if (!result.Ok() || body.empty() || body.size() > kMaxBytes) return;
   try {

@@ -8,15 +8,12 @@
 // from memory. It lives for one run.
 //
 // Only non-empty answers are kept (a failed fetch is tried again by the next
-// item, as without the cache). Two threads asking for the same page at once
-// make one request: the second waits for the first. Bounded in entries and
-// bytes; the oldest answers go first.
+// item, as without the cache). Bounded in entries and bytes; the oldest
+// answers go first. Used by one thread (the run's); the run itself makes the
+// later requests for a page that is on its way wait for it.
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -38,25 +35,17 @@ class ShopPageCache final : public PageFetcher {
   // Whether url is one of the pages kept (its path, after the host).
   static bool IsShopPage(const std::string& url);
 
-  // For a run that makes its requests itself (several in flight on one
-  // thread): the fetcher behind the cache, the answer kept for url, and
-  // keeping a successful answer.
-  PageFetcher& Inner() { return inner_; }
-  bool Find(const std::string& url, std::string* body);
+  // For a run that makes its requests itself (several in flight): the answer
+  // kept for url, and keeping a successful answer, dropping the oldest pages
+  // to stay within the limits.
+  bool Find(const std::string& url, std::string* body) const;
   void Store(const std::string& url, const FetchResult& result);
 
  private:
-  // Keeps a successful answer (mutex_ held), dropping the oldest pages to
-  // stay within the limits.
-  void Keep(const std::string& url, const FetchResult& result);
-
   PageFetcher& inner_;
-  std::mutex mutex_;
-  std::condition_variable fetched_;
   std::unordered_map<std::string, std::string> pages_;
   std::deque<std::string> order_;  // keys of pages_, oldest first
   std::size_t bytes_ = 0;
-  std::set<std::string> inFlight_;
 };
 
 }  // namespace quellix

@@ -16,8 +16,14 @@
 // recognised by its bytes and inflated here. Any failure, and every answer
 // with a status of 400 or more, gives FetchPage an empty result.
 //
-// Stop and abort both abandon the transfers in progress at once (within a
-// poll interval) and make every later request fail before it is sent.
+// Stop and abort both abandon the transfers in progress and make every later
+// request fail before it is sent: at once when asked for through
+// StopFlags::RequestStop/RequestAbort (or RunControl), which wake the waits
+// of the fetcher's queues; within a wait's slice (50 ms) when a flag is set
+// directly. The page limit and the rate floor are curl's own (see
+// HttpTransfer); the classes behind this one are CurlShare (cookies and
+// names), HostGate (per-host limits), HttpFetchQueue (a multi handle waited
+// on with curl_multi_poll) and HttpTransfer (an easy handle).
 //
 // Thread safety: up to options.connections threads may call FetchPage and
 // Fetch at once (Concurrency()); a queue is used by one thread at a time. The
@@ -42,10 +48,12 @@ struct HttpFetcherOptions {
   long maxRedirects = 15;
   // Longest body accepted, as received and after inflation.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
-  // Limit on a whole page, redirects included, however the bytes trickle in.
+  // Limit on a whole page, redirects included, however the bytes trickle in
+  // (curl's CURLOPT_TIMEOUT_MS; 0: none).
   std::chrono::milliseconds pageTimeout{120000};
-  // A transfer that receives fewer than minBytesPerSecond on average over a
-  // window of rateWindow fails as timed out (0: no floor).
+  // A transfer that receives fewer than minBytesPerSecond a second for as
+  // long as rateWindow, rounded up to whole seconds, fails as timed out
+  // (curl's CURLOPT_LOW_SPEED_LIMIT and CURLOPT_LOW_SPEED_TIME; 0: no floor).
   std::size_t minBytesPerSecond = 100;
   std::chrono::milliseconds rateWindow{30000};
   // Requests a run may keep in flight at once (1: one after the other).

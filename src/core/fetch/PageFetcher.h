@@ -9,11 +9,23 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quellix {
+
+// A wait that a stop or an abort should end at once (a fetch queue waiting
+// for its transfers). Wake is called on the thread that asks for the stop,
+// after the flag is set; it must be quick and must not throw.
+class StopWaker {
+ public:
+  virtual void Wake() noexcept = 0;
+
+ protected:
+  ~StopWaker() = default;
+};
 
 // Flags shared between the window (or terminal) thread and a run.
 struct StopFlags {
@@ -22,6 +34,20 @@ struct StopFlags {
   std::atomic<bool> stopRequested{false};
   // Set when the program closes: the same, and the run drops what it holds.
   std::atomic<bool> abortRequested{false};
+
+  // Set the flag (an abort sets both) and wake every registered wait. A flag
+  // set directly (a signal handler may do nothing else) is seen when the
+  // wait ends by itself, within a fraction of a second.
+  void RequestStop();
+  void RequestAbort();
+  // The waits to wake, registered for as long as they may wait. Any thread.
+  void AddWaker(StopWaker* waker);
+  void RemoveWaker(StopWaker* waker);
+  void WakeAll();
+
+ private:
+  std::mutex wakersMutex_;
+  std::vector<StopWaker*> wakers_;
 };
 
 // Why a fetch gave no usable body. The server's own answer (any status) is
@@ -102,14 +128,10 @@ class InlineFetchQueue final : public FetchQueue {
  public:
   explicit InlineFetchQueue(PageFetcher& fetcher) : fetcher_(fetcher) {}
   void Start(std::string url, std::uint64_t tag) override {
+    // An exception (a programming error: Fetch never throws) reaches the run.
     Ended done;
     done.tag = tag;
-    try {
-      done.result = fetcher_.Fetch(url);
-    } catch (...) {
-      done.result = FetchResult{};
-      done.result.error = FetchError::Transfer;
-    }
+    done.result = fetcher_.Fetch(url);
     ended_.push_back(std::move(done));
   }
   void Wait(std::chrono::milliseconds, std::vector<Ended>& ended) override {

@@ -19,7 +19,6 @@ HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, con
 
 void HistoryRecorder::RunStarted(int total) {
   inner_.RunStarted(total);
-  innerRows_ = inner_.KeptRows();
   for (ItemRow& row : options_.carriedRows) {
     seenThisRun_.emplace(ItemIdOf(row), std::nullopt);
     passed_ = inner_.RowFinished(std::move(row));
@@ -63,13 +62,10 @@ int HistoryRecorder::RowFinished(ItemRow row) {
   // Otherwise the changes come with the writing of the pages, in one go.
   // The run keeps the row as it was shown, for a continued run to show again.
   const bool keep = pass && store_.Available();
-  if (keep && innerRows_ == nullptr) current_.rows.push_back(PackRow(row));
+  if (keep) current_.rows.push_back(PackRow(row));
   current_.seen.push_back(std::move(seen));
   current_.passed.push_back(pass);
-  if (pass) {
-    passed_ = inner_.RowFinished(std::move(row));
-    if (keep && innerRows_ != nullptr) current_.listed.push_back(static_cast<std::size_t>(passed_ - 1));
-  }
+  if (pass) passed_ = inner_.RowFinished(std::move(row));
   if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
     done_.Take(current_);
     ++pagesDone_;
@@ -83,7 +79,6 @@ void HistoryRecorder::Progressed(const RunProgress& progress) {
 }
 
 void HistoryRecorder::Batch::Take(Batch& other) {
-  listed.insert(listed.end(), other.listed.begin(), other.listed.end());
   rows.insert(rows.end(), std::make_move_iterator(other.rows.begin()), std::make_move_iterator(other.rows.end()));
   seen.insert(seen.end(), std::make_move_iterator(other.seen.begin()), std::make_move_iterator(other.seen.end()));
   passed.insert(passed.end(), other.passed.begin(), other.passed.end());
@@ -103,29 +98,20 @@ void HistoryRecorder::KeepChanges(const Batch& batch, const std::vector<ItemChan
   }
 }
 
-std::vector<std::string> HistoryRecorder::PackedRows(Batch& batch) const {
-  if (innerRows_ == nullptr) return std::move(batch.rows);
-  std::vector<std::string> packed;
-  packed.reserve(batch.listed.size());
-  for (std::size_t index : batch.listed) {
-    if (index < innerRows_->size()) packed.push_back(PackRow((*innerRows_)[index]));
-  }
-  return packed;
-}
-
 void HistoryRecorder::WritePages(bool keepRows) {
   lastWrite_ = std::chrono::steady_clock::now();
   if (done_.seen.empty()) return;
   const long long now = HistoryStore::NowSeconds();
   const auto changes = keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_,
-                                                      PackedRows(done_), done_.seen, now)
+                                                      std::move(done_.rows), done_.seen, now)
                                 : store_.Record(done_.seen, now);
   KeepChanges(done_, changes, now);
   done_ = Batch();
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
-  const bool stopped = control_.StopRequested();
+  // A stopped or failed run is left unfinished, to be continued.
+  const bool stopped = control_.StopRequested() || outcome == RunOutcome::Failed;
   // A run that ended by itself is finished below, which drops its kept rows:
   // the pages not yet written need not keep theirs first.
   WritePages(/*keepRows=*/stopped);
@@ -137,7 +123,7 @@ void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
     current_ = Batch();
   }
   if (!stopped) store_.FinishRun(options_.runId);
-  inner_.RunEnded(passed_ > 0 ? outcome : RunOutcome::NoData, log);
+  inner_.RunEnded(passed_ > 0 || outcome == RunOutcome::Failed ? outcome : RunOutcome::NoData, log);
 }
 
 RunConditions RunConditionsOf(const ProfileFile& profile) {

@@ -63,9 +63,7 @@ class HistoryRecorder final : public CollectionSink {
  private:
   // Rows with their observations and whether each was passed on.
   struct Batch {
-    // The rows passed on, while the store is there: where the inner sink
-    // keeps them (KeptRows), else packed (PackRow).
-    std::vector<std::size_t> listed;
+    // The rows passed on, while the store is there, packed (PackRow).
     std::vector<std::string> rows;
     std::vector<Observation> seen;
     std::vector<bool> passed;
@@ -76,14 +74,11 @@ class HistoryRecorder final : public CollectionSink {
   // that ended by itself is not continued).
   void WritePages(bool keepRows = true);
   void KeepChanges(const Batch& batch, const std::vector<ItemChange>& changes, long long now);
-  // The rows of a batch, packed, to keep with the run.
-  std::vector<std::string> PackedRows(Batch& batch) const;
   // The change of an item against the history before this run; nullopt
   // when the history cannot tell (none, a fault, a row without an id).
   std::optional<ItemChange> ChangeBeforeRun(const Observation& seen, bool* repeated);
 
   CollectionSink& inner_;
-  const std::vector<ItemRow>* innerRows_ = nullptr;  // inner_.KeptRows()
   HistoryStore& store_;
   const RunControl& control_;
   RecorderOptions options_;

@@ -37,7 +37,7 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
     const std::string& address = input.addresses[static_cast<std::size_t>(i)];
     result.log.CountItem();
     const auto logFailure = [&](RunStep step, const std::string& where, RunFailure failure) {
-      if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None});
+      if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None, {}});
     };
     const std::string xml = FetchItemXml(address, fetcher, hosts);
     if (ItemIdFromAddress(address).empty()) {

@@ -259,12 +259,18 @@ void MainWindow::ConnectRuns() {
     tray_->setToolTip(U("已采集 %1 条商品数据").arg(progress.rows));
     progress_->setValue(progress.done);
   });
-  connect(runs_, &RunController::collectionEnded, this, [this](bool withData, const RunLog& log) {
+  connect(runs_, &RunController::collectionEnded, this, [this](RunOutcome outcome, const RunLog& log) {
     KeepRunLog(log);
-    if (withData) {
-      ShowRunFinished();
-    } else {
-      ShowRunWithoutData();
+    switch (outcome) {
+      case RunOutcome::Finished:
+        ShowRunFinished();
+        break;
+      case RunOutcome::NoData:
+        ShowRunWithoutData();
+        break;
+      case RunOutcome::Failed:
+        ShowRunFailed(FromGbk(log.ErrorText()));
+        break;
     }
   });
   connect(runs_, &RunController::pausedChanged, this, [this](bool paused) {
@@ -535,6 +541,20 @@ void MainWindow::ShowRunWithoutData() {
   if (closing_) return;
   ShowEndMessage(U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
   AfterRunEnded();
+}
+
+void MainWindow::ShowRunFailed(const QString& reason) {
+  if (closing_) return;
+  const int rows = model_->RowCount();
+  counter_->setText(CounterText(rows, rows));
+  QString text = U("采集因程序错误而中止");
+  if (!reason.isEmpty()) text += U("：") + reason;
+  text += U("。\n");
+  text += rows > 0 ? U("已采集的 %1 条数据保留在列表中，可以照常导出。").arg(rows) : U("没有采集到数据。");
+  text += U("请把这条消息和采集日志报告给开发者。");
+  ShowEndMessage(text);
+  AfterRunEnded();
+  if (rows > 0) EnableListButtons(true);
 }
 
 void MainWindow::ShowEndMessage(const QString& text) {

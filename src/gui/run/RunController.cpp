@@ -56,35 +56,39 @@ class RunController::CollectionHandOver final : public CollectionSink {
   void RunEnded(RunOutcome outcome, const RunLog* log) override {
     ended_ = true;
     log_ = log;
-    endedWithData_ = outcome == RunOutcome::Finished;
-    if (!holdEnd_) End(endedWithData_);
+    outcome_ = outcome;
+    if (!holdEnd_) End(outcome_);
   }
 
-  // The end message, also when the engine left without one.
-  void EndIfNotEnded() {
-    if (!ended_) End(rowsSeen_ > 0);
+  // The end message with the run's log, also when the engine left without
+  // one: as failed when something escaped it (logged with its text).
+  void EndIfNotEnded(bool failed, const RunLog* log) {
+    if (ended_) return;
+    log_ = log;
+    End(failed ? RunOutcome::Failed : RowsOutcome());
   }
 
   // API run: the end waits until the reason of the stop is known.
   void HoldEnd() { holdEnd_ = true; }
-  void EndWithReason(const QString& reason) {
+  void EndWithReason(const QString& reason, bool failed) {
     RunController* c = controller_;
     calls_->Post([c, reason] { Q_EMIT c->apiRunStopped(reason); });
-    End(ended_ ? endedWithData_ : rowsSeen_ > 0);
+    End(ended_ ? outcome_ : failed ? RunOutcome::Failed : RowsOutcome());
   }
 
  private:
-  void End(bool withData) {
+  RunOutcome RowsOutcome() const { return rowsSeen_ > 0 ? RunOutcome::Finished : RunOutcome::NoData; }
+  void End(RunOutcome outcome) {
     RunController* c = controller_;
     // The log goes to the window thread as a copy, as it stands at the end.
-    calls_->Post([c, withData, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(withData, log); });
+    calls_->Post([c, outcome, log = log_ != nullptr ? *log_ : RunLog()] { Q_EMIT c->collectionEnded(outcome, log); });
   }
 
   RunController* controller_;  // only used on the window thread
   std::shared_ptr<WindowThreadCalls> calls_;
   const RunLog* log_ = nullptr;
   bool ended_ = false;
-  bool endedWithData_ = false;
+  RunOutcome outcome_ = RunOutcome::NoData;
   bool holdEnd_ = false;
   int rowsSeen_ = 0;
 };
@@ -204,7 +208,7 @@ RunController::~RunController() {
   // A worker still running is let go; it reaches nothing of ours any more.
   if (calls_) calls_->Cancel();
   if (testCalls_) testCalls_->Cancel();
-  if (testFlags_) testFlags_->abortRequested = true;
+  if (testFlags_) testFlags_->RequestAbort();
 }
 
 bool RunController::Idle() const {
@@ -282,16 +286,20 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
           calls = calls_, self = this]() mutable {
     RunLog log;
     CollectionHandOver sink(self, calls);
+    bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
       RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
                     &log);
     } catch (...) {
-      // The engine ends quietly on its own; should anything escape it, the
-      // windows still get the end of the run.
+      // The run ends on its own, also after a programming error; should
+      // anything escape it all the same, the run failed and the windows
+      // still get its end.
+      failed = true;
+      LogProgramError(log, 0, CurrentExceptionText());
     }
-    sink.EndIfNotEnded();
+    sink.EndIfNotEnded(failed, &log);
   });
   return true;
 }
@@ -311,6 +319,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
+    bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
@@ -321,9 +330,12 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
                                 });
       reason = FromGbk(result.message);
     } catch (...) {
-      // As for the page run: the windows still get the end of the run.
+      // As for the page run: the run failed, and the windows still get its end.
+      failed = true;
+      reason =
+          QString::fromUtf8("采集因程序错误中止，请把这条消息报告给开发者。错误：") + FromGbk(CurrentExceptionText());
     }
-    sink.EndWithReason(reason);
+    sink.EndWithReason(reason, failed);
   });
   return true;
 }
@@ -396,12 +408,12 @@ bool RunController::StartTaobao(TaobaoRunInput input) {
 
 void RunController::StopTaobao() {
   Q_EMIT stopping();
-  fetch_->flags.stopRequested = true;
+  fetch_->flags.RequestStop();
 }
 
 bool RunController::AbortForClose() {
   // A connection test is abandoned and let go; it holds its own flags.
-  if (testFlags_) testFlags_->abortRequested = true;
+  if (testFlags_) testFlags_->RequestAbort();
   if (testCalls_) testCalls_->Cancel();
   if (Idle()) return true;
   fetch_->control.RequestAbort();

@@ -121,9 +121,10 @@ class RunController : public QObject {
   void rowAdded(const quellix::ItemRow& row);
   // After each row: how far the run is (at most one per row).
   void collectionProgressed(const quellix::RunProgress& progress);
-  // true: rows in the list; false: no data. log: what failed in the run (a
-  // copy; empty for a run from the API).
-  void collectionEnded(bool withData, const quellix::RunLog& log);
+  // Finished: rows in the list; NoData: none; Failed: a programming error
+  // ended the run (its text in the log for a page run), the rows so far stay.
+  // log: what failed in the run (a copy; empty for a run from the API).
+  void collectionEnded(quellix::RunOutcome outcome, const quellix::RunLog& log);
   void pausedChanged(bool paused);
   // API run only: a notice of the platform during the run, and before
   // collectionEnded, why the run stopped (empty when it ended normally or was

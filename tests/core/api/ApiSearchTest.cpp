@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 
 #include "ApiTestSupport.h"
 #include "core/text/Gbk.h"
@@ -356,6 +357,32 @@ TEST(ApiSearch, BadAnswersAndSilenceKeepTheRowsSoFar) {
     EXPECT_NE(run.message.find(c.words), std::string::npos) << run.message;
     EXPECT_NE(run.message.find("之前采集到的 100 条数据已保留"), std::string::npos) << run.message;
   }
+}
+
+// A transport that throws is a programming error, not an answer of the
+// gateway: the run fails with its text, the rows before it kept.
+TEST(ApiSearch, AnExceptionFailsTheRunWithTheRowsSoFar) {
+  CannedGateway gateway;
+  gateway.answers = {Body(Rows(1, 100))};
+  const ApiTransport canned = gateway.Transport();
+  int calls = 0;
+  const ApiTransport throwing = [&](const std::string& url) {
+    if (++calls == 2) throw std::logic_error("the page plan is out of step");
+    return canned(url);
+  };
+  StopFlags flags;
+  RunControl control(flags);
+  control.ResetForRun();
+  RecordingSink sink;
+  const ApiRunResult result = RunApiCollection(MakeSetup(3), throwing, sink, control, {});
+  EXPECT_EQ(result.stop, ApiStop::Failed);
+  EXPECT_EQ(result.outcome, RunOutcome::Failed);
+  EXPECT_EQ(result.error, "the page plan is out of step");
+  EXPECT_EQ(sink.rows.size(), 100u);
+  EXPECT_EQ(sink.events.back(), "failed");
+  EXPECT_NE(Utf8FromGbk(result.message).find("之前采集到的 100 条数据已保留"), std::string::npos)
+      << Utf8FromGbk(result.message);
+  EXPECT_NE(result.message.find("the page plan is out of step"), std::string::npos);
 }
 
 TEST(ApiSearch, NothingIsAskedWithoutAUsablePidKeyOrSecret) {

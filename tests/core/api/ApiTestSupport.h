@@ -36,7 +36,9 @@ class RecordingSink final : public CollectionSink {
     last = progress;
   }
   void RunEnded(RunOutcome outcome, const RunLog*) override {
-    events.push_back(outcome == RunOutcome::Finished ? "finished" : "no data");
+    events.push_back(outcome == RunOutcome::Finished ? "finished"
+                     : outcome == RunOutcome::NoData ? "no data"
+                                                     : "failed");
   }
 
   std::vector<std::string> events;

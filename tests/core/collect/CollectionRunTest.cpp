@@ -256,15 +256,82 @@ TEST_F(CollectionRunTest, StopWhilePausedEndsPromptly) {
   EXPECT_EQ(fetcher.Log().size(), 2u);
 }
 
-TEST_F(CollectionRunTest, FailureEndsTheRunQuietlyWithTheRows) {
+// A receiver that throws while taking a row is a programming error like one
+// inside a step: the run fails, with the rows taken before and the text in
+// the log, never as a short success.
+TEST_F(CollectionRunTest, ASinkThatThrowsFailsTheRunWithTheRows) {
   fetcher.Serve(PageUrl(1), PageOf(5, 1));
   sink.onRow = [](int n) {
     if (n == 3) throw std::runtime_error("list full");
   };
-  EXPECT_EQ(Run(1), RunOutcome::Finished);
+  RunLog log;
+  EXPECT_EQ(Run(1, {}, &log), RunOutcome::Failed);
   EXPECT_EQ(sink.Rows().size(), 3u);
   EXPECT_EQ(sink.Ends(), 1);
-  EXPECT_EQ(sink.Events().back(), "finished");
+  EXPECT_EQ(sink.Events().back(), "failed");
+  EXPECT_EQ(log.ErrorText(), "list full");
+}
+
+// A fetcher that answers as FakeFetcher and keeps `engines` requests in
+// flight: the run works on that many items at once.
+class ParallelFakeFetcher final : public FakeFetcher {
+ public:
+  ParallelFakeFetcher(StopFlags* flags, int engines) : FakeFetcher(flags), engines_(engines) {}
+  int Concurrency() const override { return engines_; }
+
+ private:
+  int engines_;
+};
+
+// A programming error inside a step (here: the fetcher throws while item 3
+// asks for its promotion code) fails the run, with its text in the log and
+// the rows before it kept, whatever the number of engines.
+TEST(CollectionRunFailure, AnExceptionInsideAStepFailsTheRun) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    std::string text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"logic_error", [] { throw std::logic_error("the row buffer is out of step"); }, "the row buffer is out of step"},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+      {"not a std::exception", [] { throw 42; }, "未知的程序错误"},
+  };
+  for (const Case& c : cases) {
+    for (const int engines : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", engines " + std::to_string(engines));
+      StopFlags flags;
+      RunControl control(flags);
+      ParallelFakeFetcher fetcher(&flags, engines);
+      fetcher.Serve(PageUrl(1), PageOf(40, 1));
+      fetcher.onFetch = [&c](const std::string& url) {
+        if (url.find("gen_auction_code.htm?auction_id=3") != std::string::npos) c.raise();
+      };
+      RecordingSink sink;
+      RunLog log;
+      CollectionSetup setup;
+      setup.searchBaseUrl = kBase;
+      setup.pages = 2;
+      setup.pid = "mm_1_2_3";
+      setup.columns = ColumnsForChoices({});
+      setup.hosts = test::TestHosts();
+      EXPECT_EQ(RunCollection(setup, fetcher, sink, control, &log), RunOutcome::Failed);
+      const std::vector<ItemRow> rows = sink.Rows();
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(AsUtf8(rows[1].cells[ItemField::Title]), "商品2");
+      EXPECT_EQ(sink.Events().back(), "failed");
+      EXPECT_EQ(sink.Ends(), 1);
+      EXPECT_EQ(AsUtf8(log.ErrorText()), c.text);
+      const std::vector<RunLogEntry> entries = log.Entries();
+      ASSERT_FALSE(entries.empty());
+      EXPECT_EQ(entries.back().item, 3);
+      EXPECT_EQ(entries.back().step, RunStep::Run);
+      EXPECT_EQ(entries.back().failure, RunFailure::ProgramError);
+      EXPECT_NE(log.Text().find("run: ended by a programming error: " + log.ErrorText()), std::string::npos);
+      // The second page is never asked for.
+      for (const std::string& url : fetcher.Log()) EXPECT_NE(url, PageUrl(2));
+    }
+  }
 }
 
 TEST_F(CollectionRunTest, ResetForRunClearsStopAndPause) {
@@ -278,6 +345,56 @@ TEST_F(CollectionRunTest, ResetForRunClearsStopAndPause) {
   control.RequestAbort();
   EXPECT_TRUE(flags.abortRequested);
   EXPECT_TRUE(control.StopRequested());
+}
+
+// A stop or an abort, asked for through the flags or the run's control,
+// wakes every wait registered on the flags once the flags are set; a wait
+// that is no longer registered is left alone.
+TEST(StopFlagsTest, StopAndAbortWakeTheRegisteredWaits) {
+  class CountingWaker final : public StopWaker {
+   public:
+    explicit CountingWaker(const StopFlags& flags) : flags_(flags) {}
+    void Wake() noexcept override {
+      ++wakes;
+      stoppedWhenWoken = stoppedWhenWoken && flags_.stopRequested.load();
+    }
+    int wakes = 0;
+    bool stoppedWhenWoken = true;
+
+   private:
+    const StopFlags& flags_;
+  };
+  struct Case {
+    const char* name;
+    void (*ask)(StopFlags&, RunControl&);
+    bool abort;
+  };
+  const Case cases[] = {
+      {"flags stop", [](StopFlags& f, RunControl&) { f.RequestStop(); }, false},
+      {"flags abort", [](StopFlags& f, RunControl&) { f.RequestAbort(); }, true},
+      {"control stop", [](StopFlags&, RunControl& c) { c.RequestStop(); }, false},
+      {"control abort", [](StopFlags&, RunControl& c) { c.RequestAbort(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopFlags flags;
+    RunControl control(flags);
+    CountingWaker first(flags);
+    CountingWaker second(flags);
+    CountingWaker removed(flags);
+    flags.AddWaker(&first);
+    flags.AddWaker(&removed);
+    flags.AddWaker(&second);
+    flags.RemoveWaker(&removed);
+    c.ask(flags, control);
+    EXPECT_EQ(first.wakes, 1);
+    EXPECT_EQ(second.wakes, 1);
+    EXPECT_EQ(removed.wakes, 0);
+    EXPECT_TRUE(first.stoppedWhenWoken);
+    EXPECT_EQ(flags.abortRequested.load(), c.abort);
+    flags.RemoveWaker(&first);
+    flags.RemoveWaker(&second);
+  }
 }
 
 TEST(CollectionSetup, FromConditions) {

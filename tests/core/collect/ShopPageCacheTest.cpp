@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,28 +12,17 @@ namespace quellix {
 namespace {
 
 // Answers every address with its own text (empty for addresses holding
-// "fail"), counting the requests; the first request of `slow` waits for a go.
+// "fail"), counting the requests.
 class CountingFetcher : public PageFetcher {
  public:
   std::string FetchPage(const std::string& url) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++requests_[url];
-    }
-    if (url == slow) gate.get_future().wait();
+    ++requests_[url];
     return url.find("fail") == std::string::npos ? "page of " + url : std::string();
   }
-  int Requests(const std::string& url) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_[url];
-  }
+  int Requests(const std::string& url) { return requests_[url]; }
   int Concurrency() const override { return 3; }
 
-  std::string slow;
-  std::promise<void> gate;
-
  private:
-  std::mutex mutex_;
   std::map<std::string, int> requests_;
 };
 
@@ -75,20 +62,6 @@ TEST(ShopPageCacheTest, OldestPagesGoPastTheBound) {
   cache.FetchPage(shop(0));                           // the oldest went
   EXPECT_EQ(inner.Requests(shop(ShopPageCache::kMaxEntries)), 1);
   EXPECT_EQ(inner.Requests(shop(0)), 2);
-}
-
-// Two items of one shop at once: the second waits for the first's request.
-TEST(ShopPageCacheTest, ConcurrentAsksMakeOneRequest) {
-  CountingFetcher inner;
-  inner.slow = kShopList;
-  ShopPageCache cache(inner);
-  auto first = std::async(std::launch::async, [&] { return cache.FetchPage(kShopList); });
-  while (inner.Requests(kShopList) == 0) std::this_thread::yield();
-  auto second = std::async(std::launch::async, [&] { return cache.FetchPage(kShopList); });
-  inner.gate.set_value();
-  EXPECT_EQ(first.get(), "page of " + kShopList);
-  EXPECT_EQ(second.get(), "page of " + kShopList);
-  EXPECT_EQ(inner.Requests(kShopList), 1);
 }
 
 }  // namespace

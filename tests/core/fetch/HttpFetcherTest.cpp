@@ -499,6 +499,31 @@ TEST(HttpFetcherQueueTest, StopEndsEveryRequestAtOnce) {
   EXPECT_EQ(site->RequestLog().size(), 2u);
 }
 
+// A stop asked for through the flags ends a queue's wait, however long it
+// was to last: the request in flight comes back abandoned.
+TEST(HttpFetcherQueueTest, RequestStopWakesALongWait) {
+  SampleSiteOptions options;
+  options.silent = true;
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcherOptions noRateFloor;  // no time-out of curl's ends the wait
+  noRateFloor.minBytesPerSecond = 0;
+  HttpFetcher fetcher(flags, noRateFloor);
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  queue->Start(Url(*site, kItemPath), 1);
+  std::vector<FetchQueue::Ended> ended;
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (site->RequestLog().empty() && std::chrono::steady_clock::now() < giveUp) queue->Wait(50ms, ended);
+  ASSERT_EQ(site->RequestLog().size(), 1u);
+  ASSERT_TRUE(ended.empty());
+  std::thread stopper([&flags] { flags.RequestStop(); });
+  queue->Wait(std::chrono::hours(1), ended);
+  stopper.join();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].tag, 1u);
+  EXPECT_EQ(ended[0].result.error, FetchError::Aborted);
+}
+
 // The per-host limits hold for a queue too: requests to one host start the
 // minimum interval apart, however many connections are free.
 TEST(HttpFetcherQueueTest, RequestsToOneHostKeepTheInterval) {

@@ -77,8 +77,6 @@ class HistoryRunTest : public ::testing::Test {
   HttpFetcher fetcher{flags, OneAtATime()};
   RunControl control{flags};
   std::vector<ItemChange> lastChanges;
-
-  void StopAndContinue(bool sinkLendsRows);
 };
 
 TEST_F(HistoryRunTest, OnlyNewPassesOnlyItemsTheHistoryDidNotKnow) {
@@ -119,32 +117,8 @@ TEST_F(HistoryRunTest, OnlyNewPassesOnlyItemsTheHistoryDidNotKnow) {
   EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
 }
 
-// A sink that keeps the rows handed over and, when asked to, lets the
-// history read them back (as the command line's does) instead of keeping a
-// copy of its own.
-class KeepingSink : public RecordingSink {
- public:
-  explicit KeepingSink(bool lends) : lends_(lends) {}
-  int RowFinished(ItemRow row) override {
-    kept_.push_back(row);
-    return RecordingSink::RowFinished(std::move(row));
-  }
-  const std::vector<ItemRow>* KeptRows() const override { return lends_ ? &kept_ : nullptr; }
-
- private:
-  bool lends_;
-  std::vector<ItemRow> kept_;
-};
-
 TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
-  for (const bool sinkLendsRows : {false, true}) {
-    SCOPED_TRACE(sinkLendsRows ? "rows read back from the sink" : "rows copied by the history");
-    StopAndContinue(sinkLendsRows);
-  }
-}
-
-void HistoryRunTest::StopAndContinue(bool sinkLendsRows) {
-  HistoryStore store(folder / (sinkLendsRows ? "lent.sqlite" : "copied.sqlite"));
+  HistoryStore store(folder / "continued.sqlite");
   ProfileFile profile;
   profile.WriteString(kConditionSection, "m_pagesize", "3");
   profile.WriteString(kCollectionSection, "volume", "1");
@@ -152,7 +126,7 @@ void HistoryRunTest::StopAndContinue(bool sinkLendsRows) {
   const RunConditions conditions = RunConditionsOf(profile);
   ASSERT_EQ(conditions.size(), 2u);
   {
-    KeepingSink sink(sinkLendsRows);
+    RecordingSink sink;
     sink.onRow = [this](int n) {
       if (n == 50) control.RequestStop();
     };
@@ -175,7 +149,7 @@ void HistoryRunTest::StopAndContinue(bool sinkLendsRows) {
   EXPECT_FALSE(restored.Find("Other", "not_kept").has_value());
 
   sampleSite->ClearRequestLog();
-  KeepingSink sink(sinkLendsRows);
+  RecordingSink sink;
   RecorderOptions options;
   options.carriedRows = run->rows;
   options.runId = run->id;

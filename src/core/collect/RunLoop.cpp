@@ -1,10 +1,37 @@
-#include "core/collect/ParallelCollection.h"
+// The collection run (RunCollection, declared in CollectionRun.h), all on the
+// thread that calls it. That thread fetches the result pages one after the
+// other and cuts each into its item blocks; a fixed set of engines (each with
+// its own matchers and RowBuffer; one engine for [Network] connections=1)
+// turns the blocks into rows, taking them in page order. An engine's steps
+// are coroutines: a step that asks for a page waits while the other engines
+// go on, and the requests of all of them are in flight together in one
+// FetchQueue. The rows go to the sink strictly in item order, as each next
+// one is done. What the sink receives (rows, cells, order, counts and the
+// end) is the same whatever the number of engines; only the waiting overlaps.
+//
+// Blocks after one that does not parse may be worked on before the failure is
+// known; their rows are dropped, as with one engine they are never made.
+// Pause: no block is begun and no request starts while paused; the requests
+// in flight end, then the run holds. Stop: the transfers in flight are
+// abandoned and no new ones made; the items finished before the stop are
+// handed over in order, then the next one, when it was begun (its fetches
+// give empty text), and the run ends. Abort: the run ends without handing
+// anything more over. The run log (when given) receives the same entries
+// whatever the number of engines, items numbered in the same way.
+//
+// A programming error (an exception out of a step or the loop) ends the run
+// as RunOutcome::Failed, with its text in the run log; the rows handed over
+// before it stay.
 
+#include "core/collect/CollectionRun.h"
+
+#include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -12,6 +39,8 @@
 #include <vector>
 
 #include "core/collect/CollectionEngine.h"
+#include "core/collect/RunLog.h"
+#include "core/collect/ShopPageCache.h"
 #include "core/collect/Task.h"
 #include "core/text/Matcher.h"
 
@@ -28,6 +57,7 @@ struct ItemResult {
   ItemState state = ItemState::Pending;
   RowBuffer cells;
   bool beforeStop = false;  // finished before a stop was asked for: whole
+  std::string error;        // ItemState::Failed: the text of the exception
 };
 
 class RunLoop;
@@ -52,11 +82,12 @@ class Slot final : public FetchDriver {
 // one FetchQueue, and the blocks and results of the page in progress.
 class RunLoop {
  public:
-  RunLoop(const CollectionSetup& setup, ShopPageCache& pages, RunControl& control, int workers, RunLog* log)
-      : setup_(setup), pages_(pages), control_(control), log_(log), queue_(pages.Inner().MakeQueue()) {
+  RunLoop(const CollectionSetup& setup, PageFetcher& fetcher, ShopPageCache& pages, RunControl& control, int workers,
+          RunLog* log)
+      : setup_(setup), pages_(pages), control_(control), log_(log), queue_(fetcher.MakeQueue()) {
     for (int i = 0; i < workers; ++i) {
       auto slot = std::make_unique<Slot>(*this);
-      slot->engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, pages);
+      slot->engine = std::make_unique<CollectionEngine>(setup.hosts, setup.pid, setup.columns, fetcher);
       slot->engine->SetRunLog(log);
       slot->engine->SetRunControl(&control);
       slot->engine->SetFetchDriver(slot.get());
@@ -257,12 +288,12 @@ Task<> RunLoop::ItemJob(Slot* slot, std::string block, int number) {
     if (HasOverlongLine(block)) {
       // Too large to search: this item is left out, the others stay.
       if (log_ != nullptr && !control_.StopRequested()) {
-        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::TooLarge, 0, RunFallback::None});
+        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::TooLarge, 0, RunFallback::None, {}});
       }
       result.state = ItemState::Skipped;
     } else if (!co_await engine.ParseItemBlockStep(std::move(block), setup_.pid)) {
       if (log_ != nullptr && !control_.StopRequested() && Wanted(page, item)) {
-        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::NotParsed, 0, RunFallback::None});
+        log_->Add(RunLogEntry{number, RunStep::ItemBlock, pageUrl_, RunFailure::NotParsed, 0, RunFallback::None, {}});
       }
       result.state = ItemState::NoParse;
     } else {
@@ -272,6 +303,7 @@ Task<> RunLoop::ItemJob(Slot* slot, std::string block, int number) {
     }
   } catch (...) {
     result.state = ItemState::Failed;
+    result.error = CurrentExceptionText();
   }
   result.beforeStop = !control_.StopRequested();
   if (page == page_ && item < results_.size()) results_[item] = std::move(result);
@@ -320,37 +352,44 @@ ItemResult RunLoop::Await(std::size_t item) {
   }
 }
 
+// What ended a run that failed: the item (0: the run itself) and the text.
+struct RunError {
+  int item = 0;
+  std::string text;
+};
+
 }  // namespace
 
-RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pages, CollectionSink& sink,
-                                 RunControl& control, int workers, RunLog* log) {
+RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, CollectionSink& sink, RunControl& control,
+                         RunLog* log) {
   int rows = 0;
   int skipped = 0;
   RunProgress progress;
+  std::optional<RunError> error;
   try {
     const int firstPage = setup.firstPage < 1 ? 1 : setup.firstPage;
     progress = StartRun(sink, kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
-    RunLoop loop(setup, pages, control, workers, log);
+    // Shop pages fetched for one item serve the later items of the same shop.
+    ShopPageCache shopPages(fetcher);
+    const int workers = std::clamp(fetcher.Concurrency(), 1, kItemsPerPage);
+    RunLoop loop(setup, fetcher, shopPages, control, workers, log);
 
     Matcher pageMatcher(kItemBlockPattern);
     for (int page = firstPage; page <= setup.pages; ++page) {
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
       const std::string pageUrl = setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
-      if (log == nullptr) {
-        pageMatcher.SetSubject(pages.FetchPage(pageUrl));
-      } else {
-        LoggedFetch fetched = FetchForLog(pages, pageUrl);
-        if (fetched.body.empty() && !control.StopRequested()) {
-          log->Add(RunLogEntry{0, RunStep::ResultPage, pageUrl, fetched.failure, fetched.status, RunFallback::None});
-        }
-        pageMatcher.SetSubject(std::move(fetched.body));
+      LoggedFetch fetched = LoggedFrom(fetcher.Fetch(pageUrl));
+      if (log != nullptr && fetched.body.empty() && !control.StopRequested()) {
+        log->Add(RunLogEntry{0, RunStep::ResultPage, pageUrl, fetched.failure, fetched.status, RunFallback::None, {}});
       }
+      pageMatcher.SetSubject(std::move(fetched.body));
       if (pageMatcher.Subject().empty()) break;
       std::vector<std::string> blocks;
       while (pageMatcher.MatchNext()) blocks.push_back(pageMatcher.Group(0));
       const std::size_t count = blocks.size();
-      loop.Post(std::move(blocks), rows + skipped + 1, pageUrl);
+      const int firstItem = rows + skipped + 1;
+      loop.Post(std::move(blocks), firstItem, pageUrl);
 
       int added = 0;
       bool ended = false;
@@ -363,18 +402,30 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
           continue;
         }
         if (result.state != ItemState::Row) {
-          // Not begun before a stop, aborted, not parsed (the rest of the
-          // page is skipped) or failed (the run ends quietly).
+          // Failed (the run ends with the error), not begun before a stop,
+          // aborted (the run ends) or not parsed (the rest of the page is
+          // skipped).
+          if (result.state == ItemState::Failed) {
+            error = RunError{firstItem + static_cast<int>(item), std::move(result.error)};
+          }
           loop.Cut(item);
           ended = result.state != ItemState::NoParse;
           break;
         }
         ItemRow row;
         row.cells = std::move(result.cells);
-        rows = HandOverRow(sink, std::move(row), progress);
+        // A receiver that fails to take the row fails the run as a step
+        // would: the rows it took before stay.
+        try {
+          rows = HandOverRow(sink, std::move(row), progress);
+        } catch (...) {
+          error = RunError{firstItem + static_cast<int>(item), CurrentExceptionText()};
+          ended = true;
+          break;
+        }
         // After a stop, the items finished before it are handed over in
         // order, then the one that was in progress (its fetches gave empty
-        // text), as the one-at-a-time run would have; then the run ends.
+        // text); then the run ends.
         if (control.StopRequested() && !result.beforeStop) {
           ended = true;
           break;
@@ -384,9 +435,10 @@ RunOutcome RunParallelCollection(const CollectionSetup& setup, ShopPageCache& pa
       if (ended || added < kItemsPerPage) break;
     }
   } catch (...) {
-    // Any failure ends the run quietly; the rows already added stay.
+    error = RunError{0, CurrentExceptionText()};
   }
-  return EndRun(sink, rows, log);
+  if (error && log != nullptr) LogProgramError(*log, error->item, std::move(error->text));
+  return EndRun(sink, rows, log, error.has_value());
 }
 
 }  // namespace quellix
