@@ -39,9 +39,10 @@ format:
 check-format:
 	scripts/check-format
 
-# clang-tidy with the checks of .clang-tidy over every source of the build.
+# clang-tidy with the checks of .clang-tidy over every source of the build;
+# fails on any finding. `make tidy BASE=REV`: only what changed since REV.
 tidy: configure
-	scripts/tidy $(BUILD_DIR)
+	scripts/tidy $(BUILD_DIR) $(if $(BASE),--changed $(BASE))
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -90,7 +90,7 @@ std::string CommandLine::Help() const {
 }
 
 std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error) const {
-  const std::string what = error.what();
+  std::string what = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     // "--name: 1 required TYPE missing": an option without its value.
     const std::string name = what.substr(0, what.find(':'));

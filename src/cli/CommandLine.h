@@ -30,6 +30,7 @@ class CommandLine {
   CommandLine();
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
+  ~CommandLine() = default;
 
   CLI::App& App() { return app_; }
   const CLI::App& App() const { return app_; }

@@ -12,6 +12,8 @@ class TerminalProgress {
  public:
   TerminalProgress(bool enabled, std::string label) : enabled_(enabled), label_(std::move(label)) {}
   ~TerminalProgress() { Finish(); }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
 
   void SetMaximum(std::size_t maximum);
   // Redraws with `done` of the maximum and an extra note (e.g. "17 rows").

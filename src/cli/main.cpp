@@ -37,7 +37,7 @@ int Main(int argc, char** argv) {
     return kExitOk;
   }
   for (const std::string& arg : app.remaining()) {
-    if (arg.rfind("-", 0) == 0) return UsageError("unknown option " + arg);
+    if (arg.rfind('-', 0) == 0) return UsageError("unknown option " + arg);
     return UsageError("unknown command " + arg + " (try --help)");
   }
   const CommandRunner command = commandLine.ChosenCommand();

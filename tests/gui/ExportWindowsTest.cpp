@@ -873,7 +873,7 @@ class ExportWindowsTest : public QObject {
   void previewWithoutRowsShowsTheTemplate() {
     Start({});
     FormatManager* formats = program_->windows->Formats();
-    formats->Open();
+    formats->OpenModal();
     QTest::mouseClick(Find<QToolButton>(formats, "left1"), Qt::LeftButton);
     Find<QTableWidget>(formats, "list2")->selectRow(0);
     QTest::mouseClick(Find<QPushButton>(formats, "view2"), Qt::LeftButton);

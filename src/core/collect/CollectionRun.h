@@ -80,6 +80,7 @@ class RunControl {
   explicit RunControl(StopFlags& flags) : flags_(flags) {}
   RunControl(const RunControl&) = delete;
   RunControl& operator=(const RunControl&) = delete;
+  ~RunControl() = default;
 
   StopFlags& Flags() { return flags_; }
 

@@ -110,6 +110,20 @@ RunLog& RunLog::operator=(const RunLog& other) {
   return *this;
 }
 
+RunLog::RunLog(RunLog&& other) noexcept {
+  std::lock_guard<std::mutex> lock(other.mutex_);
+  entries_ = std::move(other.entries_);
+  items_ = std::exchange(other.items_, 0);
+}
+
+RunLog& RunLog::operator=(RunLog&& other) noexcept {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  entries_ = std::move(other.entries_);
+  items_ = std::exchange(other.items_, 0);
+  return *this;
+}
+
 void RunLog::Add(RunLogEntry entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.push_back(std::move(entry));

@@ -60,6 +60,9 @@ class RunLog {
   RunLog() = default;
   RunLog(const RunLog& other);
   RunLog& operator=(const RunLog& other);
+  // A move takes the other log's entries under its lock.
+  RunLog(RunLog&& other) noexcept;
+  RunLog& operator=(RunLog&& other) noexcept;
   ~RunLog() = default;
 
   void Add(RunLogEntry entry);

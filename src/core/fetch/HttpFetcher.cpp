@@ -27,6 +27,8 @@ class HttpFetcher::Impl {
     // Every handle goes before the share it uses.
     idle_.clear();
   }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   FetchResult Fetch(const std::string& url);
   int Concurrency() const { return std::max(1, options_.connections); }

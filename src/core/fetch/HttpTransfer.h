@@ -28,6 +28,7 @@ class HttpTransfer {
   HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share);
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
+  ~HttpTransfer() = default;
 
   bool Ready() const { return ready_; }
   CURL* Easy() const { return easy_.get(); }

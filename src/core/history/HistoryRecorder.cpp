@@ -102,9 +102,9 @@ void HistoryRecorder::WritePages(bool keepRows) {
   lastWrite_ = std::chrono::steady_clock::now();
   if (done_.seen.empty()) return;
   const long long now = HistoryStore::NowSeconds();
-  const auto changes = keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_,
-                                                      std::move(done_.rows), done_.seen, now)
-                                : store_.Record(done_.seen, now);
+  const auto changes =
+      keepRows ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_, done_.rows, done_.seen, now)
+               : store_.Record(done_.seen, now);
   KeepChanges(done_, changes, now);
   done_ = Batch();
 }

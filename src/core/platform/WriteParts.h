@@ -23,6 +23,7 @@ class WriteStreamBuf : public std::streambuf {
   explicit WriteStreamBuf(Write write) : write_(write) { setp(buffer_, buffer_ + sizeof buffer_); }
   WriteStreamBuf(const WriteStreamBuf&) = delete;
   WriteStreamBuf& operator=(const WriteStreamBuf&) = delete;
+  ~WriteStreamBuf() override = default;
 
   Code ErrorCode() const { return errorCode_; }
 

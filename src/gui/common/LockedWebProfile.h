@@ -33,6 +33,7 @@ class LockedWebProfile : public QWebEngineProfile {
 
   LockedWebProfile(RequestRule rule, QObject* parent);
   ~LockedWebProfile() override;
+  Q_DISABLE_COPY_MOVE(LockedWebProfile)
 
   // The addresses blocked so far, in order.
   QList<QUrl> Refused() const;

@@ -104,7 +104,7 @@ void ExportActions::OpenPageWizard() {
 }
 
 void ExportActions::OpenFormatManager() {
-  formats_->Open();
+  formats_->OpenModal();
 }
 
 }  // namespace quellix

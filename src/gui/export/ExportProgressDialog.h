@@ -24,6 +24,7 @@ class ExportProgressDialog : public QDialog {
  public:
   explicit ExportProgressDialog(QWidget* owner);
   ~ExportProgressDialog() override;
+  Q_DISABLE_COPY_MOVE(ExportProgressDialog)
 
   // Shows the window modally, centred on its owner, then starts the export.
   void Run(OrdinaryExportJob job);

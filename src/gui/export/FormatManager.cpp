@@ -261,7 +261,7 @@ bool FormatManager::OrdinaryPageShown() const {
   return pages_->currentIndex() == kOrdinaryPage;
 }
 
-void FormatManager::Open() {
+void FormatManager::OpenModal() {
   if (OrdinaryPageShown()) {
     fileCount_->setMaximum(qBound(1, main_->Model()->RowCount(), kMaxFileCount));
     fileCount_->setValue(1);

@@ -56,7 +56,7 @@ class FormatManager : public QDialog {
   // Opens the window modally: on the ordinary-format page the file count
   // is limited to the number of result rows (at least 1, at most 100) and
   // set to 1.
-  void Open();
+  void OpenModal();
   bool OrdinaryPageShown() const;
 
   // Handlers.

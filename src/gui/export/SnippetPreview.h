@@ -31,6 +31,7 @@ class SnippetPreview : public QWidget {
   // position and loads the empty page.
   explicit SnippetPreview(QWidget* owner);
   ~SnippetPreview() override;
+  Q_DISABLE_COPY_MOVE(SnippetPreview)
 
   // "图文代码效果预览", the caption of every preview.
   static QString PreviewCaption();

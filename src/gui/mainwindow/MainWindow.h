@@ -40,6 +40,7 @@ class MainWindow : public QWidget {
   // affiliate run it shows and which it asks at close time.
   MainWindow(const StartupOptions& options, ResultListModel* list, RunController* runs, QWidget* parent = nullptr);
   ~MainWindow() override;
+  Q_DISABLE_COPY_MOVE(MainWindow)
 
   const AppPaths& Paths() const { return options_.paths; }
   const Hosts& HostSettings() const { return options_.hosts; }

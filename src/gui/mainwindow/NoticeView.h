@@ -41,6 +41,7 @@ class NoticeView : public QWidget {
  public:
   NoticeView(const AppPaths& paths, const Hosts& hosts, QWidget* parent = nullptr);
   ~NoticeView() override;
+  Q_DISABLE_COPY_MOVE(NoticeView)
 
   QWebEngineView* Browser() const { return web1_; }
   // Whether the first complete page has aligned the browser to the strip.

@@ -484,7 +484,7 @@ TEST(HistoryStore, CsvCellsThatWouldRunAsFormulasAreGuarded) {
 
 TEST(PackedRow, WhatIsPackedComesBackUnchanged) {
   ItemRow row;
-  row.cells[FieldAt(0)] = std::string("12:ab\0\xff", 8);
+  row.cells[FieldAt(0)] = std::string("12:ab\0\xff\0", 8);
   row.cells[FieldAt(kFieldCount - 1)] = "3:x";
   const std::string packed = PackRow(row);
   // The flag part that earlier versions read comes first: ticked, not highlighted.
