@@ -295,7 +295,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (!MakeApiSetup(context, platform, conditions, columns, options.secretFile, &apiSetup, &error)) {
       return UsageError(error);
     }
-    if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(error);
+    if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(Utf8FromGbk(error));
   }
   RunLog log;
   RunOutcome outcome = RunOutcome::NoData;

@@ -100,7 +100,7 @@ std::string StopText(const ApiRunResult& result, const std::string& detail, cons
     case ApiStop::Stopped:
       return {};
     case ApiStop::BadSetup:
-      return GbkFromUtf8(detail);
+      return detail;  // CheckApiSetup's text, GBK
     case ApiStop::Refused:
     case ApiStop::RateLimited:
     case ApiStop::Fault:
@@ -226,23 +226,23 @@ bool CheckApiSetup(const ApiSearchSetup& setup, std::string* error) {
   }
   if (setup.credentials.appKey.empty()) {
     *error =
-        "no app key: set app_key in section [OpenPlatform] of config.ini (the app's key from the open platform "
-        "console)";
+        Gbk("没有 App Key：请填写开放平台控制台里应用的 App Key（桌面程序在“数据来源”里填写，命令行在 config.ini 的 "
+            "[OpenPlatform] 一节写 app_key）。");
     return false;
   }
   if (setup.credentials.secret.empty()) {
     *error =
-        "no app secret: give it in the environment variable QUELLIX_APP_SECRET or in a file named with "
-        "--app-secret-file (the app's secret from the open platform console)";
+        Gbk("没有 App Secret：请填写开放平台控制台里应用的 App Secret（桌面程序在“数据来源”里填写，命令行用环境变量 "
+            "QUELLIX_APP_SECRET 或 --app-secret-file 指定的文件）。");
     return false;
   }
   if (!IsSearchMethod(setup.method)) {
-    *error = "unknown search method \"" + setup.method + "\": use " + std::string(kUpgradeMethod) + " or " +
-             std::string(kOlderMethod);
+    *error = Gbk("未知的搜索接口“") + GbkFromUtf8(setup.method) + Gbk("”：请用 ") + std::string(kUpgradeMethod) +
+             Gbk(" 或 ") + std::string(kOlderMethod) + Gbk("。");
     return false;
   }
   if (setup.credentials.gateway.rfind("http://", 0) != 0 && setup.credentials.gateway.rfind("https://", 0) != 0) {
-    *error = "the gateway address must begin with https:// (or http:// for a local test gateway)";
+    *error = Gbk("网关地址必须以 https:// 开头（本地测试网关可用 http://）。");
     return false;
   }
   return true;

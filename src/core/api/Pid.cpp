@@ -1,4 +1,5 @@
 #include "core/api/Pid.h"
+#include "core/text/Gbk.h"
 #include "core/text/Trim.h"
 
 #include <vector>
@@ -35,9 +36,8 @@ std::optional<PidParts> ParsePid(std::string_view text, std::string* error) {
   }
   if (error) {
     *error =
-        "the PID must look like mm_A_B_C, three whole numbers after \"mm_\" (A your account, B the site id, "
-        "C the ad-zone id), for example mm_12345678_2345678_34567890; copy it from the affiliate platform's "
-        "ad-zone list";
+        Gbk("PID 应为 mm_A_B_C 的形式：mm_ 后面是三段数字，A 是账号，B 是网站 ID，C 是推广位 ID，"
+            "例如 mm_12345678_2345678_34567890；请从联盟后台的推广位列表里复制。");
   }
   return std::nullopt;
 }

@@ -273,8 +273,7 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
   QLineEdit* pidEdit = conditions_->PidEdit();
   const auto pid = api::ParsePid(ToGbk(pidEdit->text()), &pidError);
   if (!pid) {
-    Messages().Information(this, ApplicationCaption(),
-                           U("开放平台 API 需要 mm_A_B_C 形式的 PID。\n") + QString::fromStdString(pidError));
+    Messages().Information(this, ApplicationCaption(), FromGbk(pidError));
     pidEdit->setFocus();
     pidEdit->selectAll();
     return false;
@@ -301,7 +300,7 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
                            runs_->GatewayAddress(), platform_->Secret().toStdString());
   std::string error;
   if (!api::CheckApiSetup(setup, &error)) {
-    Messages().Information(this, ApplicationCaption(), QString::fromStdString(error));
+    Messages().Information(this, ApplicationCaption(), FromGbk(error));
     return;
   }
   // Conditions the API cannot ask for, and columns its answers leave

@@ -391,9 +391,9 @@ TEST(ApiSearch, NothingIsAskedWithoutAUsablePidKeyOrSecret) {
     const char* words;
   };
   for (const Case& c : {Case{[](ApiSearchSetup& s) { s.conditions.pid = "mm_1_2"; }, "mm_A_B_C"},
-                        Case{[](ApiSearchSetup& s) { s.credentials.appKey.clear(); }, "no app key"},
+                        Case{[](ApiSearchSetup& s) { s.credentials.appKey.clear(); }, "没有 App Key"},
                         Case{[](ApiSearchSetup& s) { s.credentials.secret.clear(); }, "QUELLIX_APP_SECRET"},
-                        Case{[](ApiSearchSetup& s) { s.method = "taobao.tbk.item.info.get"; }, "unknown search method"},
+                        Case{[](ApiSearchSetup& s) { s.method = "taobao.tbk.item.info.get"; }, "未知的搜索接口"},
                         Case{[](ApiSearchSetup& s) { s.credentials.gateway = "ftp://x/router/rest"; }, "https://"}}) {
     ApiSearchSetup setup = MakeSetup(1);
     c.spoil(setup);
@@ -401,7 +401,7 @@ TEST(ApiSearch, NothingIsAskedWithoutAUsablePidKeyOrSecret) {
     const RunRecord run = RunWith(setup, gateway);
     EXPECT_TRUE(gateway.urls.empty()) << c.words;
     EXPECT_EQ(run.result.stop, ApiStop::BadSetup);
-    EXPECT_NE(run.result.message.find(c.words), std::string::npos) << run.result.message;
+    EXPECT_NE(run.message.find(c.words), std::string::npos) << run.message;
     EXPECT_EQ(run.sink.events, (std::vector<std::string>{"started 40", "no data"}));
   }
 }

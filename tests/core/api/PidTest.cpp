@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/Gbk.h"
+
 namespace quellix::api {
 namespace {
 
@@ -20,7 +22,7 @@ TEST(Pid, RefusesAnythingElseSayingWhatAPidLooksLike) {
     std::string error;
     EXPECT_FALSE(ParsePid(text, &error)) << text;
     EXPECT_NE(error.find("mm_A_B_C"), std::string::npos) << text;
-    EXPECT_NE(error.find("ad-zone"), std::string::npos) << text;
+    EXPECT_NE(Utf8FromGbk(error).find("推广位"), std::string::npos) << text;
   }
 }
 
