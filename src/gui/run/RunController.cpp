@@ -182,8 +182,10 @@ class RunController::TaobaoHandOver final : public TaobaoRunSink {
     End(fileError, result.log);
   }
 
-  void EndIfNotEnded() {
-    if (!ended_) End(QString(), RunLog());
+  // The end, also when the run left without one; `log` then holds the
+  // programming error that escaped it.
+  void EndIfNotEnded(const RunLog& log) {
+    if (!ended_) End(QString(), log);
   }
 
  private:
@@ -396,12 +398,14 @@ bool RunController::StartTaobao(TaobaoRunInput input) {
   calls_ = WindowThreadCalls::Create(this);
   Launch([runInput = std::move(input), hosts = hosts_, fetch = fetch_, calls = calls_, self = this] {
     TaobaoHandOver sink(self, calls);
+    RunLog failure;
     try {
       RunTaobaoCollection(runInput, *fetch->fetcher, hosts, fetch->flags, sink);
     } catch (...) {
-      // As above: the panel still gets the end of the run.
+      // As above: the run failed, and the panel still gets its end.
+      LogProgramError(failure, 0, CurrentExceptionText());
     }
-    sink.EndIfNotEnded();
+    sink.EndIfNotEnded(failure);
   });
   return true;
 }
