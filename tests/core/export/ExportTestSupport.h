@@ -4,7 +4,6 @@
 // reading and sample rows.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "core/fields/ItemFields.h"
 #include "core/text/Gbk.h"
+#include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
 namespace quellix::testing {
@@ -23,16 +23,7 @@ namespace fs = std::filesystem;
 
 class ScratchDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = fs::temp_directory_path() / ("quellix-export-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = MakeScratchFolder("export"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }

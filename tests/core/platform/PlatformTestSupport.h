@@ -3,7 +3,6 @@
 // A scratch folder of its own for each test of the platform seam.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
+
 namespace quellix::testing {
 
 namespace fs = std::filesystem;
 
 class PlatformScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = fs::temp_directory_path() / ("quellix-platform-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = MakeScratchFolder("platform"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path PathOf(const std::string& name) const { return dir_ / name; }
