@@ -98,6 +98,7 @@ std::string StopText(const ApiRunResult& result, const std::string& detail, cons
   switch (result.stop) {
     case ApiStop::None:
     case ApiStop::Stopped:
+    case ApiStop::Failed:  // told from `error`, as a failed page run is
       return {};
     case ApiStop::BadSetup:
       return detail;  // CheckApiSetup's text, GBK
@@ -110,9 +111,6 @@ std::string StopText(const ApiRunResult& result, const std::string& detail, cons
     case ApiStop::NoAnswer:
       return Gbk("采集已停止：网关没有回答，请检查网络连接和网关地址。") + KeptRowsText(result.rows) +
              DetailText(detail);
-    case ApiStop::Failed:
-      return Gbk("采集因程序错误中止，请把这条消息报告给开发者。") + KeptRowsText(result.rows) + Gbk("\n错误：") +
-             result.error;
   }
   return GbkFromUtf8(detail);
 }

@@ -75,9 +75,11 @@ struct ApiRunResult {
   ApiStop stop = ApiStop::None;
   PlatformError platform;  // the platform's own code and message, when it refused
   // Why the run stopped and what the user can do (GBK), with the rows kept;
-  // empty when it ended normally or was stopped by the user.
+  // empty when it ended normally, was stopped by the user or failed.
   std::string message;
-  std::string error;  // ApiStop::Failed: the text of the programming error (GBK)
+  // ApiStop::Failed: the text of the programming error (GBK); the caller
+  // tells it as it tells a failed page run.
+  std::string error;
   int rows = 0;
   int requests = 0;
   // The platform refused the work (exit status 4 of quellix-cli).

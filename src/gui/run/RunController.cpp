@@ -68,12 +68,16 @@ class RunController::CollectionHandOver final : public CollectionSink {
     End(failed ? RunOutcome::Failed : RowsOutcome());
   }
 
-  // API run: the end waits until the reason of the stop is known.
+  // API run: the end waits until the reason of the stop is known. A run
+  // that a programming error ended has `failure` hold its text: the end
+  // message tells it, as for a page run.
   void HoldEnd() { holdEnd_ = true; }
-  void EndWithReason(const QString& reason, bool failed) {
+  void EndWithReason(const QString& reason, const RunLog& failure) {
     RunController* c = controller_;
     calls_->Post([c, reason] { Q_EMIT c->apiRunStopped(reason); });
-    End(ended_ ? outcome_ : failed ? RunOutcome::Failed : RowsOutcome());
+    const bool failed = !failure.ErrorText().empty();
+    if (failed) log_ = &failure;
+    End(failed ? RunOutcome::Failed : ended_ ? outcome_ : RowsOutcome());
   }
 
  private:
@@ -321,7 +325,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
-    bool failed = false;
+    RunLog failure;  // the programming error that ended the run, when one did
     try {
       RunHistory runHistory(path, options, sink, self, calls);
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
@@ -330,14 +334,17 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
                                 fetch->control, [&](const std::string& notice) {
                                   calls->Post([self, text = FromGbk(notice)] { Q_EMIT self->apiNotice(text); });
                                 });
-      reason = FromGbk(result.message);
+      // A failed run is told once, by the end message.
+      if (result.stop == api::ApiStop::Failed) {
+        LogProgramError(failure, 0, result.error);
+      } else {
+        reason = FromGbk(result.message);
+      }
     } catch (...) {
       // As for the page run: the run failed, and the windows still get its end.
-      failed = true;
-      reason =
-          QString::fromUtf8("采集因程序错误中止，请把这条消息报告给开发者。错误：") + FromGbk(CurrentExceptionText());
+      LogProgramError(failure, 0, CurrentExceptionText());
     }
-    sink.EndWithReason(reason, failed);
+    sink.EndWithReason(reason, failure);
   });
   return true;
 }

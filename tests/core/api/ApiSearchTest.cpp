@@ -380,9 +380,8 @@ TEST(ApiSearch, AnExceptionFailsTheRunWithTheRowsSoFar) {
   EXPECT_EQ(result.error, "the page plan is out of step");
   EXPECT_EQ(sink.rows.size(), 100u);
   EXPECT_EQ(sink.events.back(), "failed");
-  EXPECT_NE(Utf8FromGbk(result.message).find("之前采集到的 100 条数据已保留"), std::string::npos)
-      << Utf8FromGbk(result.message);
-  EXPECT_NE(result.message.find("the page plan is out of step"), std::string::npos);
+  // Told once, from the error, as a failed page run is.
+  EXPECT_EQ(result.message, "");
 }
 
 TEST(ApiSearch, NothingIsAskedWithoutAUsablePidKeyOrSecret) {
