@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using samplesite::SampleSite;
 using samplesite::SampleSiteOptions;
 using testing::CliOutcome;
-using testing::ReadFileBytes;
+using testing::ReadAll;
 using testing::RunCli;
 using testing::ScratchFolder;
 
@@ -54,7 +54,7 @@ class ApiCollectTest : public ::testing::Test {
 
   // Nothing of the secret in what the program said or wrote.
   void ExpectNoSecret(const CliOutcome& outcome, const std::string& file) {
-    for (const std::string& text : {outcome.out, outcome.err, ReadFileBytes(file)}) {
+    for (const std::string& text : {outcome.out, outcome.err, ReadAll(file)}) {
       EXPECT_EQ(text.find(samplesite::kDemoAppSecret), std::string::npos);
     }
   }
@@ -70,7 +70,7 @@ TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
       Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + csv});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find(Utf8FromGbk(Gbk("已采集 40 条商品数据"))), std::string::npos) << outcome.out;
-  const std::string written = ReadFileBytes(csv);
+  const std::string written = ReadAll(csv);
   EXPECT_EQ(Lines(written), 41);
   EXPECT_EQ(
       written.substr(0, written.find("\r\n")),
@@ -92,7 +92,7 @@ TEST_F(ApiCollectTest, SourceAndSecretFromConfigAndEnvironment) {
   const CliOutcome outcome = Collect({"--export", "csv:" + (dir_ / "env.csv")});
   ::unsetenv("QUELLIX_APP_SECRET");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(Lines(ReadFileBytes(dir_ / "env.csv")), 41);
+  EXPECT_EQ(Lines(ReadAll(dir_ / "env.csv")), 41);
   EXPECT_TRUE(AskedTheGateway());
 
   // --source pages wins over the file: no gateway request.
@@ -113,7 +113,7 @@ TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
   EXPECT_EQ(banned.status, 4) << banned.err;
   EXPECT_NE(banned.err.find("the platform refused: code 7 App Call Limited"), std::string::npos) << banned.err;
   EXPECT_NE(banned.err.find("限制还要持续 3600 秒"), std::string::npos) << banned.err;
-  EXPECT_EQ(Lines(ReadFileBytes(csv)), 101);  // the first hundred rows are exported
+  EXPECT_EQ(Lines(ReadAll(csv)), 101);  // the first hundred rows are exported
   ExpectNoSecret(banned, csv);
 }
 

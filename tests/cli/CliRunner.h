@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
 namespace quellix::testing {
@@ -35,11 +36,6 @@ inline std::string ShellQuoted(const std::string& text) {
     }
   }
   return quoted + "'";
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // How often `what` stands in text, not overlapping.
@@ -91,7 +87,7 @@ inline CliOutcome RunCli(const std::string& appDir, const std::vector<std::strin
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
   const int raw = ::pclose(pipe);
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.err = ReadFileBytes(errFile);
+  outcome.err = ReadAll(errFile);
   return outcome;
 }
 

@@ -25,7 +25,7 @@ using samplesite::SampleSite;
 using samplesite::SampleSiteOptions;
 using testing::CliOutcome;
 using testing::CountOf;
-using testing::ReadFileBytes;
+using testing::ReadAll;
 using testing::RunCli;
 using testing::ScratchFolder;
 
@@ -91,7 +91,7 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
     EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
   }
 
-  const std::string csv = ReadFileBytes(dir_ / "goods.csv");
+  const std::string csv = ReadAll(dir_ / "goods.csv");
   EXPECT_EQ(
       csv.substr(0, csv.find("\r\n") + 2),
       Gbk("\"商品标题\",\"图片地址\",\"商品价格\",\"卖家昵称\",\"商品佣金\",\"佣金比率\",\" 推广量\",\"已支佣金\","
@@ -99,12 +99,12 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
   EXPECT_EQ(CountOf(csv, "\r\n"), 81);
   EXPECT_EQ(CountOf(csv, "mm_1_2_3"), 80);
 
-  const std::string json = ReadFileBytes(dir_ / "goods.js");
+  const std::string json = ReadAll(dir_ / "goods.js");
   EXPECT_EQ(json.rfind("{'taobaoke_items_get_response':{'taobaoke_items':{'taobaoke_item':[{'title':'", 0), 0u);
   EXPECT_EQ(json.substr(json.size() - 25), "]},'total_results':80}}\r\n");
 
   // The picture-text code takes the first 40 rows and says so.
-  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "snip.htm"), "\r\n\r\n"), 40);
+  EXPECT_EQ(CountOf(ReadAll(dir_ / "snip.htm"), "\r\n\r\n"), 40);
   EXPECT_NE(outcome.err.find("40"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir_ / "style"));
 }
@@ -117,7 +117,7 @@ TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
   for (int n = 1; n <= 4; ++n) {
     const std::string name = dir_ / ("part" + std::to_string(n) + ".csv");
     ASSERT_TRUE(fs::exists(name)) << name;
-    lines += CountOf(ReadFileBytes(name), "\r\n") - 1;
+    lines += CountOf(ReadAll(name), "\r\n") - 1;
   }
   EXPECT_EQ(lines, 40);
   EXPECT_FALSE(fs::exists(dir_ / "part.csv"));
@@ -146,14 +146,14 @@ TEST_F(CliCommandTest, LogSummaryAndNoWriteThroughALink) {
   const std::string log = dir_ / "run.log";
   const CliOutcome outcome = Collect({"--export", "csv:" + (dir_ / "linked.csv"), "--log", log});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ReadFileBytes(victim), "precious");
+  EXPECT_EQ(ReadAll(victim), "precious");
   EXPECT_FALSE(fs::is_symlink(dir_ / "linked.csv"));
   // The summary line on standard error, the same line at the head of the log.
   const std::size_t at = outcome.err.find("quellix-cli: ");
   ASSERT_NE(at, std::string::npos) << outcome.err;
   const std::string summary = outcome.err.substr(at + 13, outcome.err.find('\n', at) - at - 13);
   EXPECT_NE(summary.find(" items"), std::string::npos) << summary;
-  EXPECT_EQ(ReadFileBytes(log).rfind(summary + "\n", 0), 0u) << ReadFileBytes(log);
+  EXPECT_EQ(ReadAll(log).rfind(summary + "\n", 0), 0u) << ReadAll(log);
 }
 
 TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
@@ -177,7 +177,7 @@ TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   const int raw = std::system(("bash -c " + testing::ShellQuoted(command)).c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 3);
-  EXPECT_NE(ReadFileBytes(err).find("File too large"), std::string::npos) << ReadFileBytes(err);
+  EXPECT_NE(ReadAll(err).find("File too large"), std::string::npos) << ReadAll(err);
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
@@ -223,10 +223,10 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const int rows = CountOf(ReadFileBytes(csv), "\r\n") - 1;
+  const int rows = CountOf(ReadAll(csv), "\r\n") - 1;
   EXPECT_GE(rows, 3);
   EXPECT_LT(rows, 200);  // stopped long before the five pages were done
-  EXPECT_NE(ReadFileBytes(out).find("written: " + csv), std::string::npos);
+  EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
 }
 
 TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
@@ -238,7 +238,7 @@ TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("淘宝商品采集完毕……"), std::string::npos);
 
-  const std::string bytes = ReadFileBytes(csv);
+  const std::string bytes = ReadAll(csv);
   EXPECT_EQ(bytes.substr(0, 10), std::string("\xFF\xFE\x9D\x5B\x1D\x8D\x0D\x54\xF0\x79", 10));  // FF FE 宝贝名称
   // The header and two lines of 45 tab-separated cells (descriptions hold line breaks of their own).
   EXPECT_EQ(CountOf(bytes, std::string("\t\0", 2)), 3 * 44);

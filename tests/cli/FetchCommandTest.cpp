@@ -12,7 +12,7 @@
 namespace {
 
 using quellix::samplesite::SampleSite;
-using quellix::testing::ReadFileBytes;
+using quellix::testing::ReadAll;
 using quellix::testing::ScratchFolder;
 using Outcome = quellix::testing::CliOutcome;
 
@@ -64,7 +64,7 @@ TEST_F(FetchCommandTest, OutFileGetsTheBodyBytes) {
   const Outcome outcome = Run({"fetch", Url("/test/nul"), "--out", file});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(ReadFileBytes(file), quellix::samplesite::NulTestBody());
+  EXPECT_EQ(ReadAll(file), quellix::samplesite::NulTestBody());
 
   EXPECT_EQ(Run({"fetch", "--out=" + (dir_ / "other.bin"), Url("/test/nul")}).status, 0);
 }

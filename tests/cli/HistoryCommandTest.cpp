@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using samplesite::SampleSite;
 using testing::CliOutcome;
 using testing::CountOf;
-using testing::ReadFileBytes;
+using testing::ReadAll;
 using testing::RunCli;
 using testing::ScratchFolder;
 
@@ -45,7 +45,7 @@ class CliHistoryTest : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
   }
-  static int CsvRows(const std::string& file) { return CountOf(ReadFileBytes(file), "\r\n") - 1; }
+  static int CsvRows(const std::string& file) { return CountOf(ReadAll(file), "\r\n") - 1; }
   std::string HistoryFile() const { return dir_ / "history.sqlite"; }
 
   ScratchFolder dir_;
@@ -67,13 +67,13 @@ TEST_F(CliHistoryTest, OnlyNewListsWhatTheHistoryHasNotSeen) {
   const CliOutcome more = Collect(3, dir_ / "more.csv", {"--only-new"});
   ASSERT_EQ(more.status, 0) << more.err;
   EXPECT_EQ(CsvRows(dir_ / "more.csv"), 40);
-  const std::string firstCsv = ReadFileBytes(dir_ / "first.csv");
-  const std::string moreCsv = ReadFileBytes(dir_ / "more.csv");
+  const std::string firstCsv = ReadAll(dir_ / "first.csv");
+  const std::string moreCsv = ReadAll(dir_ / "more.csv");
   EXPECT_EQ(firstCsv.substr(0, firstCsv.find("\r\n")), moreCsv.substr(0, moreCsv.find("\r\n")));  // same columns
 
   // Without --only-new the export is the run's own, whatever the history holds.
   ASSERT_EQ(Collect(2, dir_ / "plain.csv").status, 0);
-  EXPECT_EQ(ReadFileBytes(dir_ / "plain.csv"), firstCsv);
+  EXPECT_EQ(ReadAll(dir_ / "plain.csv"), firstCsv);
 
   const CliOutcome stats = Run({"history", "--stats"});
   ASSERT_EQ(stats.status, 0) << stats.err;
@@ -88,7 +88,7 @@ TEST_F(CliHistoryTest, HistoryExportAndForget) {
 
   const CliOutcome all = Run({"history", "--export", dir_ / "all.csv"});
   ASSERT_EQ(all.status, 0) << all.err;
-  const std::string csv = ReadFileBytes(dir_ / "all.csv");
+  const std::string csv = ReadAll(dir_ / "all.csv");
   EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n", 0),
             0u);
   EXPECT_EQ(CountOf(csv, "\r\n"), 81);
@@ -97,7 +97,7 @@ TEST_F(CliHistoryTest, HistoryExportAndForget) {
   // One item: its two observations.
   const std::string firstId = csv.substr(csv.find("\r\n") + 2, csv.find(',', csv.find("\r\n")) - csv.find("\r\n") - 2);
   ASSERT_EQ(Run({"history", "--export", dir_ / "one-item.csv", "--item", firstId}).status, 0);
-  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "one-item.csv"), "\r\n" + firstId + ","), 2);
+  EXPECT_EQ(CountOf(ReadAll(dir_ / "one-item.csv"), "\r\n" + firstId + ","), 2);
 
   const CliOutcome forget = Run({"history", "--forget-before", "2999-01-01"});
   ASSERT_EQ(forget.status, 0) << forget.err;
@@ -143,7 +143,7 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
   site_.ClearRequestLog();
   const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
   ASSERT_EQ(resumed.status, 0) << resumed.err;
-  const std::string csv = ReadFileBytes(dir_ / "resumed.csv");
+  const std::string csv = ReadAll(dir_ / "resumed.csv");
   EXPECT_EQ(CountOf(csv, "\r\n") - 1, 82);
   EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
   std::string searches;
@@ -158,25 +158,25 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
 
 TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
   fs::copy_file(quellix::testing::TestDataDir() + "/history/newer-version.sqlite", HistoryFile());
-  const std::string before = ReadFileBytes(HistoryFile());
+  const std::string before = ReadAll(HistoryFile());
   const CliOutcome run = Collect(1, dir_ / "run.csv", {"--only-new"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(CsvRows(dir_ / "run.csv"), 40);
   EXPECT_EQ(CountOf(run.err, "warning: the item history is not used"), 1) << run.err;
-  EXPECT_TRUE(ReadFileBytes(HistoryFile()) == before);
+  EXPECT_TRUE(ReadAll(HistoryFile()) == before);
   EXPECT_EQ(Run({"history", "--stats"}).status, 3);
 }
 
 TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
   const std::vector<std::string> columns = {"--set", "first_seen=1", "--set", "change=1"};
   ASSERT_EQ(Collect(1, dir_ / "first.csv", columns).status, 0);
-  const std::string first = ReadFileBytes(dir_ / "first.csv");
+  const std::string first = ReadAll(dir_ / "first.csv");
   EXPECT_NE(first.find(Gbk("\"推广链接\",\"首次采集\",\"变化\"\r\n")), std::string::npos);
   EXPECT_EQ(CountOf(first, Gbk(",\"新\"\r\n")), 40);
   ASSERT_EQ(Collect(1, dir_ / "second.csv", columns).status, 0);
   // Known now, and unchanged: the change cell is empty.
-  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "second.csv"), Gbk(",\"新\"\r\n")), 0);
-  EXPECT_EQ(CountOf(ReadFileBytes(dir_ / "second.csv"), ",\"\"\r\n"), 40);
+  EXPECT_EQ(CountOf(ReadAll(dir_ / "second.csv"), Gbk(",\"新\"\r\n")), 0);
+  EXPECT_EQ(CountOf(ReadAll(dir_ / "second.csv"), ",\"\"\r\n"), 40);
 }
 
 TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {

@@ -14,7 +14,7 @@ namespace quellix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFileBytes;
+using testing::ReadAll;
 
 class QueryCommandTest : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ TEST_F(QueryCommandTest, ProfileAndOverridesWithoutWritingTheFile) {
             0)
       << err;
   EXPECT_EQ(out, "q=连衣裙&cat=33&advsort=advtaobao&rs=3&re=10&conts=5&conte=20&loc=北京&user_type=1\n");
-  EXPECT_EQ(ReadFileBytes(dir / "config.ini"), profile);
+  EXPECT_EQ(ReadAll(dir / "config.ini"), profile);
 }
 
 TEST_F(QueryCommandTest, UsageErrors) {

@@ -137,7 +137,7 @@ void ExpectReported(const FileWriter& writer, const std::string& file, const std
 TEST(FaultFileTest, UnwritablePlacesAreReportedWithFileAndReason) {
   test::ScratchFolder dir;
   ASSERT_FALSE(dir.Path().empty());
-  test::WriteFileBytes(dir / "plain", "a regular file\n");
+  test::WriteAll(dir / "plain", "a regular file\n");
   const std::vector<ItemRow> rows = Rows(3, 100);
 
   for (const FileWriter& writer : Writers()) {
@@ -158,7 +158,7 @@ TEST(FaultFileTest, UnwritablePlacesAreReportedWithFileAndReason) {
   }
   // Nothing was left behind: no temporary file, no half file (the single page
   // copies its style folder beside the page before writing it).
-  std::vector<std::string> left = test::FolderNames(dir.Path());
+  std::vector<std::string> left = test::NamesIn(dir.Path());
   std::erase(left, "style");
   EXPECT_EQ(left, std::vector<std::string>{"plain"});
 }
@@ -203,7 +203,7 @@ TEST(FaultFileTest, ReadOnlyFolder) {
     ExpectReported(writer, file, writer.write(file, rows), EACCES);
   }
   fs::permissions(folder, fs::perms::owner_all);
-  EXPECT_TRUE(test::FolderNames(folder).empty());
+  EXPECT_TRUE(test::NamesIn(folder).empty());
 }
 
 // The file size limit stops each write part way, over a good file of the
@@ -239,7 +239,7 @@ TEST(FaultFileTest, AFailedWriteLeavesTheGoodFileAsItWas) {
     ASSERT_FALSE(dir.Path().empty());
     const std::string file = dir / ("goods" + writer.extension);
     const std::string good = "the user's good file\r\n";
-    test::WriteFileBytes(file, good);
+    test::WriteAll(file, good);
     std::string failure;
     {
       FileSizeLimit limit(rlim_t{16} * 1024);
@@ -247,8 +247,8 @@ TEST(FaultFileTest, AFailedWriteLeavesTheGoodFileAsItWas) {
       failure = writer.write(file, rows);
     }
     ExpectReported(writer, file, failure, EFBIG);
-    EXPECT_EQ(test::ReadFileBytes(file), good);
-    std::vector<std::string> left = test::FolderNames(dir.Path());
+    EXPECT_EQ(test::ReadAll(file), good);
+    std::vector<std::string> left = test::NamesIn(dir.Path());
     std::erase(left, "style");
     EXPECT_EQ(left, std::vector<std::string>{"goods" + writer.extension});
   }

@@ -209,7 +209,7 @@ TEST(FaultRunTest, TaobaoRunEndsKeepsItsRowsAndWritesItsFile) {
     EXPECT_EQ(sink.finished, 1);
     ASSERT_FALSE(result.fileError.has_value()) << result.fileError->reason;
     // The file was written: the mark and the header at least (UTF-16LE).
-    const std::string file = test::ReadFileBytes(result.csvPath);
+    const std::string file = test::ReadAll(result.csvPath);
     const std::string header = Utf16LeFromGbk(AssistantCsvHeader());
     ASSERT_GE(file.size(), 2 + header.size());
     EXPECT_EQ(file.substr(0, 2 + header.size()), "\xFF\xFE" + header);

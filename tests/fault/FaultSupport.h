@@ -18,6 +18,7 @@
 
 #include "core/collect/CollectionRun.h"
 #include "core/taobao/TaobaoRun.h"
+#include "support/ScratchFolder.h"
 
 namespace quellix::test {
 
@@ -43,25 +44,9 @@ class ScratchFolder {
   std::string path_;
 };
 
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// The names in a folder, sorted.
-inline std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::NamesIn;
+using testing::ReadAll;
+using testing::WriteAll;
 
 class RecordingSink : public CollectionSink {
  public:

@@ -1,18 +1,22 @@
 #pragma once
 
-// A scratch folder of its own for the test that is running:
-// quellix-PREFIX-PID-SUITE-TEST under the system's temporary folder, emptied
-// when it existed from an earlier run. The caller removes it afterwards.
+// A scratch folder of its own for the test that is running, and whole-file
+// reading and writing for the tests that use one.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace quellix::testing {
 
+// quellix-PREFIX-PID-SUITE-TEST under the system's temporary folder, emptied
+// when it existed from an earlier run. The caller removes it afterwards.
 inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "-" + info->name();
@@ -22,6 +26,41 @@ inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// The names in a folder, sorted (hidden files included).
+inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fixture whose tests each get a scratch folder, removed after the test.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeScratchFolder("test"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::vector<std::string> FilesInDir() const { return NamesIn(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
 }
 
 }  // namespace quellix::testing

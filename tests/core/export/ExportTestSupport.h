@@ -1,14 +1,11 @@
 #pragma once
 
 // Shared pieces of the export tests: a scratch folder per test, whole-file
-// reading and sample rows.
+// reading (support/ScratchFolder.h) and sample rows.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,36 +17,6 @@
 namespace quellix::testing {
 
 namespace fs = std::filesystem;
-
-class ScratchDirTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = MakeScratchFolder("export"); }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::vector<std::string> FilesInDir() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 // A row whose fixed cells name its number n; optional cells empty.
 inline ItemRow MakeRow(int n) {

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
-#include "PlatformTestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace quellix::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlatformScratchTest;
+using testing::NamesIn;
+using testing::ReadAll;
+using testing::ScratchDirTest;
+using testing::WriteAll;
 
 std::string ReplaceWith(const fs::path& path, const std::string& text, NewFileAccess access = NewFileAccess::AsUsual) {
   std::string error;
@@ -30,7 +33,7 @@ unsigned ModeOf(const fs::path& path) {
 
 // --- Replacing a file ---
 
-class ReplaceFileTest : public PlatformScratchTest {};
+class ReplaceFileTest : public ScratchDirTest {};
 
 struct FailingBody {
   const char* what;
@@ -64,18 +67,18 @@ TEST_F(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   };
   const fs::path target = PathOf("goods.csv");
   for (const FailingBody& c : cases) {
-    Write(target, "the old content");
+    WriteAll(target, "the old content");
     std::string error;
     EXPECT_FALSE(ReplaceFile(target, "goods.csv", c.body, NewFileAccess::AsUsual, &error)) << c.what;
     EXPECT_EQ(error, std::string("goods.csv: ") + c.expectedReason) << c.what;
-    EXPECT_EQ(Read(target), "the old content") << c.what;
+    EXPECT_EQ(ReadAll(target), "the old content") << c.what;
     EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"goods.csv"}) << c.what;
   }
 }
 
 TEST_F(ReplaceFileTest, TheHandlersCleanUpRemovesTheTemporaryOfAWriteInProgress) {
   const fs::path target = PathOf("goods.csv");
-  Write(target, "the old content");
+  WriteAll(target, "the old content");
   std::vector<std::string> during;
   std::vector<std::string> afterCleanUp;
   std::string error;
@@ -93,7 +96,7 @@ TEST_F(ReplaceFileTest, TheHandlersCleanUpRemovesTheTemporaryOfAWriteInProgress)
   EXPECT_EQ(afterCleanUp, std::vector<std::string>{"goods.csv"});
   // The temporary is gone, so the rename fails and the old file stays.
   EXPECT_FALSE(ok);
-  EXPECT_EQ(Read(target), "the old content");
+  EXPECT_EQ(ReadAll(target), "the old content");
 }
 
 TEST_F(ReplaceFileTest, PermissionsOfNewAndReplacedFiles) {
@@ -114,36 +117,36 @@ TEST_F(ReplaceFileTest, PermissionsOfNewAndReplacedFiles) {
     const fs::path target = PathOf("file");
     fs::remove(target);
     if (c.oldMode >= 0) {
-      Write(target, "old");
+      WriteAll(target, "old");
       ::chmod(target.c_str(), static_cast<mode_t>(c.oldMode));
     }
     EXPECT_EQ(ReplaceWith(target, "new", c.access), "") << c.what;
     EXPECT_EQ(ModeOf(target), c.expected) << c.what;
-    EXPECT_EQ(Read(target), "new") << c.what;
+    EXPECT_EQ(ReadAll(target), "new") << c.what;
   }
   ::umask(saved);
 }
 
 TEST_F(ReplaceFileTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
-  Write(PathOf("victim"), "precious");
+  WriteAll(PathOf("victim"), "precious");
   fs::create_symlink(PathOf("victim"), PathOf("goods.csv"));
   EXPECT_EQ(ReplaceWith(PathOf("goods.csv"), "rows"), "");
-  EXPECT_EQ(Read(PathOf("victim")), "precious");
+  EXPECT_EQ(ReadAll(PathOf("victim")), "precious");
   EXPECT_FALSE(fs::is_symlink(PathOf("goods.csv")));
-  EXPECT_EQ(Read(PathOf("goods.csv")), "rows");
+  EXPECT_EQ(ReadAll(PathOf("goods.csv")), "rows");
 }
 
 // --- Copying a folder ---
 
-class CopyFolderTest : public PlatformScratchTest {
+class CopyFolderTest : public ScratchDirTest {
  protected:
   // source/ with a file, a subfolder, a link to a file outside and a link to
   // the source itself.
   void MakeSourceWithLinks() {
     fs::create_directories(PathOf("source/sub"));
-    Write(PathOf("source/style.css"), "body {}");
-    Write(PathOf("source/sub/logo.svg"), "<svg/>");
-    Write(PathOf("secret.txt"), "not for copying");
+    WriteAll(PathOf("source/style.css"), "body {}");
+    WriteAll(PathOf("source/sub/logo.svg"), "<svg/>");
+    WriteAll(PathOf("secret.txt"), "not for copying");
     fs::create_symlink(PathOf("secret.txt"), PathOf("source/outside.txt"));
     fs::create_directory_symlink(".", PathOf("source/x"));
     fs::create_directories(PathOf("out"));
@@ -155,8 +158,8 @@ TEST_F(CopyFolderTest, LinksInTheSourceAreLeftOut) {
   EXPECT_TRUE(CopyFolderWithoutLinks(PathOf("source"), PathOf("out"), "style"));
   EXPECT_EQ(NamesIn(PathOf("out/style")), (std::vector<std::string>{"style.css", "sub"}));
   EXPECT_EQ(NamesIn(PathOf("out/style/sub")), std::vector<std::string>{"logo.svg"});
-  EXPECT_EQ(Read(PathOf("out/style/style.css")), "body {}");
-  EXPECT_EQ(Read(PathOf("out/style/sub/logo.svg")), "<svg/>");
+  EXPECT_EQ(ReadAll(PathOf("out/style/style.css")), "body {}");
+  EXPECT_EQ(ReadAll(PathOf("out/style/sub/logo.svg")), "<svg/>");
 }
 
 TEST_F(CopyFolderTest, LinksAtTheDestinationAreNeverFollowed) {
@@ -169,23 +172,23 @@ TEST_F(CopyFolderTest, LinksAtTheDestinationAreNeverFollowed) {
 
   // A file of the destination is a link to another file.
   fs::create_directories(PathOf("out2/style"));
-  Write(PathOf("victim.css"), "precious");
+  WriteAll(PathOf("victim.css"), "precious");
   fs::create_symlink(PathOf("victim.css"), PathOf("out2/style/style.css"));
   EXPECT_FALSE(CopyFolderWithoutLinks(PathOf("source"), PathOf("out2"), "style"));
-  EXPECT_EQ(Read(PathOf("victim.css")), "precious");
+  EXPECT_EQ(ReadAll(PathOf("victim.css")), "precious");
   EXPECT_TRUE(fs::is_symlink(PathOf("out2/style/style.css")));
   // The rest is copied all the same.
-  EXPECT_EQ(Read(PathOf("out2/style/sub/logo.svg")), "<svg/>");
+  EXPECT_EQ(ReadAll(PathOf("out2/style/sub/logo.svg")), "<svg/>");
 }
 
 TEST_F(CopyFolderTest, FilesOfTheSameNameAreReplacedAndOthersStay) {
   MakeSourceWithLinks();
   fs::create_directories(PathOf("out/style"));
-  Write(PathOf("out/style/style.css"), "an older, longer style sheet");
-  Write(PathOf("out/style/mine.css"), "kept");
+  WriteAll(PathOf("out/style/style.css"), "an older, longer style sheet");
+  WriteAll(PathOf("out/style/mine.css"), "kept");
   EXPECT_TRUE(CopyFolderWithoutLinks(PathOf("source"), PathOf("out"), "style"));
-  EXPECT_EQ(Read(PathOf("out/style/style.css")), "body {}");
-  EXPECT_EQ(Read(PathOf("out/style/mine.css")), "kept");
+  EXPECT_EQ(ReadAll(PathOf("out/style/style.css")), "body {}");
+  EXPECT_EQ(ReadAll(PathOf("out/style/mine.css")), "kept");
 }
 
 TEST_F(CopyFolderTest, WritableFolder) {

@@ -1,13 +1,15 @@
 #include "core/platform/Utf8Path.h"
 
-#include "PlatformTestSupport.h"
 #include "core/text/SafeFile.h"
+#include "support/ScratchFolder.h"
 
 namespace quellix::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlatformScratchTest;
+using testing::ReadAll;
+using testing::ScratchDirTest;
+using testing::WriteAll;
 
 const std::vector<std::string> kChineseNames = {
     "商品列表.csv",
@@ -36,7 +38,7 @@ TEST(Utf8PathTest, FileNameStartsAfterTheLastSeparator) {
   for (const auto& [name, start] : cases) EXPECT_EQ(FileNameStart(name), start) << name;
 }
 
-class Utf8FileNameTest : public PlatformScratchTest {};
+class Utf8FileNameTest : public ScratchDirTest {};
 
 TEST_F(Utf8FileNameTest, FilesOfChineseNamesAreWrittenAndFoundByName) {
   fs::create_directories(dir_ / Utf8Path("淘宝客 推广"));
@@ -44,7 +46,7 @@ TEST_F(Utf8FileNameTest, FilesOfChineseNamesAreWrittenAndFoundByName) {
     const std::string file = Utf8Text(dir_ / Utf8Path(name));
     std::string error;
     ASSERT_TRUE(WriteFileSafely(file, "rows of " + name, &error)) << error;
-    EXPECT_EQ(Read(Utf8Path(file)), "rows of " + name);
+    EXPECT_EQ(ReadAll(Utf8Path(file)), "rows of " + name);
   }
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
