@@ -41,16 +41,6 @@ else()
   endif()
 endif()
 
-# quellix_wide_entry(target): the program starts at wmain (or wWinMain) and
-# gets its command line as UTF-16; MinGW needs -municode for that, MSVC
-# finds the wide entry by itself.
-function(quellix_wide_entry target)
-  if(MINGW)
-    target_compile_options(${target} PRIVATE -municode)
-    target_link_options(${target} PRIVATE -municode)
-  endif()
-endfunction()
-
 # Qt targets additionally link this one.
 add_library(quellix_qt_settings INTERFACE)
 target_link_libraries(quellix_qt_settings INTERFACE quellix_settings)

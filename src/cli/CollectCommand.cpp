@@ -143,18 +143,6 @@ class TerminalCollectionSink final : public CollectionSink {
   TerminalProgress& progress_;
 };
 
-// A programming error ended the run: why, and what became of the rows (UTF-8).
-void ReportRunFailed(const std::string& reason, std::size_t rows) {
-  std::fprintf(stderr, "quellix-cli: 采集因程序错误而中止：%s\n", reason.empty() ? "未知的程序错误" : reason.c_str());
-  if (rows > 0) {
-    std::fprintf(
-        stderr, "quellix-cli: 之前采集到的 %zu 条数据已保留，照常导出。请把这条消息和 --log 写下的日志报告给开发者。\n",
-        rows);
-  } else {
-    std::fprintf(stderr, "quellix-cli: 没有采集到数据。请把这条消息和 --log 写下的日志报告给开发者。\n");
-  }
-}
-
 std::string ShownText(const std::string& gbk) {
   std::string text = Utf8FromGbk(gbk);
   std::string out;
@@ -328,7 +316,11 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   // The API run reports its own end (ReportApiRun); its log holds no items.
   const bool logWritten = fromApi && options.logFile.empty() ? true : FinishRunLog(log, options.logFile);
   const bool failed = outcome == RunOutcome::Failed;
-  if (failed) ReportRunFailed(Utf8FromGbk(fromApi ? apiResult.error : log.ErrorText()), rows.size());
+  if (failed) {
+    const std::string text =
+        ProgramErrorText(fromApi ? apiResult.error : log.ErrorText(), static_cast<int>(rows.size()));
+    std::fprintf(stderr, "quellix-cli: %s\n", ShownText(text).c_str());
+  }
 
   if (rows.empty()) {
     if (failed) return kExitRunFailed;

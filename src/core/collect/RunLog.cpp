@@ -271,6 +271,13 @@ std::string CurrentExceptionText() {
   return Gbk("未知的程序错误");
 }
 
+std::string ProgramErrorText(const std::string& error, int rows) {
+  std::string text = Gbk("采集因程序错误而中止：") + (error.empty() ? Gbk("未知的程序错误") : error) + Gbk("。\n");
+  text += rows > 0 ? Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留，可以照常导出。")
+                   : Gbk("没有采集到数据。");
+  return text + Gbk("请把这条消息和采集日志报告给开发者。");
+}
+
 void LogProgramError(RunLog& log, int item, std::string text) {
   try {
     log.Add(RunLogEntry{item, RunStep::Run, {}, RunFailure::ProgramError, 0, RunFallback::None, std::move(text)});

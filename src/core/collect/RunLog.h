@@ -96,6 +96,10 @@ class RunLog {
 // what() or, for an exception that is not a std::exception (or whose what()
 // is empty), a fixed Chinese text (GBK).
 std::string CurrentExceptionText();
+// What a run that a programming error ended tells the user (GBK): the
+// error's text (empty: the fixed text of CurrentExceptionText), whether the
+// `rows` collected before it are kept, and that it should be reported.
+std::string ProgramErrorText(const std::string& error, int rows);
 // Adds the entry of a programming error that ended the run, for item (0: the
 // run itself) with its text. Never throws.
 void LogProgramError(RunLog& log, int item, std::string text);

@@ -269,7 +269,7 @@ void MainWindow::ConnectRuns() {
         ShowRunWithoutData();
         break;
       case RunOutcome::Failed:
-        ShowRunFailed(FromGbk(log.ErrorText()));
+        ShowRunFailed(log.ErrorText());
         break;
     }
   });
@@ -543,16 +543,11 @@ void MainWindow::ShowRunWithoutData() {
   AfterRunEnded();
 }
 
-void MainWindow::ShowRunFailed(const QString& reason) {
+void MainWindow::ShowRunFailed(const std::string& error) {
   if (closing_) return;
   const int rows = model_->RowCount();
   counter_->setText(CounterText(rows, rows));
-  QString text = U("采集因程序错误而中止");
-  if (!reason.isEmpty()) text += U("：") + reason;
-  text += U("。\n");
-  text += rows > 0 ? U("已采集的 %1 条数据保留在列表中，可以照常导出。").arg(rows) : U("没有采集到数据。");
-  text += U("请把这条消息和采集日志报告给开发者。");
-  ShowEndMessage(text);
+  ShowEndMessage(FromGbk(ProgramErrorText(error, rows)));
   AfterRunEnded();
   if (rows > 0) EnableListButtons(true);
 }

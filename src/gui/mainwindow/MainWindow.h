@@ -138,8 +138,8 @@ class MainWindow : public QWidget {
   // The end of an affiliate run, with rows or without.
   void ShowRunFinished();
   void ShowRunWithoutData();
-  // A programming error ended the run (reason: its text, may be empty).
-  void ShowRunFailed(const QString& reason);
+  // A programming error ended the run (error: its text, GBK; may be empty).
+  void ShowRunFailed(const std::string& error);
   // An end message: the text as it is, with the summary of the run's log and
   // the choice "查看日志" when something failed.
   void ShowEndMessage(const QString& text);

@@ -255,9 +255,7 @@ void TaobaoPanel::ShowRunDone(const QString& fileError, const RunLog& log) {
   running_ = false;
   EnableTaobaoInputs(true);
   if (const std::string error = log.ErrorText(); !error.empty()) {
-    Messages().Information(
-        this, ApplicationCaption(),
-        U("淘宝商品采集因程序错误而中止：%1\n已采集的商品留在列表里。请把这条消息报告给开发者。").arg(FromGbk(error)));
+    Messages().Information(this, ApplicationCaption(), FromGbk(ProgramErrorText(error, list_->rowCount())));
     return;
   }
   const QString text = list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……");

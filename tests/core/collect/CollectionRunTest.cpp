@@ -328,6 +328,10 @@ TEST(CollectionRunFailure, AnExceptionInsideAStepFailsTheRun) {
       EXPECT_EQ(entries.back().step, RunStep::Run);
       EXPECT_EQ(entries.back().failure, RunFailure::ProgramError);
       EXPECT_NE(log.Text().find("run: ended by a programming error: " + log.ErrorText()), std::string::npos);
+      // What the user is told names the error and the rows kept.
+      const std::string told = AsUtf8(ProgramErrorText(log.ErrorText(), static_cast<int>(rows.size())));
+      EXPECT_NE(told.find("因程序错误而中止：" + c.text), std::string::npos) << told;
+      EXPECT_NE(told.find("之前采集到的 2 条数据已保留"), std::string::npos) << told;
       // The second page is never asked for.
       for (const std::string& url : fetcher.Log()) EXPECT_NE(url, PageUrl(2));
     }
