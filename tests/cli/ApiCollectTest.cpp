@@ -69,7 +69,7 @@ TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
   const CliOutcome outcome =
       Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + csv});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find(Utf8FromGbk(Gbk("已采集 40 条商品数据"))), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("40 items collected."), std::string::npos) << outcome.out;
   const std::string written = ReadAll(csv);
   EXPECT_EQ(Lines(written), 41);
   EXPECT_EQ(

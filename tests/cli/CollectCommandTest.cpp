@@ -86,7 +86,7 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
                "json:" + (dir_ / "goods.js"), "--export", "snippet=2:" + (dir_ / "snip"), "--export",
                "page=2:" + (dir_ / "page.htm")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out.rfind("恭喜贺喜，数据采集终于完成了 \\(^o^)/\n已采集 80 条商品数据\n", 0), 0u) << outcome.out;
+  EXPECT_EQ(outcome.out.rfind("The collection is complete.\n80 items collected.\n", 0), 0u) << outcome.out;
   for (const char* name : {"goods.csv", "goods.js", "snip.htm", "page.html"}) {
     EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
   }
@@ -126,7 +126,7 @@ TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
 TEST_F(CliCommandTest, NoRowsExitsWithOneAndWritesNothing) {
   const CliOutcome outcome = Collect({"--set", "m_key=nosuchthing", "--export", "csv:" + (dir_ / "none.csv")});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾\n");
+  EXPECT_EQ(outcome.out, "No item was collected; we are sorry.\n");
   EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   const std::string csv = dir_ / "tb.csv";
   const CliOutcome outcome = Run({"taobao", "--out", csv, "--province", "浙江", "-"}, &addresses);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("淘宝商品采集完毕……"), std::string::npos);
+  EXPECT_NE(outcome.out.find("The Taobao items are collected."), std::string::npos);
 
   const std::string bytes = ReadAll(csv);
   EXPECT_EQ(bytes.substr(0, 10), std::string("\xFF\xFE\x9D\x5B\x1D\x8D\x0D\x54\xF0\x79", 10));  // FF FE 宝贝名称
