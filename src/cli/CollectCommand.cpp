@@ -266,7 +266,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (!query.ok()) return UsageError(query.error->control + ": " + Utf8FromGbk(query.error->message));
   const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
   CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
-  if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
+  if (setup.pid.empty()) return UsageError(Tr("Enter a PID (--set m_pid=mm_A_B_C)."));
   const bool fromApi = platform.source == api::RowSource::Api;
   // The API run pages by its own rule; a run is continued with the page source only.
   if (unfinished && fromApi) return UsageError(Tr("--resume goes on with the page source only (--source pages)"));

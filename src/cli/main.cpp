@@ -16,6 +16,7 @@
 #include "cli/Translate.h"
 #include "core/platform/Process.h"
 #include "core/platform/Utf8Path.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::cli {
 namespace {
@@ -86,7 +87,9 @@ int Main(int argc, char** argv) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
-  quellix::cli::UseMessageCatalogue();
+  // The core's texts follow the language of the command line's messages.
+  quellix::SetMessageLanguage(quellix::cli::UseMessageCatalogue() ? quellix::MessageLanguage::Chinese
+                                                                  : quellix::MessageLanguage::English);
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = quellix::cli::Main(argc, argv);

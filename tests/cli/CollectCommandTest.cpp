@@ -76,7 +76,7 @@ TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(outcome.err.empty()) << shown;
   }
   const CliOutcome noPid = Run({"collect", "--set", "m_pid=", "--export", "csv:x.csv"});
-  EXPECT_NE(noPid.err.find("请输入PID"), std::string::npos);
+  EXPECT_NE(noPid.err.find("Enter a PID"), std::string::npos);
   EXPECT_TRUE(site_.RequestLog().empty());  // no usage error ever reaches the network
 }
 

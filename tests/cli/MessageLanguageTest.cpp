@@ -49,6 +49,21 @@ const std::vector<CliRun>& Runs() {
       {"an unwritable export",
        {"collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=0", "--export", "csv:{dir}/nosuchfolder/g.csv"},
        3},
+      {"an unknown --set key", {"collect", "--set", "nosuch=1", "--export", "csv:{dir}/j.csv"}, 2},
+      {"a --set index out of its list", {"collect", "--set", "m_sort=99", "--export", "csv:{dir}/j.csv"}, 2},
+      {"a --set network value out of its range", {"collect", "--set", "connections=99", "--export", "csv:x"}, 2},
+      {"a condition that is not a number", {"collect", "--set", "m_scom=abc", "--export", "csv:{dir}/k.csv"}, 2},
+      {"a collection without a PID", {"collect", "--set", "m_pid=", "--export", "csv:{dir}/l.csv"}, 2},
+      {"an API collection with a PID of the wrong shape",
+       {"collect", "--source", "api", "--set", "m_pid=12_34", "--export", "csv:{dir}/m.csv"},
+       2},
+      {"an API collection without a secret",
+       {"collect", "--source", "api", "--set", "m_pid=mm_1_2_3", "--export", "csv:{dir}/n.csv"},
+       2},
+      {"an API collection with a missing secret file",
+       {"collect", "--source", "api", "--set", "m_pid=mm_1_2_3", "--app-secret-file", "{dir}/none.txt", "--export",
+        "csv:{dir}/o.csv"},
+       2},
       {"collect --help", {"collect", "--help"}, 0},
       // history
       {"history --stats", {"history", "--stats"}, 0},
@@ -125,6 +140,8 @@ TEST_F(MessageLanguageTest, ChineseUnderAChineseLocaleAndEnglishUnderC) {
     EXPECT_FALSE(HasEnglishSentence(chinese.out + "\n" + chinese.err, dir_.Path(), &found))
         << run.what << ": \"" << found << "\" in\n"
         << chinese.out << chinese.err;
+    // A text that could not be shown in the locale's character set comes out as question marks.
+    EXPECT_EQ(chinese.err.find("???"), std::string::npos) << run.what << "\n" << chinese.err;
     EXPECT_TRUE(HasChinese(chinese.out + chinese.err, &found)) << run.what << ": no Chinese in\n"
                                                                << chinese.out << chinese.err;
 

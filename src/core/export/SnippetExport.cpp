@@ -4,6 +4,7 @@
 #include "core/export/TextReplace.h"
 #include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 
@@ -25,17 +26,20 @@ std::vector<ItemRow> RowsAt(std::span<const ItemRow> rows, const std::vector<std
 }
 
 const std::string& SnippetLimitMessage() {
-  static const std::string text = Gbk("灰常遗憾,图文形式最多只能选择40个导出\r\n如果超过40个的话就会导出前40个");
+  static const std::string text =
+      Gbk("灰常遗憾,图文形式最多只能选择40个导出\r\n如果超过40个的话就会导出前40个",
+          "At most 40 items go into picture-text code;\r\nof more, the first 40 are exported.");
   return text;
 }
 
 const std::string& SnippetNoRowMessage() {
-  static const std::string text = Gbk("麻烦请选择要导出的商品,只要不超过40个就行了");
+  static const std::string text =
+      Gbk("麻烦请选择要导出的商品,只要不超过40个就行了", "Choose the items to export, at most 40.");
   return text;
 }
 
 const std::string& SnippetDoneMessage() {
-  static const std::string text = Gbk("图文代码导出完毕");
+  static const std::string text = Gbk("图文代码导出完毕", "The picture-text code is exported.");
   return text;
 }
 
