@@ -114,6 +114,11 @@ std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error) const {
       return Filled(Tr("{1} needs {2}"), {name, option->get_type_name()});
     }
   }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // "Could not convert: --name = value": a flag given a value it cannot take.
+    const std::size_t colon = what.find(": ");
+    if (colon != std::string::npos) return Tr("an option has a value it cannot take: ") + what.substr(colon + 2);
+  }
   // CLI11's other words stay as it wrote them, after a sentence of this program.
   return Tr("the command line cannot be read: ") + what;
 }

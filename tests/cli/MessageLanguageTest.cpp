@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "CliRunner.h"
+#include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
 
@@ -64,6 +66,10 @@ const std::vector<CliRun>& Runs() {
        {"collect", "--source", "api", "--set", "m_pid=mm_1_2_3", "--app-secret-file", "{dir}/none.txt", "--export",
         "csv:{dir}/o.csv"},
        2},
+      {"an API collection with conditions and fields the API has not",
+       {"collect", "--source", "api", "--app-secret-file", "{dir}/secret.txt", "--set", "m_pid=mm_1_2_3", "--set",
+        "m_sc=3", "--set", "m_7days=1", "--set", "desc=1", "--export", "csv:{dir}/p.csv"},
+       0},
       {"collect --help", {"collect", "--help"}, 0},
       // history
       {"history --stats", {"history", "--stats"}, 0},
@@ -78,6 +84,7 @@ const std::vector<CliRun>& Runs() {
       // the command line as a whole
       {"an unknown option", {"--nosuch", "history"}, 2},
       {"an option without its value", {"history", "--export"}, 2},
+      {"a flag with a value", {"--quiet=abc", "history", "--stats"}, 2},
   };
   return runs;
 }
@@ -117,6 +124,8 @@ class MessageLanguageTest : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
     fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
+    std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }
 
   CliOutcome RunIn(const CliRun& run, const std::string& locale) {

@@ -55,7 +55,7 @@ bool CreditRangeChosen(const Conditions& c) {
 std::string JoinedNames(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) {
-    if (!out.empty()) out += "、";
+    if (!out.empty()) out += Wording("、", ", ");
     out += name;
   }
   return GbkFromUtf8(out);
@@ -185,11 +185,17 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
   if (conditions.cash) p["has_coupon"] = "true";
   if (!materialId.empty()) p["material_id"] = materialId;
 
-  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("卖家信用范围（最低信用/最高信用）");
+  // Named as the control centre names them, in English by their config.ini keys.
+  const bool english = CurrentMessageLanguage() == MessageLanguage::English;
+  if (CreditRangeChosen(conditions)) {
+    plan.notApplied.emplace_back(Wording("卖家信用范围（最低信用/最高信用）", "m_sc/m_ec (the seller credit range)"));
+  }
   for (const ServiceFlag& flag : ServiceFlags()) {
     const bool expressed =
         flag.member == &Conditions::mall || flag.member == &Conditions::overseas || flag.member == &Conditions::cash;
-    if (conditions.*flag.member && !expressed) plan.notApplied.push_back(Utf8FromGbk(flag.caption));
+    if (conditions.*flag.member && !expressed) {
+      plan.notApplied.push_back(english ? std::string(flag.name) : Utf8FromGbk(flag.caption));
+    }
   }
   return plan;
 }
