@@ -21,10 +21,15 @@ namespace quellix::cli {
 
 bool ReportHistoryFault(const HistoryStore& store) {
   if (store.Fault() == HistoryFault::None) return false;
-  // The core words the fault in both languages: the desktop program's warning, or its English name.
-  const std::string fault = MessagesTranslated() ? Utf8FromGbk(store.Warning()) : FaultName(store.Fault());
-  std::fprintf(stderr, "quellix-cli: %s%s (%s; %s)\n", Tr("warning: the item history is not used: "), fault.c_str(),
-               store.Path().c_str(), store.Detail().c_str());
+  // The core words the fault in both languages: the desktop program's
+  // warning, or its English name with SQLite's own words (English only).
+  if (MessagesTranslated()) {
+    std::fprintf(stderr, "quellix-cli: %s%s (%s)\n", Tr("warning: "), Utf8FromGbk(store.Warning()).c_str(),
+                 store.Path().c_str());
+  } else {
+    std::fprintf(stderr, "quellix-cli: %s%s (%s; %s)\n", Tr("warning: the item history is not used: "),
+                 FaultName(store.Fault()), store.Path().c_str(), store.Detail().c_str());
+  }
   if (!store.SetAsidePath().empty()) {
     std::fprintf(
         stderr, "quellix-cli: %s\n",

@@ -30,6 +30,7 @@ struct CliRun {
   const char* what;
   std::vector<std::string> args;  // "{dir}" stands for the scratch folder
   int status;
+  const char* history = nullptr;  // a file of tests/data/history/ put in place of the history first
 };
 
 // The runs; a command that is added gets its rows here.
@@ -79,6 +80,12 @@ const std::vector<CliRun>& Runs() {
       {"history with a bad date", {"history", "--forget-before", "yesterday"}, 2},
       {"history --item without --export", {"history", "--stats", "--item", "1"}, 2},
       {"an unwritable history export", {"history", "--export", "{dir}/nosuchfolder/i.csv"}, 3},
+      {"a history that is not a database", {"history", "--stats"}, 3, "not-a-database.sqlite"},
+      {"a history of a newer version", {"history", "--stats"}, 3, "newer-version.sqlite"},
+      {"a collection with a history of a newer version",
+       {"collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=0", "--export", "csv:{dir}/q.csv"},
+       0,
+       "newer-version.sqlite"},
       {"history --help", {"history", "--help"}, 0},
       // convert: its runs go here.
       // the command line as a whole
@@ -129,6 +136,10 @@ class MessageLanguageTest : public ::testing::Test {
   }
 
   CliOutcome RunIn(const CliRun& run, const std::string& locale) {
+    fs::remove(dir_ / "history.sqlite");
+    if (run.history != nullptr) {
+      fs::copy_file(quellix::testing::TestDataDir() + "/history/" + run.history, dir_ / "history.sqlite");
+    }
     std::vector<std::string> args = {"--quiet", "--all-hosts", site_.HostPort()};
     for (std::string arg : run.args) {
       if (const std::size_t at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir_.Path());
