@@ -71,6 +71,10 @@ const std::vector<CliRun>& Runs() {
        {"collect", "--source", "api", "--app-secret-file", "{dir}/secret.txt", "--set", "m_pid=mm_1_2_3", "--set",
         "m_sc=3", "--set", "m_7days=1", "--set", "desc=1", "--export", "csv:{dir}/p.csv"},
        0},
+      {"an API collection whose gateway does not answer",
+       {"--host", "gateway=http://127.0.0.1:1/router/rest", "collect", "--source", "api", "--app-secret-file",
+        "{dir}/secret.txt", "--set", "m_pid=mm_1_2_3", "--export", "csv:{dir}/r.csv"},
+       1},
       {"collect --help", {"collect", "--help"}, 0},
       // history
       {"history --stats", {"history", "--stats"}, 0},

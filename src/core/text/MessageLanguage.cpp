@@ -23,6 +23,10 @@ std::string_view Wording(std::string_view chinese, std::string_view english) {
   return CurrentMessageLanguage() == MessageLanguage::English ? english : chinese;
 }
 
+const char* Wording(const char* chinese, const char* english) {
+  return CurrentMessageLanguage() == MessageLanguage::English ? english : chinese;
+}
+
 std::string Gbk(std::string_view chinese, std::string_view english) {
   return GbkFromUtf8(Wording(chinese, english));
 }

@@ -20,6 +20,8 @@ MessageLanguage CurrentMessageLanguage();
 
 // The text in the current language, UTF-8: chinese or english as written.
 std::string_view Wording(std::string_view chinese, std::string_view english);
+// The same for two literals, as a C string.
+const char* Wording(const char* chinese, const char* english);
 
 // The same as GBK, as the core keeps its texts: a Chinese UTF-8 literal
 // turned into GBK, or the English (ASCII, thus GBK too).
