@@ -247,6 +247,57 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!progress->Busy());
   }
 
+  // With 3 of 10 rows ticked the export asks once which rows to write and
+  // keeps the answer: asked again only after a new start with rows=ask.
+  void ordinaryExportAsksOnceForTickedOrAllRows_data() {
+    QTest::addColumn<bool>("tickedOnly");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("ticked") << true << 3 << QStringLiteral("rows=ticked\r\n");
+    QTest::newRow("all") << false << 10 << QStringLiteral("rows=all\r\n");
+  }
+  void ordinaryExportAsksOnceForTickedOrAllRows() {
+    QFETCH(bool, tickedOnly);
+    QFETCH(int, lines);
+    QFETCH(QString, kept);
+    Start(NumberedRows(10, 3));
+    messages_->AnswerNext(tickedOnly);
+    std::vector<std::size_t> questions;
+    for (const char* name : {"first.csv", "second.csv"}) {
+      messages_->ChooseFileNext(Out(name), 1);  // CSV
+      Click("save");
+      QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+      QTRY_VERIFY(!program_->windows->ExportProgress()->isVisible());
+      const QString csv = ReadGbkFile(Out(name));
+      QCOMPARE(csv.count(QStringLiteral("\r\n")), lines + 1);
+      QCOMPARE(csv.contains(U("商品3")), true);
+      QCOMPARE(csv.contains(U("商品4")), !tickedOnly);
+      std::size_t asked = 0;
+      for (const QString& text : messages_->Texts()) asked += text.contains(U("只导出勾选的行吗")) ? 1 : 0;
+      questions.push_back(asked);
+      messages_->shown.clear();
+    }
+    QCOMPARE(questions, (std::vector<std::size_t>{1, 0}));
+    QVERIFY(program_->main()->close());
+    program_.reset();
+    QVERIFY(dir_->ReadConfig().contains(kept));
+  }
+
+  void ordinaryExportAsksNothingWhenEveryRowOrNoRowIsTicked() {
+    for (const int ticked : {0, 4}) {
+      Start(NumberedRows(4, ticked));
+      const QString name = Out(QStringLiteral("goods%1.csv").arg(ticked));
+      messages_->ChooseFileNext(name, 1);
+      Click("save");
+      QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+      QCOMPARE(messages_->shown.size(), std::size_t{1});
+      QCOMPARE(ReadGbkFile(name).count(QStringLiteral("\r\n")), 5);
+      QTRY_VERIFY(!program_->windows->ExportProgress()->isVisible());
+      program_.reset();
+      messages_->shown.clear();
+    }
+  }
+
   void emptyListExportsOneEmptyFile() {
     // Possible while a run without rows yet is paused.
     Start({});

@@ -306,6 +306,8 @@ void FormatStore::Load(const ProfileFile& profile) {
   const int ordinaryCount =
       std::min(profile.ReadInteger(s, "list1_size", static_cast<int>(kBuiltInFormatCount)), kMaxStoredFormats);
   SetFileCount(profile.ReadInteger(s, "size1", 1));
+  rows_ = ExportRowsFromName(profile.ReadString(s, "rows", "ask")).value_or(ExportRows::Ask);
+  fallbacks_ = profile.HasKey(s, "fallbacks") ? profile.ReadBool(s, "fallbacks", false) : !profile.Keys(s).empty();
   ordinary_ = BuiltInOrdinaryFormats();
   for (std::size_t n = kBuiltInFormatCount; static_cast<long long>(n) < ordinaryCount; ++n) {
     ExportFormat format;
@@ -340,6 +342,8 @@ void FormatStore::Save(ProfileFile& profile) const {
 
   profile.WriteInteger(s, "list1_size", static_cast<int>(ordinary_.size()));
   profile.WriteInteger(s, "size1", fileCount_);
+  profile.WriteString(s, "rows", ExportRowsName(rows_));
+  profile.WriteBool(s, "fallbacks", fallbacks_);
   for (std::size_t n = kBuiltInFormatCount; n < ordinary_.size(); ++n) {
     const ExportFormat& format = ordinary_[n];
     profile.WriteString(s, Key("list1_name_", n), format.name);

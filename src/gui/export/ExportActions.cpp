@@ -40,12 +40,13 @@ void ExportActions::ExportOrdinary() {
   const auto positionOf = [&formats](int filterIndex) {
     return static_cast<std::size_t>(qBound(1, filterIndex, static_cast<int>(formats.size())) - 1);
   };
+  const bool tickedOnly = TickedRowsOnly();
   OrdinaryExportJob job;
   job.fileCount = formats_->FileCount();
   // The rows are taken with the choice: the question names the files these rows
   // make (a paused run may still add a row while a dialog is open).
   const auto written = [&](const QString& fileName, int filterIndex) {
-    job.rows = main_->Rows();
+    job.rows = tickedOnly ? RowsAt(main_->Rows(), main_->TickedPositions()) : main_->Rows();
     return OrdinaryFileNames(job.rows.size(), formats, positionOf(filterIndex), NativePath(fileName), job.fileCount);
   };
   if (!dialog->Execute(centre_, written)) return;
@@ -57,6 +58,19 @@ void ExportActions::ExportOrdinary() {
   job.columns = main_->Columns();
   job.formats = formats;
   progress_->Run(std::move(job));
+}
+
+bool ExportActions::TickedRowsOnly() {
+  const std::size_t ticked = main_->TickedPositions().size();
+  const std::size_t total = main_->Rows().size();
+  if (!TicksLeaveRowsOut(ticked, total)) return false;
+  ExportRows rows = formats_->Store().Rows();
+  if (rows == ExportRows::Ask) {
+    const bool yes = Messages().Question(centre_, ApplicationCaption(), FromGbk(ExportRowsQuestion(ticked, total)));
+    rows = yes ? ExportRows::Ticked : ExportRows::All;
+    formats_->SetExportRows(rows);
+  }
+  return rows == ExportRows::Ticked;
 }
 
 void ExportActions::ExportPictureText() {
