@@ -181,12 +181,13 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
       break;
     }
     case ExportRequest::Kind::Snippet:
-      outcome =
-          ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file, context.hosts);
+      outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
+                               context.hosts, EmptyCellsOf(store));
       break;
     case ExportRequest::Kind::Page: {
       PageSettings settings = DefaultPageSettings();
       settings.pid = pid;
+      settings.emptyCells = EmptyCellsOf(store);
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
       break;

@@ -777,6 +777,8 @@ class ExportWindowsTest : public QObject {
   }
 
   void pictureTextCodesAndThePreview() {
+    // The settings of an earlier version: empty cells get their stand-ins.
+    dir_->WriteConfig(QStringLiteral("[SetSave]\r\nsize1=1\r\n"));
     Start(NumberedRows(2));
     FormatManager* formats = program_->windows->Formats();
     CodeFormatEditor* editor = program_->windows->CodeEditor();

@@ -121,9 +121,12 @@ std::string DefaultCode3() {
          "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"font-weight:bold;"
          "color:#333333;font-size:12px;text-decoration:none;\">$(商品标题)</a> <span style=\"font-weight:bold;"
          "color:#FF3300;font-size:12px;\">$(商品价格)</span></p>"
-         "<p style=\"text-align:center;color:#333333;font-size:12px;\">30天售出 <b>$(30天售出)</b> - "
-         "<a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
-         "<img src=\"$(掌柜信用)\" border=\"0\" /></p>"
+         "<p style=\"text-align:center;color:#333333;font-size:12px;\">$[30天售出]30天售出 <b>$(30天售出)</b> - "
+         "$[/30天售出]<a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
+         "$[掌柜信用]<img src=\"$(掌柜信用)\" border=\"0\" />$[/掌柜信用]</p>"
+         "$[优惠券]<p style=\"text-align:center;color:#FF3300;font-size:12px;\">$(优惠券)"
+         "$[券后价] 券后 $(券后价)$[/券后价]$[优惠券链接] <a href=\"$(优惠券链接)\" target=\"_blank\">领券</a>"
+         "$[/优惠券链接]</p>$[/优惠券]"
          "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
          BuyItemPicture() +
          "\" alt=\"立即购买\" border=\"0\" /></a> <a href=\"$(店铺推广)\" target=\"_blank\"><img src=\"" +

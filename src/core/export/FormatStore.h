@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/export/ExportRows.h"
+#include "core/export/SubstituteFields.h"
 
 namespace quellix {
 
@@ -121,5 +122,11 @@ class FormatStore {
   ExportRows rows_ = ExportRows::Ask;
   bool fallbacks_ = false;
 };
+
+// What stands in for empty cells in pages and picture-text codes under the
+// store's `fallbacks`.
+inline EmptyCells EmptyCellsOf(const FormatStore& store) {
+  return store.Fallbacks() ? EmptyCells::Fallbacks : EmptyCells::FactsOnly;
+}
 
 }  // namespace quellix

@@ -140,7 +140,7 @@ std::vector<std::string> BuildPageLines(std::string_view templateText, int templ
   const std::string item = blocks.Group(1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string numbered = NumberedItemBlock(item, templateNumber, i + 1);
-    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts));
+    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts, settings.emptyCells));
   }
 
   if (!blocks.MatchNext()) return lines;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/export/ExportFile.h"
+#include "core/export/SubstituteFields.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
 
@@ -41,6 +42,8 @@ struct PageSettings {
   std::string keywords;
   std::string description;
   std::string pid;
+  // What stands in for empty cells: FactsOnly with [SetSave] fallbacks=0.
+  EmptyCells emptyCells = EmptyCells::Fallbacks;
 };
 // The wizard's defaults for title, keywords and description; the PID empty.
 PageSettings DefaultPageSettings();

@@ -96,8 +96,8 @@ void ExportActions::ExportPictureText() {
 
   const std::size_t position =
       static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(codes.size())) - 1);
-  const ExportOutcome outcome =
-      ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()), main_->HostSettings());
+  const ExportOutcome outcome = ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()),
+                                               main_->HostSettings(), EmptyCellsOf(formats_->Store()));
   const QString text =
       outcome.status == ExportStatus::FileError ? FromNativePath(outcome.fileError) : FromGbk(outcome.message);
   if (outcome.status == ExportStatus::Done && !text.isEmpty()) {
@@ -114,6 +114,7 @@ void ExportActions::OpenPageWizard() {
     Messages().Information(centre_, ApplicationCaption(), FromGbk(PageNoRowMessage()));
     return;
   }
+  wizard_->SetEmptyCells(EmptyCellsOf(formats_->Store()));
   wizard_->Open(selection.positions);
 }
 

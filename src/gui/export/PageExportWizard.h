@@ -36,6 +36,8 @@ class PageExportWizard : public QDialog {
   // Shows the wizard modally for the rows at these list positions (the
   // ticked rows, at most 15, in display order).
   void Open(std::vector<std::size_t> positions);
+  // What stands in for the empty cells of the page ([SetSave] fallbacks).
+  void SetEmptyCells(EmptyCells emptyCells) { emptyCells_ = emptyCells; }
   const std::vector<std::size_t>& Positions() const { return positions_; }
 
   // The selected template's number (its folder), 0 when none is selected.
@@ -52,6 +54,7 @@ class PageExportWizard : public QDialog {
   SaveDialog* saveDialog_;
   std::vector<std::size_t> positions_;
   PidSource pid_;
+  EmptyCells emptyCells_ = EmptyCells::Fallbacks;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;
