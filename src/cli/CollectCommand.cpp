@@ -185,9 +185,8 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
                                context.hosts, EmptyCellsOf(store));
       break;
     case ExportRequest::Kind::Page: {
-      PageSettings settings = DefaultPageSettings();
+      PageSettings settings = DefaultPageSettingsFor(EmptyCellsOf(store));
       settings.pid = pid;
-      settings.emptyCells = EmptyCellsOf(store);
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
       break;

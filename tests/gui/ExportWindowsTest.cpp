@@ -539,6 +539,19 @@ class ExportWindowsTest : public QObject {
 
   // ---- Single page ---------------------------------------------------------------------
 
+  // The settings of an earlier version keep the earlier texts and stand-ins.
+  void wizardOfAnEarlierVersionKeepsItsTexts() {
+    dir_->WriteConfig(QStringLiteral("[SetSave]\r\nsize1=1\r\n"));
+    Start(NumberedRows(2, 1));
+    PageExportWizard* wizard = program_->windows->PageWizard();
+    Click("SaveHTML");
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("淘宝网特卖频道 - 每日低价商品抢购中！"));
+    QVERIFY(Find<QLineEdit>(wizard, "keywords")->text().startsWith(U("淘宝,掏宝,网上购物,C2C")));
+    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("亚洲最大、最安全的网上交易平台")));
+    QCOMPARE(wizard->Settings().emptyCells, EmptyCells::Fallbacks);
+  }
+
   void wizardLimitMissingTemplateAndWrittenPage() {
     Start(NumberedRows(20, 16));
     PageExportWizard* wizard = program_->windows->PageWizard();
@@ -548,9 +561,10 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(wizard->windowModality(), Qt::ApplicationModal);
     QCOMPARE(wizard->windowTitle(), U("单页HTML导出向导"));
     QCOMPARE(wizard->Positions().size(), std::size_t{15});
-    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("淘宝网特卖频道 - 每日低价商品抢购中！"));
-    QVERIFY(Find<QLineEdit>(wizard, "keywords")->text().startsWith(U("淘宝,掏宝,网上购物,C2C")));
-    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("亚洲最大、最安全的网上交易平台")));
+    // A new installation: texts that name no shop or platform.
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("精选好物推荐"));
+    QCOMPARE(Find<QLineEdit>(wizard, "keywords")->text(), U("精选,好物,推荐,优惠,网购"));
+    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("精选商品推荐。")));
     auto* list = Find<QTableWidget>(wizard, "list");
     QCOMPARE(list->rowCount(), 3);
     QCOMPARE(list->item(0, 0)->text(), U("1.服装服饰"));

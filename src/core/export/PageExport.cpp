@@ -63,6 +63,19 @@ const std::vector<PageTemplate>& PageTemplates() {
   return templates;
 }
 
+PageSettings NeutralPageSettings() {
+  PageSettings settings;
+  settings.title = Gbk("精选好物推荐");
+  settings.keywords = Gbk("精选,好物,推荐,优惠,网购");
+  settings.description = Gbk("精选商品推荐。价格、销量和优惠以商品页面显示的为准。");
+  settings.emptyCells = EmptyCells::FactsOnly;
+  return settings;
+}
+
+PageSettings DefaultPageSettingsFor(EmptyCells emptyCells) {
+  return emptyCells == EmptyCells::FactsOnly ? NeutralPageSettings() : DefaultPageSettings();
+}
+
 PageSettings DefaultPageSettings() {
   PageSettings settings;
   settings.title = Gbk("淘宝网特卖频道 - 每日低价商品抢购中！");

@@ -47,6 +47,13 @@ struct PageSettings {
 };
 // The wizard's defaults for title, keywords and description; the PID empty.
 PageSettings DefaultPageSettings();
+// Defaults that name no shop or platform, for a page that states only facts:
+// "精选好物推荐" and a description saying that prices and sales are those of
+// the item pages; the PID empty, EmptyCells::FactsOnly.
+PageSettings NeutralPageSettings();
+// The defaults for this choice of stand-ins: DefaultPageSettings with the
+// stand-ins on (settings of an earlier version), NeutralPageSettings without.
+PageSettings DefaultPageSettingsFor(EmptyCells emptyCells);
 
 // dataDir ends with '/' (AppPaths::dataDir). The folder has no trailing '/'.
 std::string PageTemplateFolder(std::string_view dataDir, int number);

@@ -37,7 +37,9 @@ class PageExportWizard : public QDialog {
   // ticked rows, at most 15, in display order).
   void Open(std::vector<std::size_t> positions);
   // What stands in for the empty cells of the page ([SetSave] fallbacks).
-  void SetEmptyCells(EmptyCells emptyCells) { emptyCells_ = emptyCells; }
+  // Title, keywords and description that still hold the defaults of the
+  // other choice take those of this one; what the user typed stays.
+  void SetEmptyCells(EmptyCells emptyCells);
   const std::vector<std::size_t>& Positions() const { return positions_; }
 
   // The selected template's number (its folder), 0 when none is selected.
