@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
+#include "core/export/DataExport.h"
 #include "core/text/Gbk.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/common/GbkText.h"
@@ -212,7 +216,12 @@ class ExportWindowsTest : public QObject {
     const SaveFileRequest& request = messages_->dialogs.front();
     QCOMPARE(request.title, U("导出文件……"));
     // The types list the extensions written (JSON files end in ".js").
-    QCOMPARE(request.filters, (QStringList{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")}));
+    QStringList types{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")};
+    // The formats for other programs follow the ordinary formats.
+    for (DataFormat format : AvailableDataFormats())
+      types << FromGbk(DataFormatCaption(format)) + QStringLiteral(" (*") + FromGbk(DataExtension(format)) +
+                   QLatin1Char(')');
+    QCOMPARE(request.filters, types);
     // The dialog's own question would name the file typed, not the files written.
     QVERIFY(!request.confirmOverwrite);
     // The name without its extension is offered next time.
@@ -296,6 +305,36 @@ class ExportWindowsTest : public QObject {
       program_.reset();
       messages_->shown.clear();
     }
+  }
+
+  // The JSON for other programs, chosen in the same dialog, read back by
+  // Qt's JSON parser: numbers as numbers; a price that is no number is null
+  // and the notice names it before the end message.
+  void ordinaryExportWritesJsonForOtherPrograms() {
+    std::vector<ListRow> rows = NumberedRows(3);
+    rows[1].row.cells[ItemField::Price] = "--";
+    Start(rows);
+    QCOMPARE(AvailableDataFormats().front(), DataFormat::Json);
+    messages_->ChooseFileNext(Out("goods.txt"), 3);  // the type after XML, CSV and JSON
+    Click("save");
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(messages_->Texts().size(), 2);
+    QVERIFY2(messages_->Texts().front().contains(U("第 2 行“商品价格”（--）")), qPrintable(messages_->Texts().front()));
+    QFile file(Out("goods.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray items = doc.array();
+    QCOMPARE(items.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject item = items.at(i).toObject();
+      QCOMPARE(item.value(QStringLiteral("title")).toString(),
+               FromGbk(rows[static_cast<std::size_t>(i)].row.cells[ItemField::Title]));
+      QVERIFY(item.value(QStringLiteral("commission_num")).isDouble());
+    }
+    QVERIFY(items.at(1).toObject().value(QStringLiteral("price")).isNull());
+    QVERIFY(items.at(0).toObject().value(QStringLiteral("price")).isDouble());
   }
 
   void emptyListExportsOneEmptyFile() {
@@ -780,7 +819,7 @@ class ExportWindowsTest : public QObject {
     messages_->ChooseFileNext(Out("list"), 3);
     Click("save");
     QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
-    QCOMPARE(messages_->dialogs.back().filters.last(), QStringLiteral("txt (*.txt)"));
+    QCOMPARE(messages_->dialogs.back().filters.at(3), QStringLiteral("txt (*.txt)"));
     QCOMPARE(ReadGbkFile(Out("list.txt")).count(QStringLiteral("\r\n")), 6);
 
     Click("addformat");

@@ -90,6 +90,26 @@ std::string DataExtension(DataFormat format) {
   return {};
 }
 
+std::vector<DataFormat> AvailableDataFormats() {
+  std::vector<DataFormat> formats = {DataFormat::Json, DataFormat::JsonLines, DataFormat::Csv};
+  if (XlsxAvailable()) formats.push_back(DataFormat::Xlsx);
+  return formats;
+}
+
+std::string DataFormatCaption(DataFormat format) {
+  switch (format) {
+    case DataFormat::Json:
+      return Gbk("JSON（UTF-8，供其他程序读取）");
+    case DataFormat::JsonLines:
+      return Gbk("JSON Lines（UTF-8，每行一件商品）");
+    case DataFormat::Csv:
+      return Gbk("CSV（UTF-8，供表格软件计算）");
+    case DataFormat::Xlsx:
+      return Gbk("Excel 工作簿");
+  }
+  return {};
+}
+
 bool IsNumberField(ItemField f) {
   switch (f) {
     case ItemField::Price:

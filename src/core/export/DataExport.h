@@ -37,6 +37,11 @@ std::optional<DataFormat> DataFormatFromName(std::string_view name);
 std::string DataExtension(DataFormat format);
 // Whether XLSX workbooks can be written by this build.
 bool XlsxAvailable();
+// The formats this build writes, in the order the save dialog offers them.
+std::vector<DataFormat> AvailableDataFormats();
+// The type name in the desktop program's save dialog (GBK), e.g.
+// "JSON（UTF-8，供其他程序读取）".
+std::string DataFormatCaption(DataFormat format);
 
 // Whether the field's cells hold a number with a unit.
 bool IsNumberField(ItemField f);

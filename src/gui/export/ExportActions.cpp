@@ -1,5 +1,6 @@
 #include "gui/export/ExportActions.h"
 
+#include "core/export/DataExport.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
@@ -35,6 +36,17 @@ void ExportActions::ExportOrdinary() {
     const QString extension = FromGbk(ExtensionOfFormat(i, formats[i]));
     types << QStringLiteral("%1 (*%2)|*%2").arg(FromGbk(formats[i].name), extension);
   }
+  // The formats for other programs follow the ordinary formats.
+  const std::vector<DataFormat> data = AvailableDataFormats();
+  for (DataFormat format : data) {
+    const QString extension = FromGbk(DataExtension(format));
+    types << QStringLiteral("%1 (*%2)|*%2").arg(FromGbk(DataFormatCaption(format)), extension);
+  }
+  const auto dataOf = [&formats, &data](int filterIndex) -> std::optional<DataFormat> {
+    const int past = filterIndex - static_cast<int>(formats.size()) - 1;
+    if (past < 0 || past >= static_cast<int>(data.size())) return std::nullopt;
+    return data[static_cast<std::size_t>(past)];
+  };
   SaveDialog* dialog = centre_->SaveDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
   const auto positionOf = [&formats](int filterIndex) {
@@ -47,6 +59,8 @@ void ExportActions::ExportOrdinary() {
   // make (a paused run may still add a row while a dialog is open).
   const auto written = [&](const QString& fileName, int filterIndex) {
     job.rows = tickedOnly ? RowsAt(main_->Rows(), main_->TickedPositions()) : main_->Rows();
+    if (const auto format = dataOf(filterIndex))
+      return DataFileNames(job.rows.size(), *format, NativePath(fileName), job.fileCount);
     return OrdinaryFileNames(job.rows.size(), formats, positionOf(filterIndex), NativePath(fileName), job.fileCount);
   };
   if (!dialog->Execute(centre_, written)) return;
@@ -55,6 +69,7 @@ void ExportActions::ExportOrdinary() {
   // The name without its extension is offered the next time.
   dialog->SetFileName(FromNativePath(BaseName(job.chosenName)));
   job.position = positionOf(dialog->FilterIndex());
+  job.data = dataOf(dialog->FilterIndex());
   job.columns = main_->Columns();
   job.formats = formats;
   progress_->Run(std::move(job));
