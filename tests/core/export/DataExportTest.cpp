@@ -253,6 +253,22 @@ TEST_F(DataExportReadBack, JsonAndJsonLinesHoldEveryCellWithNumbersAsNumbers) {
   }
 }
 
+// The rows with bad cells, and text that is no GBK, read by the JavaScript
+// engine's JSON.parse: every object with every key, the prices numbers or null.
+TEST_F(DataExportReadBack, JavaScriptEngineParsesTheJson) {
+  if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  rows_[3].cells[ItemField::Title] = "\xFF\xFE\x80 \x81";
+  const ExportOutcome outcome = ExportDataFiles(rows_, columns_, DataFormat::Json, PathOf("items.json"), 1);
+  ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
+  const std::string script =
+      "const items = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'));"
+      "const keys = Object.keys(items[0]).join(',');"
+      "console.log(items.length + ' ' + items.every(i => Object.keys(i).join(',') === keys) + ' ' +"
+      "  items.map(i => i.price).join('|') + ' ' + items[4].shop_name.length);";
+  const std::string output = RunAndRead("node -e \"" + script + "\" '" + outcome.files[0] + "'");
+  EXPECT_EQ(output, "5 true 1.5|2.5|3.5|4.5|1234.5 1048576\n");
+}
+
 TEST_F(DataExportReadBack, CsvHasABomLabelsAndBareNumbers) {
   const ExportOutcome outcome = ExportDataFiles(rows_, columns_, DataFormat::Csv, PathOf("items.csv"), 1);
   ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
