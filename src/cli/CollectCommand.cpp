@@ -18,6 +18,7 @@
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
+#include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
@@ -33,9 +34,10 @@ namespace quellix::cli {
 namespace {
 
 struct ExportRequest {
-  enum class Kind { Ordinary, Snippet, Page } kind = Kind::Ordinary;
-  std::size_t position = 0;  // ordinary format or picture-text code
-  int templateNumber = 1;    // single page
+  enum class Kind { Ordinary, Snippet, Page, Data } kind = Kind::Ordinary;
+  DataFormat data = DataFormat::Json;  // json8, jsonl, csv8, xlsx
+  std::size_t position = 0;            // ordinary format or picture-text code
+  int templateNumber = 1;              // single page
   std::string file;
   std::string typed;  // as typed, for messages
 };
@@ -58,7 +60,7 @@ std::optional<std::size_t> ParsePositiveIndex(const std::string& text) {
   return value;
 }
 
-// TYPE:FILE, where TYPE is xml, csv, json, a custom format's name, snippet,
+// TYPE:FILE, where TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet,
 // snippet=CODE, page or page=N.
 bool ParseExport(const std::string& typed, const FormatStore& store, ExportRequest* request, std::string* error) {
   const std::size_t colon = typed.find(':');
@@ -77,6 +79,11 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
   if (lower == "xml" || lower == "csv" || lower == "json") {
     request->kind = ExportRequest::Kind::Ordinary;
     request->position = lower == "xml" ? 0 : (lower == "csv" ? 1 : 2);
+    return true;
+  }
+  if (const auto data = DataFormatFromName(lower)) {
+    request->kind = ExportRequest::Kind::Data;
+    request->data = *data;
     return true;
   }
   if (head == "snippet") {
@@ -116,7 +123,9 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
     request->position = *found;
     return true;
   }
-  *error = Filled(Tr("unknown export type \"{1}\" (xml, csv, json, a custom format's name, snippet, page)"), {type});
+  *error = Filled(Tr("unknown export type \"{1}\" (xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, "
+                     "snippet, page)"),
+                  {type});
   return false;
 }
 
@@ -167,12 +176,19 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
                                     [&](std::size_t done, std::size_t) { progress.Show(done); });
       break;
     }
+    case ExportRequest::Kind::Data: {
+      TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "export");
+      progress.SetMaximum(rows.size());
+      outcome = ExportDataFiles(rows, columns, request.data, request.file, fileCount,
+                                [&](std::size_t done, std::size_t) { progress.Show(done); });
+      break;
+    }
     case ExportRequest::Kind::Snippet:
-      outcome =
-          ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file, context.hosts);
+      outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
+                               context.hosts, EmptyCellsOf(store));
       break;
     case ExportRequest::Kind::Page: {
-      PageSettings settings = DefaultPageSettings();
+      PageSettings settings = DefaultPageSettingsFor(EmptyCellsOf(store));
       settings.pid = pid;
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
@@ -373,7 +389,8 @@ CommandRunner AddCollectCommand(CLI::App& app) {
   command->add_flag("--no-history", options->noHistory, Tr("neither read nor write the item history"))->group(kHistory);
   command
       ->add_option("--export", options->exports,
-                   Tr("TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable"))
+                   Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE] or "
+                      "page[=N]; repeatable"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);

@@ -109,6 +109,25 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
   EXPECT_TRUE(fs::is_directory(dir_ / "style"));
 }
 
+TEST_F(CliCommandTest, CollectWritesTheDataFormatsOtherProgramsRead) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const CliOutcome outcome = Collect({"--export", "json8:" + (dir_ / "data"), "--export", "jsonl:" + (dir_ / "data"),
+                                      "--export", "CSV8:" + (dir_ / "data"), "--export", "xlsx:" + (dir_ / "data")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // Each file read by Python's own modules: 40 rows of the same 11 cells,
+  // the price a number.
+  const std::string reader = quellix::testing::TestDataDir() + "/export/read_data_export.py";
+  const std::string check =
+      "import json, sys; d = json.load(sys.stdin)['sheets']; rows = [r for s in d for r in s['rows']]; "
+      "assert len(rows) == 40 and all(len(r) == 11 for r in rows), len(rows); "
+      "assert all(isinstance(r[2], (int, float)) for r in rows), rows[0]";
+  for (const char* name : {"data.json", "data.jsonl", "data.csv", "data.xlsx"}) {
+    EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
+    const std::string command = "python3 '" + reader + "' '" + (dir_ / name) + "' | python3 -c \"" + check + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+  }
+}
+
 TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
   const CliOutcome outcome = Collect({"--files", "3", "--export", "csv:" + (dir_ / "part.csv")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;

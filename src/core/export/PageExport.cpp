@@ -64,6 +64,19 @@ const std::vector<PageTemplate>& PageTemplates() {
   return templates;
 }
 
+PageSettings NeutralPageSettings() {
+  PageSettings settings;
+  settings.title = Gbk("精选好物推荐");
+  settings.keywords = Gbk("精选,好物,推荐,优惠,网购");
+  settings.description = Gbk("精选商品推荐。价格、销量和优惠以商品页面显示的为准。");
+  settings.emptyCells = EmptyCells::FactsOnly;
+  return settings;
+}
+
+PageSettings DefaultPageSettingsFor(EmptyCells emptyCells) {
+  return emptyCells == EmptyCells::FactsOnly ? NeutralPageSettings() : DefaultPageSettings();
+}
+
 PageSettings DefaultPageSettings() {
   PageSettings settings;
   settings.title = Gbk("淘宝网特卖频道 - 每日低价商品抢购中！");
@@ -148,7 +161,7 @@ std::vector<std::string> BuildPageLines(std::string_view templateText, int templ
   const std::string item = blocks.Group(1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string numbered = NumberedItemBlock(item, templateNumber, i + 1);
-    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts));
+    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts, settings.emptyCells));
   }
 
   if (!blocks.MatchNext()) return lines;

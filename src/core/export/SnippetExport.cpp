@@ -50,20 +50,21 @@ std::string SnippetFileName(std::string_view chosenName) {
   return name;
 }
 
-std::string BuildSnippetText(std::span<const ItemRow> rows, std::string_view templateText, const Hosts& hosts) {
+std::string BuildSnippetText(std::span<const ItemRow> rows, std::string_view templateText, const Hosts& hosts,
+                             EmptyCells emptyCells) {
   // The template's own line breaks are written as CR LF; cells are inserted unchanged.
   const std::string lines = WithCrLf(templateText);
   std::string text;
   const std::size_t count = rows.size() < kSnippetRowLimit ? rows.size() : kSnippetRowLimit;
   for (std::size_t i = 0; i < count; ++i) {
-    text += SubstituteFields(lines, rows[i], SubstitutionMode::Snippet, hosts);
+    text += SubstituteFields(lines, rows[i], SubstitutionMode::Snippet, hosts, emptyCells);
     text += "\r\n\r\n";
   }
   return text;
 }
 
 ExportOutcome ExportSnippets(std::span<const ItemRow> rows, std::string_view templateText, std::string_view chosenName,
-                             const Hosts& hosts) {
+                             const Hosts& hosts, EmptyCells emptyCells) {
   ExportOutcome outcome;
   if (rows.empty()) {
     outcome.status = ExportStatus::NothingToExport;
@@ -74,7 +75,7 @@ ExportOutcome ExportSnippets(std::span<const ItemRow> rows, std::string_view tem
 
   const std::string name = SnippetFileName(chosenName);
   std::string error;
-  if (!WriteFileSafely(name, BuildSnippetText(rows, templateText, hosts), &error)) {
+  if (!WriteFileSafely(name, BuildSnippetText(rows, templateText, hosts, emptyCells), &error)) {
     outcome.status = ExportStatus::FileError;
     outcome.fileError = std::move(error);
     return outcome;
