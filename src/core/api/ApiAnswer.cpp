@@ -239,6 +239,24 @@ std::string CompleteAddress(std::string address) {
   return address;
 }
 
+std::optional<long long> CommissionHundredths(long long price, long long rate) {
+  if (price < 0 || rate < 0) return std::nullopt;
+  // price * rate / 10000 with rate = a * 10000 + b and price = c * 10000 + d:
+  // price * a + c * b + (d * b + 5000) / 10000, where only the first two
+  // products can be large, and they are checked.
+  const long long a = rate / 10000;
+  const long long b = rate % 10000;
+  const long long c = price / 10000;
+  const long long d = price % 10000;
+  long long whole = 0;
+  long long part = 0;
+  if (__builtin_mul_overflow(price, a, &whole) || __builtin_mul_overflow(c, b, &part) ||
+      __builtin_add_overflow(whole, part, &whole) || __builtin_add_overflow(whole, (d * b + 5000) / 10000, &whole)) {
+    return std::nullopt;
+  }
+  return whole;
+}
+
 std::optional<long long> Hundredths(std::string_view text) {
   text = TrimmedView(text, TrimSet::Space);
   if (text.empty()) return std::nullopt;
