@@ -213,13 +213,14 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   // The item history; a fault is reported once and the run goes on without it.
   std::optional<HistoryStore> history;
   std::optional<UnfinishedRun> unfinished;
+  bool historyFaultTold = false;
   if (!options.noHistory) {
     history.emplace(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
-    const bool reported = ReportHistoryFault(*history);
+    historyFaultTold = ReportHistoryFault(*history);
     if (options.resume) {
       unfinished = history->LastUnfinishedRun();
       if (!unfinished) {
-        if (!reported && !ReportHistoryFault(*history)) {
+        if (!historyFaultTold && !ReportHistoryFault(*history)) {
           std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");
         }
         return kExitNoData;
@@ -297,7 +298,6 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     StopSignalScope signals(flags);
     CollectionSink* target = &sink;
     std::optional<HistoryRecorder> recorder;
-    const bool faultBefore = history && history->Fault() != HistoryFault::None;
     if (history) target = &recorder.emplace(sink, *history, control, std::move(recording));
     if (fromApi) {
       apiResult = api::RunApiCollection(
@@ -310,7 +310,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
       outcome = RunCollection(setup, fetcher, *target, control, &log);
     }
     recorder.reset();  // writes what is still pending
-    if (history && !faultBefore) ReportHistoryFault(*history);
+    // A fault raised since the store was opened (when the run began or while
+    // rows were recorded) is told here, once.
+    if (history && !historyFaultTold) ReportHistoryFault(*history);
   }
   if (fromApi) ReportApiRun(apiResult);
   // The API run reports its own end (ReportApiRun); its log holds no items.

@@ -167,6 +167,27 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
   EXPECT_EQ(Run({"history", "--stats"}).status, 3);
 }
 
+// A history that opens but has no room left for the new run (its size limit
+// reached, every page full) is told once; the run goes on without it.
+TEST_F(CliHistoryTest, AHistoryThatFillsUpWhenTheRunBeginsIsTold) {
+  // Runs of falling sizes, each size until no page has room for one more.
+  HistoryOptions limit;
+  limit.maxBytes = 1024 * 1024;
+  for (const std::size_t size : {3950, 1000, 200, 40, 0}) {
+    HistoryStore store(HistoryFile(), limit);
+    ASSERT_TRUE(store.Available()) << store.Detail();
+    const RunConditions filler = {{"f", std::string(size, 'x')}};
+    for (int run = 0; run < 1000 && store.BeginRun(filler, 1, HistoryStore::NowSeconds()) != 0; ++run) {
+    }
+    ASSERT_EQ(store.Fault(), HistoryFault::Full);
+  }
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nMaxSizeMB=1\r\n";
+  const CliOutcome run = Collect(1, dir_ / "run.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CsvRows(dir_ / "run.csv"), 40);
+  EXPECT_EQ(CountOf(run.err, "warning: the item history is not used: the disk is full"), 1) << run.err;
+}
+
 TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
   const std::vector<std::string> columns = {"--set", "first_seen=1", "--set", "change=1"};
   ASSERT_EQ(Collect(1, dir_ / "first.csv", columns).status, 0);
