@@ -13,6 +13,7 @@
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
+#include "cli/Translate.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
@@ -152,6 +153,20 @@ std::string ShownText(const std::string& gbk) {
   return out;
 }
 
+// An ordinary export writes the extension of its type (json ".js", a custom
+// format its name): a different extension in the given name is replaced, and
+// that is told once.
+void WarnOfReplacedExtension(const ExportRequest& request, const FormatStore& store) {
+  const std::string extension = ExtensionOfFormat(request.position, store.OrdinaryFormats()[request.position]);
+  const std::string base = BaseName(request.file);
+  if (base.size() == request.file.size() || request.file.compare(base.size(), std::string::npos, extension) == 0) {
+    return;
+  }
+  std::fprintf(
+      stderr, "quellix-cli: warning: %s\n",
+      (Tr("The export type decides the file's extension, so the file is written as ") + base + extension).c_str());
+}
+
 // Runs one export; prints what was written or why it failed. False on failure.
 bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, const std::vector<ColumnHeader>& columns,
                const FormatStore& store, int fileCount, const std::string& pid, CliContext& context) {
@@ -159,6 +174,7 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   ExportOutcome outcome;
   switch (request.kind) {
     case ExportRequest::Kind::Ordinary: {
+      WarnOfReplacedExtension(request, store);
       TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "export");
       progress.SetMaximum(rows.size());
       outcome = ExportOrdinaryFiles(rows, columns, store.OrdinaryFormats(), request.position, request.file, fileCount,
@@ -367,7 +383,9 @@ CommandRunner AddCollectCommand(CLI::App& app) {
   command->add_flag("--no-history", options->noHistory, "neither read nor write the item history")->group(kHistory);
   command
       ->add_option("--export", options->exports,
-                   "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
+                   "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable; "
+                   "xml, csv, json and custom formats replace FILE's extension with their own (.xml, .csv, .js, "
+                   "the format's name)")
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);

@@ -51,6 +51,37 @@ class CliCommandTest : public ::testing::Test {
   SampleSite site_;
 };
 
+// An ordinary export writes its type's extension; a different one in the
+// given name is replaced and told once, a matching or missing one is not.
+TEST_F(CliCommandTest, AReplacedExtensionIsTold) {
+  struct Case {
+    std::string typed;
+    std::string written;
+    int warnings;
+  };
+  const Case cases[] = {{"json:feed.json", "feed.js", 1},
+                        {"csv:x.txt", "x.csv", 1},
+                        {"xml:plain", "plain.xml", 0},
+                        {"csv:same.csv", "same.csv", 0}};
+  std::vector<std::string> args = {"--files", "2"};
+  for (const Case& c : cases) {
+    args.push_back("--export");
+    args.push_back(c.typed.substr(0, c.typed.find(':') + 1) + (dir_ / c.typed.substr(c.typed.find(':') + 1)));
+  }
+  const CliOutcome outcome = Collect(args);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const Case& c : cases) {
+    const std::string stem = c.written.substr(0, c.written.find('.'));
+    const std::string extension = c.written.substr(c.written.find('.'));
+    EXPECT_TRUE(fs::exists(dir_ / (stem + "1" + extension))) << c.written;
+    EXPECT_EQ(CountOf(outcome.err, "so the file is written as " + (dir_ / stem) + extension + "\n"), c.warnings)
+        << c.typed << "\n"
+        << outcome.err;
+  }
+  const CliOutcome help = Run({"collect", "--help"});
+  EXPECT_NE(help.out.find("replace FILE's extension"), std::string::npos) << help.out;
+}
+
 TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--nosuch", "query"},
