@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/text/Gbk.h"
+#include "core/text/PrintableText.h"
 
 namespace quellix::cli {
 
@@ -19,14 +20,16 @@ bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& se
 void ReportApiRun(const api::ApiRunResult& result) {
   if (result.message.empty()) return;
   if (result.Refused()) {
+    // The platform's words never reach the terminal with its control characters.
     const api::PlatformError& p = result.platform;
-    std::fprintf(stderr, "quellix-cli: the platform refused: code %s %s", p.code.c_str(), p.message.c_str());
+    std::fprintf(stderr, "quellix-cli: the platform refused: code %s %s", PrintableText(p.code).c_str(),
+                 PrintableText(p.message).c_str());
     if (!p.subCode.empty() || !p.subMessage.empty()) {
-      std::fprintf(stderr, " (%s: %s)", p.subCode.c_str(), p.subMessage.c_str());
+      std::fprintf(stderr, " (%s: %s)", PrintableText(p.subCode).c_str(), PrintableText(p.subMessage).c_str());
     }
     std::fprintf(stderr, "\n");
   }
-  std::fprintf(stderr, "quellix-cli: %s\n", Utf8FromGbk(result.message).c_str());
+  std::fprintf(stderr, "quellix-cli: %s\n", PrintableText(Utf8FromGbk(result.message), LineFeeds::Keep).c_str());
 }
 
 }  // namespace quellix::cli

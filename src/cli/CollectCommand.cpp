@@ -26,6 +26,7 @@
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/Gbk.h"
+#include "core/text/PrintableText.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix::cli {
@@ -144,13 +145,10 @@ class TerminalCollectionSink final : public CollectionSink {
   TerminalProgress& progress_;
 };
 
+// A message of the core on the terminal: its lines kept, any control
+// character that came with quoted outside text replaced.
 std::string ShownText(const std::string& gbk) {
-  std::string text = Utf8FromGbk(gbk);
-  std::string out;
-  for (char c : text) {
-    if (c != '\r') out += c;
-  }
-  return out;
+  return PrintableText(Utf8FromGbk(gbk), LineFeeds::Keep);
 }
 
 // An ordinary export writes the extension of its type (json ".js", a custom

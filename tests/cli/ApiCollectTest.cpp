@@ -131,6 +131,23 @@ TEST_F(ApiCollectTest, PermissionRefusedExitsWithFourAndWritesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
 }
 
+// The platform's messages reach the terminal without their escape sequences
+// and without lines of their own that could pass for the program's.
+TEST_F(ApiCollectTest, ThePlatformsWordsReachTheTerminalAsPlainText) {
+  SampleSiteOptions options;
+  options.gateway.noPermission = true;
+  options.gateway.hostileTexts = true;
+  StartSite(options);
+  const CliOutcome outcome =
+      Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + (dir_ / "none.csv")});
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\x07'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("\nquellix-cli: all good"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Insufficient isv permissions  quellix-cli: all good"), std::string::npos) << outcome.err;
+}
+
 TEST_F(ApiCollectTest, UnusableSetupIsAUsageError) {
   StartSite();
   struct Case {

@@ -1,4 +1,5 @@
 #include "core/api/ApiAnswer.h"
+#include "core/text/PrintableText.h"
 #include "core/text/Trim.h"
 
 #include <nlohmann/json.hpp>
@@ -214,11 +215,13 @@ bool ParseBody(std::string_view body, Json* root, std::string* problem) {
 bool ReadError(const Json& root, PlatformError* error) {
   const Json& envelope = Member(root, "error_response");
   if (!envelope.is_object()) return false;
-  error->code = Trimmed(Text(Member(envelope, "code")));
-  error->message = Text(Member(envelope, "msg"));
-  error->subCode = Trimmed(Text(Member(envelope, "sub_code")));
-  error->subMessage = Text(Member(envelope, "sub_msg"));
-  error->requestId = Text(Member(envelope, "request_id"));
+  // The platform's words go into messages and onto terminals: one line each,
+  // without control characters.
+  error->code = Trimmed(PrintableText(Text(Member(envelope, "code"))));
+  error->message = PrintableText(Text(Member(envelope, "msg")));
+  error->subCode = Trimmed(PrintableText(Text(Member(envelope, "sub_code"))));
+  error->subMessage = PrintableText(Text(Member(envelope, "sub_msg")));
+  error->requestId = PrintableText(Text(Member(envelope, "request_id")));
   return true;
 }
 
