@@ -188,6 +188,12 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
       settings.pid = pid;
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
+      if (outcome.message == PageTemplateMissingMessage()) {
+        std::fprintf(
+            stderr, "quellix-cli: %s\n",
+            (Tr("The page template is missing: ") + PageTemplateFile(context.paths.dataDir, request.templateNumber))
+                .c_str());
+      }
       break;
     }
   }

@@ -197,6 +197,39 @@ TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
   }
 }
 
+// --appdir names the folder of config.ini even when it holds no templates:
+// the user's own config.ini is not read instead, and the page export says
+// which template it misses.
+TEST_F(CliCommandTest, AppDirWithoutTemplatesStillHoldsTheConfig) {
+  const std::string onlyConfig = dir_ / "only-config";
+  fs::create_directories(onlyConfig);
+  std::ofstream(onlyConfig + "/config.ini", std::ios::binary) << "[Condition]\r\nm_cid=3\r\nm_pid=mm_1_2_3\r\n";
+  const std::string userConfig = dir_ / "user-config";
+  fs::create_directories(userConfig + "/quellix");
+  std::ofstream(userConfig + "/quellix/config.ini", std::ios::binary) << "[Condition]\r\nm_cid=5\r\n";
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before == nullptr ? std::string() : before;
+  ::setenv("XDG_CONFIG_HOME", userConfig.c_str(), 1);
+  const CliOutcome query = RunCli(onlyConfig, {"query"});
+  const CliOutcome named = RunCli(onlyConfig, {"--config", onlyConfig + "/config.ini", "query"});
+  const CliOutcome user = RunCli(onlyConfig, {"--config", userConfig + "/quellix/config.ini", "query"});
+  const CliOutcome page = RunCli(onlyConfig, {"--quiet", "--all-hosts", site_.HostPort(), "collect", "--set", "m_cid=0",
+                                              "--export", "page:" + (dir_ / "p.html")});
+  if (before == nullptr) {
+    ::unsetenv("XDG_CONFIG_HOME");
+  } else {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  }
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(query.out, named.out);
+  EXPECT_NE(query.out, user.out);
+  EXPECT_EQ(page.status, 3) << page.err;
+  EXPECT_NE(page.err.find("The page template is missing: " + onlyConfig + "/template/1/template.temp"),
+            std::string::npos)
+      << page.err;
+  EXPECT_TRUE(fs::exists(onlyConfig + "/history.sqlite"));
+}
+
 TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   fs::create_directories(dir_ / "out");
   const std::string csv = dir_ / "out/goods.csv";
