@@ -8,12 +8,6 @@
 #include "core/text/Trim.h"
 
 namespace quellix::api {
-namespace {
-
-constexpr std::size_t kMaxSecretFileBytes = 4096;
-
-}  // namespace
-
 std::string_view RowSourceName(RowSource source) {
   return source == RowSource::Api ? "api" : "pages";
 }
@@ -58,13 +52,16 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* e
     *error = "the secret file " + path + " is too large to hold an app secret";
     return false;
   }
-  const std::size_t lineEnd = content.find_first_of("\r\n");
-  *secret = Trimmed(content.substr(0, lineEnd));
+  *secret = SecretOfFileText(content);
   if (secret->empty()) {
     *error = "the secret file " + path + " holds no secret on its first line";
     return false;
   }
   return true;
+}
+
+std::string SecretOfFileText(std::string_view text) {
+  return Trimmed(text.substr(0, text.find_first_of("\r\n")));
 }
 
 }  // namespace quellix::api
