@@ -148,7 +148,9 @@ class TerminalCollectionSink final : public CollectionSink {
 // A message of the core on the terminal: its lines kept, any control
 // character that came with quoted outside text replaced.
 std::string ShownText(const std::string& gbk) {
-  return PrintableText(Utf8FromGbk(gbk), LineFeeds::Keep);
+  std::string text = Utf8FromGbk(gbk);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return PrintableText(text, LineFeeds::Keep);
 }
 
 // An ordinary export writes the extension of its type (json ".js", a custom
@@ -186,6 +188,7 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
     case ExportRequest::Kind::Page: {
       PageSettings settings = DefaultPageSettings();
       settings.pid = pid;
+      settings.styleLimitBytes = LoadStyleLimitBytes(context.profile);
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
       if (outcome.message == PageTemplateMissingMessage()) {
