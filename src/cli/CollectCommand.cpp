@@ -242,6 +242,10 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     historyFaultTold = ReportHistoryFault(*history);
     if (options.resume) {
       unfinished = history->LastUnfinishedRun();
+      if (!unfinished && !history->RunNotice().empty()) {
+        std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(history->RunNotice()).c_str());
+        return kExitNoData;
+      }
       if (!unfinished) {
         if (!historyFaultTold && !ReportHistoryFault(*history)) {
           std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");

@@ -188,6 +188,28 @@ TEST_F(CliHistoryTest, AHistoryThatFillsUpWhenTheRunBeginsIsTold) {
   EXPECT_EQ(CountOf(run.err, "warning: the item history is not used: the disk is full"), 1) << run.err;
 }
 
+// --resume with a last run this version cannot read (a row with one cell
+// more, as a newer version may store it): that run is given up and said so;
+// the history file is neither set aside nor emptied.
+TEST_F(CliHistoryTest, ResumeGivesUpARunItCannotReadAndKeepsTheHistory) {
+  ASSERT_EQ(Collect(1, dir_ / "first.csv").status, 0);
+  {
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun({{"m_pid", "mm_1_2_3"}}, 3, HistoryStore::NowSeconds());
+    store.PageFinished(run, 1, {PackRow(ItemRow{}) + "1:x"}, {}, HistoryStore::NowSeconds());
+  }
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"});
+  EXPECT_EQ(resumed.status, 1) << resumed.err;
+  EXPECT_NE(resumed.err.find("这次采集已放弃"), std::string::npos) << resumed.err;
+  EXPECT_EQ(resumed.err.find("not used"), std::string::npos) << resumed.err;
+  for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+  }
+  const CliOutcome stats = Run({"history", "--stats"});
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_NE(stats.out.find("items: 40"), std::string::npos) << stats.out;
+}
+
 TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
   const std::vector<std::string> columns = {"--set", "first_seen=1", "--set", "change=1"};
   ASSERT_EQ(Collect(1, dir_ / "first.csv", columns).status, 0);

@@ -256,6 +256,7 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
+  if (!store.RunNotice().empty()) TellHistoryFault(FromGbk(store.RunNotice()));
   if (run && !IsPageRun(*run)) return std::nullopt;
   return run;
 }
