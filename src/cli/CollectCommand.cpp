@@ -25,6 +25,8 @@
 #include "core/fetch/NetworkSettings.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/platform/FileLock.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "core/text/PrintableText.h"
 #include "core/text/ProfileFile.h"
@@ -237,10 +239,19 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   std::optional<HistoryStore> history;
   std::optional<UnfinishedRun> unfinished;
   bool historyFaultTold = false;
+  std::unique_ptr<platform::FileLock> continuing;
   if (!options.noHistory) {
     history.emplace(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
     historyFaultTold = ReportHistoryFault(*history);
     if (options.resume) {
+      // Held until the run ends: no second program continues the same run.
+      bool busy = false;
+      continuing = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(history->Path())), &busy);
+      if (busy) {
+        std::fprintf(stderr, "quellix-cli: %s\n",
+                     Tr("Another program is continuing the last run already; wait until it ends, then try again."));
+        return kExitNoData;
+      }
       unfinished = history->LastUnfinishedRun();
       if (!unfinished && !history->RunNotice().empty()) {
         std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(history->RunNotice()).c_str());

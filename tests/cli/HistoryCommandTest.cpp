@@ -9,6 +9,7 @@
 #include "CliRunner.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/platform/FileLock.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
@@ -208,6 +209,33 @@ TEST_F(CliHistoryTest, ResumeGivesUpARunItCannotReadAndKeepsTheHistory) {
   const CliOutcome stats = Run({"history", "--stats"});
   EXPECT_EQ(stats.status, 0) << stats.err;
   EXPECT_NE(stats.out.find("items: 40"), std::string::npos) << stats.out;
+}
+
+// While one program continues the unfinished run, a second --resume says
+// so and fetches nothing; once the first has let go, the run is continued.
+TEST_F(CliHistoryTest, OnlyOneProgramContinuesTheRun) {
+  {
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    profile.WriteString("Condition", "m_pagesize", "1");
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun(RunConditionsOf(profile), 2, HistoryStore::NowSeconds());
+    store.PageFinished(run, 1, {}, {}, HistoryStore::NowSeconds());
+  }
+  {
+    bool busy = false;
+    const auto first = platform::FileLock::TryLock(ContinueLockPath(HistoryFile()), &busy);
+    ASSERT_NE(first, nullptr);
+    site_.ClearRequestLog();
+    const CliOutcome second = Run({"collect", "--resume", "--export", "csv:" + dir_ / "second.csv"});
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("Another program is continuing the last run already"), std::string::npos) << second.err;
+    EXPECT_TRUE(site_.RequestLog().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "second.csv"));
+  }
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(CsvRows(dir_ / "resumed.csv"), 40);
 }
 
 TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
