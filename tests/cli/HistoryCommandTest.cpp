@@ -173,8 +173,9 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
 TEST_F(CliHistoryTest, AHistoryThatFillsUpWhenTheRunBeginsIsTold) {
   // Runs of falling sizes, each size until no page has room for one more.
   HistoryOptions limit;
-  limit.maxBytes = 1024 * 1024;
-  for (const std::size_t size : {3950, 1000, 200, 40, 0}) {
+  limit.maxBytes = 1024LL * 1024;
+  for (const std::size_t size :
+       {std::size_t{3950}, std::size_t{1000}, std::size_t{200}, std::size_t{40}, std::size_t{0}}) {
     HistoryStore store(HistoryFile(), limit);
     ASSERT_TRUE(store.Available()) << store.Detail();
     const RunConditions filler = {{"f", std::string(size, 'x')}};

@@ -180,7 +180,7 @@ std::string PageStyleLinksMessage(const std::vector<std::string>& links) {
 }
 
 std::string PageStyleTooLargeMessage(std::uintmax_t limitBytes) {
-  return Gbk("模板的样式文件夹超过 ") + std::to_string(limitBytes / (1024 * 1024)) +
+  return Gbk("模板的样式文件夹超过 ") + std::to_string(limitBytes / (std::uintmax_t{1024} * 1024)) +
          Gbk(" MB，没有复制。请删去其中不用的文件，或在 config.ini 的 [SinglePage] 节用 StyleLimitMB 放宽上限。");
 }
 

@@ -184,7 +184,7 @@ TEST_F(PageExportTest, AStyleFolderOverTheLimitIsNotCopied) {
   const fs::path style = fs::path(data) / "template" / "1" / "style";
   testing::WriteAll((style / "big.bin").string(), std::string(1024 * 1024 + 1, 'x'));
   PageSettings small = Settings();
-  small.styleLimitBytes = 1024 * 1024;
+  small.styleLimitBytes = std::uintmax_t{1024} * 1024;
   const ExportOutcome outcome = ExportSinglePage(data, 1, MakeRows(1), small, PathOf("p"), Hosts());
   ASSERT_TRUE(outcome.Ok());
   EXPECT_TRUE(fs::exists(PathOf("p.html")));

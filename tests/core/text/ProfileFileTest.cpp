@@ -66,7 +66,7 @@ TEST_F(ProfileFileTest, LineBreaksAndNulStayInsideTheirValue) {
       pasted,
       "trailing line break\n",
       "\r",
-      std::string("nul\0inside", 11),
+      std::string("nul\0inside", 10),
       "C:\\folder\\new\r\nnext",
       "\\e\"looks escaped\"",
       "\\e\"\"",
