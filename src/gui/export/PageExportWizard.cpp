@@ -127,6 +127,7 @@ PageSettings PageExportWizard::Settings() const {
   settings.keywords = ToGbk(keywords_->text());
   settings.description = ToGbk(desc_->text());
   settings.pid = pid_ ? pid_() : std::string();
+  settings.styleLimitBytes = styleLimitBytes_;
   return settings;
 }
 

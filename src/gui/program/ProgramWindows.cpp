@@ -66,6 +66,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   // The field boxes switch the list's columns as they are set.
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
+  pageWizard_->SetStyleLimitBytes(LoadStyleLimitBytes(settings_.Profile()));
   const QString secretProblem = centre_->UseSecretStore(secrets_.get());
 
   RestoreWindowPlaces();
