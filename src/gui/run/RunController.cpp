@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "core/history/HistoryRecorder.h"
+#include "core/platform/FileLock.h"
+#include "core/platform/Utf8Path.h"
 #include "gui/common/GbkText.h"
 #include "gui/run/ResultListModel.h"
 
@@ -256,6 +258,7 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
+  if (!store.RunNotice().empty()) TellHistoryFault(FromGbk(store.RunNotice()));
   if (run && !IsPageRun(*run)) return std::nullopt;
   return run;
 }
@@ -279,6 +282,17 @@ void RunController::TellHistoryFault(const QString& text) {
 
 bool RunController::StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history) {
   if (!Idle()) return false;
+  // Held by the worker until the run ends: no second program continues the
+  // same run meanwhile.
+  std::shared_ptr<platform::FileLock> continueLock;
+  if (history.continued && !historyPath_.empty()) {
+    bool busy = false;
+    continueLock = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(historyPath_)), &busy);
+    if (busy) {
+      Q_EMIT historyWarning(QString::fromUtf8("另一个程序正在继续上次的采集，请等它结束后再试。"));
+      return false;
+    }
+  }
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
   if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
@@ -288,8 +302,8 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(history.conditions),
-          continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
-          calls = calls_, self = this]() mutable {
+          continuing = history.continued.has_value(), lock = std::move(continueLock), path = historyPath_,
+          options = historyOptions_, fetch = fetch_, calls = calls_, self = this]() mutable {
     RunLog log;
     CollectionHandOver sink(self, calls);
     bool failed = false;
@@ -305,6 +319,7 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
       failed = true;
       LogProgramError(log, 0, CurrentExceptionText());
     }
+    lock.reset();  // the run is over: another program may continue what is left
     sink.EndIfNotEnded(failed, &log);
   });
   return true;
