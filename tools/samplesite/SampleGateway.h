@@ -13,7 +13,9 @@
 #include <mutex>
 #include <string>
 
+#include "samplesite/SampleCallLimit.h"
 #include "samplesite/SampleData.h"
+#include "samplesite/SampleOrders.h"
 
 namespace quellix::samplesite {
 
@@ -28,6 +30,7 @@ struct GatewaySwitches {
   bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
   bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
   bool badJson = false;           // search answers are cut short in the middle
+  OrderSwitches orders;           // the order book of taobao.tbk.order.details.get (SampleOrders.h)
 };
 
 class SampleGateway {
@@ -45,11 +48,11 @@ class SampleGateway {
 
   const Catalogue& catalogue_;
   const GatewaySwitches switches_;
+  SampleCallLimit searchLimit_;
   Clock clock_;
+  SampleOrderBook orders_;
   std::mutex mutex_;
-  int searchCalls_ = 0;  // since the last ban
   long long ispCalls_ = 0;
-  std::chrono::steady_clock::time_point banUntil_{};
 };
 
 }  // namespace quellix::samplesite
