@@ -98,6 +98,10 @@ std::string CompleteAddress(std::string address);
 // non-negative decimal number.
 std::optional<long long> Hundredths(std::string_view text);
 
+// A number of an answer as text, in the shortest form that reads back the
+// same (12.3 "12.3"); empty when it is not finite.
+std::string NumberText(double number);
+
 // Hundredths as text with two decimals: 3900 "39.00".
 std::string TwoDecimals(long long hundredths);
 
