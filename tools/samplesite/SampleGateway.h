@@ -43,6 +43,9 @@ class SampleGateway {
   // each name); host is the site's "host:port", for the addresses inside.
   std::string Answer(const std::map<std::string, std::string>& params, const std::string& host);
 
+  // The order book of taobao.tbk.order.details.get, for tests that check what was synced.
+  const SampleOrderBook& OrderBook() const { return orders_; }
+
  private:
   std::string Search(const std::map<std::string, std::string>& params, const std::string& host, bool upgrade);
 

@@ -13,8 +13,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long kDay = 86400;
-constexpr long long kLongestWindow = 3 * 3600;
-constexpr long long kLongestSaleWindow = 20 * 60;
+constexpr long long kLongestWindow = 3LL * 3600;
+constexpr long long kLongestSaleWindow = 20LL * 60;
 constexpr long long kLargestPageSize = 100;
 
 std::uint64_t Mix(std::uint64_t x) {
@@ -120,7 +120,7 @@ SampleOrderBook::SampleOrderBook(unsigned seed, OrderSwitches switches, TimePoin
   const long long days = std::max(1, switches_.days);
   const long long lines = std::max(1, switches_.lines);
   spacing_ = std::max<long long>(1, days * kDay / lines);
-  first_ = startSeconds - spacing_ * lines + 1;  // line `lines` is the first after the start
+  first_ = startSeconds - spacing_ * lines + spacing_ / 2;  // the next line half a spacing after the start
 }
 
 long long SampleOrderBook::CreatedAt(long long index) const {

@@ -226,7 +226,7 @@ bool IsTooLong(const PlatformError& error, const OrderWindow& window) {
 }
 
 std::string ExplainOrderRefusal(const PlatformError& error) {
-  const std::string explained = api::ExplainPlatformError(error, std::string(kOrderMethod));
+  std::string explained = api::ExplainPlatformError(error, std::string(kOrderMethod));
   if (error.code != "11" && !StartsWith(error.subCode, "isv.permission")) return explained;
   // The platform's own words stay as the search gives them; the meaning is the order permission's.
   const std::string answerHead = Gbk("\n平台的回答：");

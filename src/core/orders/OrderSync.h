@@ -28,9 +28,9 @@
 
 namespace quellix::orders {
 
-inline constexpr long long kLongestWindow = 3 * 3600;
-inline constexpr long long kSaleWindow = 20 * 60;
-inline constexpr long long kLookBack = 3 * 3600;
+inline constexpr long long kLongestWindow = 3LL * 3600;
+inline constexpr long long kSaleWindow = 20LL * 60;
+inline constexpr long long kLookBack = 3LL * 3600;
 inline constexpr long long kFirstSyncDays = 30;
 inline constexpr int kLastPage = 100;
 

@@ -27,7 +27,7 @@ TEST(OrderWindows, PlanWindowsCutsTheSpanIntoWindows) {
     long long lastLength;
   };
   const Case cases[] = {
-      {0, 30 * 86400, kLongestWindow, 240, kLongestWindow},  // 30 days
+      {0, 30LL * 86400, kLongestWindow, 240, kLongestWindow},  // 30 days
       {0, kLongestWindow, kLongestWindow, 1, kLongestWindow},
       {0, kLongestWindow + 1, kLongestWindow, 2, 1},
       {0, kLongestWindow, kSaleWindow, 9, kSaleWindow},
@@ -54,11 +54,14 @@ TEST(OrderWindows, WhereASyncStarts) {
   };
   const long long now = 1'800'000'000;
   const Case cases[] = {
-      {"first sync", {}, std::nullopt, now - 30 * 86400},
-      {"first sync with since", {}, now - 5 * 86400, now - 5 * 86400},
-      {"later sync looks back three hours", {now - 3600, 0, {}}, std::nullopt, now - 3600 - 3 * 3600},
+      {"first sync", {}, std::nullopt, now - 30LL * 86400},
+      {"first sync with since", {}, now - 5LL * 86400, now - 5LL * 86400},
+      {"later sync looks back three hours", {now - 3600, 0, {}}, std::nullopt, now - 3600 - 3LL * 3600},
       {"since wins over the look-back", {now - 3600, 0, {}}, now - 86400, now - 86400},
-      {"an unfinished sync goes on from its start", {now - 3600, now - 7 * 86400, {}}, std::nullopt, now - 7 * 86400},
+      {"an unfinished sync goes on from its start",
+       {now - 3600, now - 7LL * 86400, {}},
+       std::nullopt,
+       now - 7LL * 86400},
   };
   for (const Case& c : cases) EXPECT_EQ(SyncStart(c.state, now, c.since), c.start) << c.name;
 }
@@ -127,7 +130,7 @@ TEST_F(OrderSyncTest, FirstSyncReadsEveryPageOfEveryWindowAndASecondChangesNothi
   EXPECT_EQ(first.windowsPlanned, 240);
   EXPECT_EQ(first.windows, 240);
   EXPECT_GT(first.pages, first.windows);  // windows of more than one page
-  EXPECT_EQ(StoredStates(store), BookStates(gateway, kNow - 30 * 86400, kNow));
+  EXPECT_EQ(StoredStates(store), BookStates(gateway, kNow - 30LL * 86400, kNow));
   EXPECT_EQ(first.newLines, static_cast<int>(store.LineCount()));
 
   // The next sync looks back three hours past the end of this one.
@@ -154,7 +157,7 @@ TEST_F(OrderSyncTest, ALaterSyncSeesOrdersChangeAndKeepsEachStatusChange) {
   }
   EXPECT_GT(changed, 0);
   // Every line the book holds modified since the first sync's start, in its latest state.
-  const auto book = BookStates(gateway, kNow - 30 * 86400, kNow + 6 * 86400LL);
+  const auto book = BookStates(gateway, kNow - 30LL * 86400, kNow + 6LL * 86400);
   const auto stored = StoredStates(store);
   for (const auto& [id, status] : book) {
     ASSERT_TRUE(stored.count(id)) << id;
@@ -187,22 +190,22 @@ TEST_F(OrderSyncTest, RejectedPagesLeaveWindowsMissingAndTheNextSyncGoesOnWithTh
   OrderSwitches rejecting;
   rejecting.rejectPosition = true;
   OrderStore store(PathOf("history.sqlite"));
-  const OrderSyncResult broken = Sync(Gateway(rejecting), store, kNow, 5, kNow - 2 * 86400);
+  const OrderSyncResult broken = Sync(Gateway(rejecting), store, kNow, 5, kNow - 2LL * 86400);
   EXPECT_FALSE(broken.Complete());
   EXPECT_EQ(broken.stop, api::ApiStop::None);
   EXPECT_GT(broken.windowsMissing, 0);
   EXPECT_LT(broken.windowsMissing, broken.windowsPlanned);
   EXPECT_FALSE(broken.message.empty());
-  EXPECT_EQ(store.State().pendingFrom, kNow - 2 * 86400);
+  EXPECT_EQ(store.State().pendingFrom, kNow - 2LL * 86400);
   EXPECT_EQ(store.State().lastEnd, 0);
 
   const auto gateway = Gateway({});
   const OrderSyncResult resumed = Sync(gateway, store, kNow, 5);
   ASSERT_TRUE(resumed.Complete()) << Utf8FromGbk(resumed.message);
-  EXPECT_EQ(resumed.from, kNow - 2 * 86400);
+  EXPECT_EQ(resumed.from, kNow - 2LL * 86400);
   EXPECT_EQ(resumed.windowsSkipped, broken.windowsPlanned - broken.windowsMissing);
   EXPECT_EQ(resumed.windows, broken.windowsMissing);
-  EXPECT_EQ(StoredStates(store), BookStates(gateway, kNow - 2 * 86400, kNow));
+  EXPECT_EQ(StoredStates(store), BookStates(gateway, kNow - 2LL * 86400, kNow));
   EXPECT_EQ(store.State().lastEnd, kNow);
 }
 
