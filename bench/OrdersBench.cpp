@@ -55,8 +55,7 @@ SyncFigures SyncOnce(const samplesite::SampleSite& site, int connections, const 
   setup.connections = connections;
   const auto start = Clock::now();
   SyncFigures figures;
-  figures.result = orders::SyncOrders(
-      setup, [&fetcher] { return [&fetcher](const std::string& url) { return fetcher.Fetch(url); }; }, store, flags);
+  figures.result = orders::SyncOrders(setup, orders::FetcherTransports(fetcher), store, flags);
   figures.wall = Seconds(Clock::now() - start);
   return figures;
 }

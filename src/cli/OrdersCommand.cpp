@@ -42,8 +42,9 @@ long long NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<orders::OrderStore> OpenStore(const CliContext& context, std::string* problem) {
-  auto store = std::make_unique<orders::OrderStore>(HistoryFilePath(context.paths));
+std::unique_ptr<orders::OrderStore> OpenStore(const CliContext& context, orders::OrderAccess access,
+                                              std::string* problem) {
+  auto store = std::make_unique<orders::OrderStore>(HistoryFilePath(context.paths), access);
   if (!store->Available()) {
     *problem = Tr("Cannot open the order table in the history file: ") + HistoryFilePath(context.paths) + " (" +
                store->Problem() + ")";
@@ -79,7 +80,7 @@ int RunSync(CliContext& context, const OrdersOptions& options) {
   if (gateway.rfind("http://", 0) != 0 && gateway.rfind("https://", 0) != 0) {
     return UsageError(Tr("The gateway address must start with https:// (http:// for a local test gateway)."));
   }
-  auto store = OpenStore(context, &error);
+  auto store = OpenStore(context, orders::OrderAccess::Write, &error);
   if (!store) return FileError(error);
 
   StopFlags flags;
@@ -88,9 +89,8 @@ int RunSync(CliContext& context, const OrdersOptions& options) {
   setup.connections = fetcher.Concurrency();
   StopSignalScope signals(flags);
   const bool showProgress = context.stderrIsTerminal && !context.quiet;
-  const orders::OrderSyncResult result = orders::SyncOrders(
-      setup, [&fetcher] { return [&fetcher](const std::string& url) { return fetcher.Fetch(url); }; }, *store, flags,
-      [showProgress](int done, int total) {
+  const orders::OrderSyncResult result =
+      orders::SyncOrders(setup, orders::FetcherTransports(fetcher), *store, flags, [showProgress](int done, int total) {
         if (showProgress) std::fprintf(stderr, "\rorders: %d/%d", done, total);
       });
   if (showProgress) std::fprintf(stderr, "\n");
@@ -154,7 +154,7 @@ struct OrdersRead {
   int Open(const CliContext& context, const OrdersOptions& options) {
     if (!ReportRange(options, &fromTime, &toTime)) return kExitUsage;
     std::string error;
-    store = OpenStore(context, &error);
+    store = OpenStore(context, orders::OrderAccess::Read, &error);
     return store ? kExitOk : FileError(error);
   }
 };

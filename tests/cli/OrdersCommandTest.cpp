@@ -116,10 +116,12 @@ TEST_F(OrdersCommandTest, SyncThenReportGivesTheSumsOfTheGatewaysBook) {
   EXPECT_EQ(Count(first, "New order lines"), 600);
   EXPECT_EQ(Count(first, "Changed order lines"), 0);
 
-  // A second sync looks back three hours: one window, nothing new.
+  // A second sync looks back three hours: nothing new.
   const CliOutcome second = Sync();
   EXPECT_TRUE(second.status == 0 || second.status == 1) << second.err;
-  EXPECT_EQ(Count(second, "Windows read"), 1);
+  // Three hours and the seconds since the first: one window, or two when a second has passed.
+  EXPECT_GE(Count(second, "Windows read"), 1);
+  EXPECT_LE(Count(second, "Windows read"), 2);
   EXPECT_EQ(Count(second, "New order lines"), 0);
 
   const long long before = Now();
@@ -200,7 +202,9 @@ TEST_F(OrdersCommandTest, AnIncompleteSyncIsContinuedByTheNextOne) {
   const CliOutcome resumed = Sync();
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   // Only the windows left over, and every line once.
-  EXPECT_EQ(readBefore + Count(resumed, "Windows read"), 240);
+  // (and a window of the seconds since the first ended, when a second has passed).
+  EXPECT_GE(readBefore + Count(resumed, "Windows read"), 240);
+  EXPECT_LE(readBefore + Count(resumed, "Windows read"), 241);
   EXPECT_EQ(Count(broken, "New order lines") + Count(resumed, "New order lines"), 3000);
 }
 

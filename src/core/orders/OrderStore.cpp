@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/history/HistoryStore.h"
 #include "core/history/SqliteHandles.h"
 #include "core/platform/Utf8Path.h"
 
@@ -158,16 +159,55 @@ struct OrderStore::Impl {
   int Exec(const char* sql) const { return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr); }
 };
 
-OrderStore::OrderStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
+OrderStore::OrderStore(const std::string& path, OrderAccess access) : impl_(std::make_unique<Impl>()) {
   std::error_code ec;
   const std::filesystem::path file = platform::Utf8Path(path);
+  if (access == OrderAccess::Read && !std::filesystem::exists(file, ec)) {
+    impl_.reset();
+    nothingYet_ = true;
+    return;
+  }
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   sqlite3* raw = nullptr;
-  const int openRc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = access == OrderAccess::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int openRc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   impl_->db = Database(raw);
   if (openRc != SQLITE_OK) {
     Fail(openRc, "open");
     return;
+  }
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (access == OrderAccess::Read) {
+    Statement table;
+    if (table.Prepare(raw, "SELECT 1 FROM sqlite_master WHERE name = 'order_lines'") != SQLITE_OK) {
+      table = Statement();
+      Fail(SQLITE_NOTADB, "read the order tables");
+      return;
+    }
+    if (table.Step() != SQLITE_ROW) {
+      table = Statement();
+      impl_.reset();
+      nothingYet_ = true;
+    }
+    return;
+  }
+  {
+    // A file of a newer version is that version's to change.
+    Statement version;
+    int versionRc = version.Prepare(raw, "PRAGMA user_version");
+    if (versionRc == SQLITE_OK) versionRc = version.Step();
+    if (versionRc != SQLITE_ROW) {
+      version = Statement();
+      Fail(versionRc, "read version");
+      return;
+    }
+    if (version.Int(0) > kHistorySchemaVersion) {
+      version = Statement();
+      problem_ = "the history file was written by a newer version (layout " + std::to_string(kHistorySchemaVersion) +
+                 " here); it is left as it is";
+      impl_.reset();
+      return;
+    }
   }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   int rc = SQLITE_OK;
@@ -201,6 +241,10 @@ OrderStore::OrderStore(const std::string& path) : impl_(std::make_unique<Impl>()
 OrderStore::~OrderStore() = default;
 
 bool OrderStore::Available() const {
+  return Ready() || nothingYet_;
+}
+
+bool OrderStore::Ready() const {
   return impl_ && impl_->db;
 }
 
@@ -216,7 +260,7 @@ bool OrderStore::Fail(int rc, const char* what) {
 
 SyncState OrderStore::State() {
   SyncState state;
-  if (!Available()) return state;
+  if (!Ready()) return state;
   Statement s;
   if (s.Prepare(impl_->db.get(), "SELECT name, value FROM order_sync") == SQLITE_OK) {
     while (s.Step() == SQLITE_ROW) {
@@ -231,7 +275,7 @@ SyncState OrderStore::State() {
 }
 
 bool OrderStore::WriteSyncValue(const char* clearSql, const char* name, long long value, const char* what) {
-  if (!Available()) return false;
+  if (!Ready()) return false;
   int rc = impl_->Exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return Fail(rc, what);
   if (clearSql) rc = impl_->Exec(clearSql);
@@ -252,13 +296,13 @@ bool OrderStore::WriteSyncValue(const char* clearSql, const char* name, long lon
 }
 
 bool OrderStore::BeginSync(long long from) {
-  if (!Available()) return false;
+  if (!Ready()) return false;
   const bool sameStart = State().pendingFrom == from;
   return WriteSyncValue(sameStart ? nullptr : "DELETE FROM order_sync_windows", "pending_from", from, "begin sync");
 }
 
 bool OrderStore::WindowDone(const OrderWindow& window) {
-  if (!Available()) return false;
+  if (!Ready()) return false;
   Statement s;
   int rc = s.Prepare(impl_->db.get(), "INSERT OR IGNORE INTO order_sync_windows(start, end) VALUES(?1, ?2)");
   if (rc != SQLITE_OK) return Fail(rc, "window done");
@@ -275,7 +319,7 @@ bool OrderStore::FinishSync(long long end) {
 }
 
 bool OrderStore::Merge(const std::vector<OrderLine>& lines, MergeCount* count) {
-  if (!Available()) return false;
+  if (!Ready()) return false;
   Impl& s = *impl_;
   int rc = s.Exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return Fail(rc, "merge");
@@ -326,7 +370,7 @@ bool OrderStore::Merge(const std::vector<OrderLine>& lines, MergeCount* count) {
 
 bool OrderStore::ForEachLine(const std::string& fromTime, const std::string& toTime,
                              const std::function<void(const OrderLine&)>& visit) {
-  if (!Available()) return false;
+  if (!Ready()) return nothingYet_;
   Statement s;
   const std::string sql = std::string("SELECT ") + kLineColumns +
                           " FROM order_lines WHERE report_time >= ?1 AND report_time < ?2 ORDER BY report_time, "
@@ -342,7 +386,7 @@ bool OrderStore::ForEachLine(const std::string& fromTime, const std::string& toT
 
 std::optional<std::vector<ReportRow>> OrderStore::Report(ReportKey key, const std::string& fromTime,
                                                          const std::string& toTime) {
-  if (!Available()) return std::nullopt;
+  if (!Ready()) return nothingYet_ ? std::optional<std::vector<ReportRow>>(std::vector<ReportRow>{}) : std::nullopt;
   const std::string column = KeyColumn(key);
   const std::string sql =
       "SELECT coalesce(" + column +
@@ -378,7 +422,7 @@ std::optional<std::vector<ReportRow>> OrderStore::Report(ReportKey key, const st
 
 std::vector<std::pair<std::string, std::pair<int, int>>> OrderStore::StatusChanges(const std::string& tradeId) {
   std::vector<std::pair<std::string, std::pair<int, int>>> changes;
-  if (!Available()) return changes;
+  if (!Ready()) return changes;
   Statement s;
   if (s.Prepare(impl_->db.get(),
                 "SELECT changed_at, tk_status, refund_tag FROM order_status_changes WHERE trade_id = ?1 ORDER BY "
@@ -393,10 +437,24 @@ std::vector<std::pair<std::string, std::pair<int, int>>> OrderStore::StatusChang
 }
 
 long long OrderStore::LineCount() {
-  if (!Available()) return 0;
+  if (!Ready()) return 0;
   Statement s;
   if (s.Prepare(impl_->db.get(), "SELECT count(*) FROM order_lines") != SQLITE_OK || s.Step() != SQLITE_ROW) return 0;
   return s.Int(0);
+}
+
+std::set<std::string> OrderStore::CollectedItems(const std::vector<std::string>& itemIds) {
+  std::set<std::string> collected;
+  if (!Ready()) return collected;
+  Statement s;
+  if (s.Prepare(impl_->db.get(), "SELECT 1 FROM items WHERE id = ?1") != SQLITE_OK)
+    return collected;  // no item history yet
+  for (const std::string& id : itemIds) {
+    s.Reset();
+    s.Bind(1, std::string_view(id));
+    if (s.Step() == SQLITE_ROW) collected.insert(id);
+  }
+  return collected;
 }
 
 }  // namespace quellix::orders

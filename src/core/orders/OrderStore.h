@@ -59,9 +59,14 @@ struct ReportRow {
   long long invalidOrders = 0;    // lines with status 13
 };
 
+// Write: opens (creating the file and the order tables when missing) to sync;
+// a file written by a newer version of the history is left alone. Read: only
+// reads, and a file or table that is not there yet reads as no orders.
+enum class OrderAccess { Write, Read };
+
 class OrderStore {
  public:
-  explicit OrderStore(const std::string& path);
+  explicit OrderStore(const std::string& path, OrderAccess access = OrderAccess::Write);
   ~OrderStore();
   OrderStore(const OrderStore&) = delete;
   OrderStore& operator=(const OrderStore&) = delete;
@@ -90,14 +95,18 @@ class OrderStore {
   // The status changes of one line, oldest first: (time, status, refund tag).
   std::vector<std::pair<std::string, std::pair<int, int>>> StatusChanges(const std::string& tradeId);
   long long LineCount();
+  // Which of these item ids the item history holds (the items a run collected).
+  std::set<std::string> CollectedItems(const std::vector<std::string>& itemIds);
 
  private:
   struct Impl;
   bool Fail(int rc, const char* what);
   // In one transaction: runs clearSql (when given) and sets the sync value `name`.
   bool WriteSyncValue(const char* clearSql, const char* name, long long value, const char* what);
+  bool Ready() const;
   std::unique_ptr<Impl> impl_;
   std::string problem_;
+  bool nothingYet_ = false;  // read access to a file or table that is not there
 };
 
 }  // namespace quellix::orders

@@ -195,6 +195,10 @@ std::string StopMessage(const OrderSyncResult& result, const std::string& detail
 
 }  // namespace
 
+TransportFactory FetcherTransports(PageFetcher& fetcher) {
+  return [&fetcher] { return [&fetcher](const std::string& url) { return fetcher.Fetch(url); }; };
+}
+
 std::vector<OrderWindow> PlanWindows(long long from, long long to, long long length) {
   std::vector<OrderWindow> windows;
   length = std::max<long long>(1, length);

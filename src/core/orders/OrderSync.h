@@ -83,6 +83,8 @@ struct OrderSyncResult {
 
 // One transport per connection.
 using TransportFactory = std::function<api::ApiTransport()>;
+// Every connection through one fetcher (which takes as many threads as it has connections).
+TransportFactory FetcherTransports(PageFetcher& fetcher);
 // Windows finished so far and in all.
 using SyncProgress = std::function<void(int done, int total)>;
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+#include <set>
+
 #include "core/history/HistoryStore.h"
 #include "core/orders/OrderReport.h"
 #include "core/orders/OrderStore.h"
@@ -154,10 +157,52 @@ TEST_F(OrderStoreTest, AHistoryFileOfThePreviousVersionGetsTheOrderTablesAndNoth
   int orderTables = 0;
   for (const std::string& entry : after.second) orderTables += entry.rfind("order_", 0) == 0 ? 1 : 0;
   EXPECT_GE(orderTables, 4);
+  // The items the history collected are told apart.
+  OrderStore reader(path, OrderAccess::Read);
+  EXPECT_EQ(reader.CollectedItems({"520000000001", "520000000002"}), std::set<std::string>{"520000000001"});
   // And the item history still opens and knows its item.
   HistoryStore reopened(path);
   EXPECT_TRUE(reopened.Available());
   EXPECT_TRUE(reopened.Lookup({"520000000001"})[0].known);
+}
+
+TEST_F(OrderStoreTest, FilesThatAreNotOursToChangeAreLeftAlone) {
+  // Reading a history that does not exist yet: no orders, and no file made.
+  const std::string missing = PathOf("missing.sqlite");
+  OrderStore reader(missing, OrderAccess::Read);
+  EXPECT_TRUE(reader.Available());
+  const auto empty = reader.Report(ReportKey::Day, "2026-01-01 00:00:00", "2026-12-31 23:59:59");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"newer version",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE items(id TEXT); PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+      {"not a database", [](const std::string& path) { testing::WriteAll(path, std::string(4096, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = PathOf(std::string(c.name) + ".sqlite");
+    c.make(path);
+    const std::string before = testing::ReadAll(path);
+    {
+      OrderStore store(path);
+      EXPECT_FALSE(store.Available()) << c.name;
+      EXPECT_FALSE(store.Problem().empty()) << c.name;
+      EXPECT_FALSE(store.Merge(
+          {Line("1", kStatusPaid, "2026-12-01 10:00:00", 1, 1, std::nullopt, "2026-12-01 10:00:00")}, nullptr));
+    }
+    EXPECT_EQ(testing::ReadAll(path), before) << c.name;
+  }
 }
 
 }  // namespace
