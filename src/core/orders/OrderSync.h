@@ -43,7 +43,7 @@ std::vector<OrderWindow> PlanWindows(long long from, long long to, long long len
 long long SyncStart(const SyncState& state, long long now, std::optional<long long> since);
 
 // Refusals that no shorter window mends: permission, key, signature, time
-// stamp, session.
+// stamp, the user's sign-in.
 bool IsRefusalOfTheWork(const api::PlatformError& error);
 // A refusal of a window longer than twenty minutes that is not a refusal of
 // the work, a ban or a passing fault: the window was too long.
