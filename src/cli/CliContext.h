@@ -24,12 +24,13 @@ namespace quellix::cli {
 
 // Exit statuses of quellix-cli.
 enum ExitStatus : int {
-  kExitOk = 0,         // rows collected (or the page fetched) and every file written
-  kExitNoData = 1,     // no row collected, or an empty page
-  kExitUsage = 2,      // unknown option, bad --set key, a bad value
-  kExitFileError = 3,  // a file could not be written
-  kExitRefused = 4,    // the open platform refused the work (permission, signature, key, ban)
-  kExitRunFailed = 5,  // a programming error ended the run (the rows before it are exported)
+  kExitOk = 0,          // rows collected (or the page fetched) and every file written
+  kExitNoData = 1,      // no row collected, or an empty page
+  kExitUsage = 2,       // unknown option, bad --set key, a bad value
+  kExitFileError = 3,   // a file could not be written
+  kExitRefused = 4,     // the open platform refused the work (permission, signature, key, ban)
+  kExitRunFailed = 5,   // a programming error ended the run (the rows before it are exported)
+  kExitIncomplete = 6,  // the run is incomplete: pages that could not be read are missing
 };
 
 struct CliContext {
@@ -48,6 +49,7 @@ CommandRunner AddCollectCommand(CLI::App& app);
 CommandRunner AddTaobaoCommand(CLI::App& app);
 CommandRunner AddFetchCommand(CLI::App& app);
 CommandRunner AddHistoryCommand(CLI::App& app);
+CommandRunner AddOrdersCommand(CLI::App& app);
 
 // Applies every "--set KEY=VALUE" in order to profile (held in memory).
 // Prints the first bad one as a usage error; false then.

@@ -13,15 +13,20 @@ namespace {
 // ("  collect  run the ..."), its options indented below it.
 class OverviewFormatter final : public CLI::Formatter {
  public:
-  std::string make_expanded(const CLI::App* sub) const override {
-    std::string text = "  " + sub->get_display_name() + "  " + sub->get_description() + "\n";
+  std::string make_expanded(const CLI::App* sub) const override { return Expanded(sub, "  "); }
+
+ private:
+  // A command with its options, then each command of its own ("orders sync") indented further.
+  std::string Expanded(const CLI::App* sub, const std::string& indent) const {
+    std::string text = indent + sub->get_display_name() + "  " + sub->get_description() + "\n";
     const std::string options = make_positionals(sub) + make_groups(sub, CLI::AppFormatMode::Sub);
     std::size_t start = 0;
     while (start < options.size()) {
       const std::size_t end = std::min(options.find('\n', start), options.size());
-      if (end > start) text += "    " + options.substr(start, end - start) + "\n";
+      if (end > start) text += indent + "  " + options.substr(start, end - start) + "\n";
       start = end + 1;
     }
+    for (const CLI::App* nested : sub->get_subcommands({})) text += Expanded(nested, indent + "  ");
     return text;
   }
 };
@@ -35,7 +40,8 @@ const char* ExitStatusText() {
       "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
       "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
       "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-      "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n");
+      "collected before are still exported); 6 orders sync incomplete (pages missing; the next sync\n"
+      "goes on with them); 130 interrupted (Ctrl+C).\n");
 }
 
 CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix without windows"), "quellix-cli") {
@@ -56,8 +62,8 @@ CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix
   app_.allow_extras();
   app_.footer(ExitStatusText());
   app_.formatter(formatter);
-  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_), AddFetchCommand(app_),
-               AddHistoryCommand(app_)};
+  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_),
+               AddFetchCommand(app_), AddHistoryCommand(app_), AddOrdersCommand(app_)};
   for (CLI::App* command : app_.get_subcommands({})) {
     command->allow_extras();
     command->get_help_ptr()->group(Tr("Options"));

@@ -160,9 +160,11 @@ Json UpgradeRow(const SampleItem& item, const std::string& base, const std::stri
 }  // namespace
 
 SampleGateway::SampleGateway(const Catalogue& catalogue, GatewaySwitches switches, Clock clock)
-    : catalogue_(catalogue), switches_(switches), clock_(std::move(clock)) {
-  if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
-}
+    : catalogue_(catalogue),
+      switches_(switches),
+      searchLimit_(switches.limitAfter, switches.banSeconds),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
+      orders_(catalogue.Seed(), switches.orders, clock_()) {}
 
 std::string SampleGateway::Answer(const std::map<std::string, std::string>& params, const std::string& host) {
   auto param = [&params](const char* name) {
@@ -195,6 +197,7 @@ std::string SampleGateway::Answer(const std::map<std::string, std::string>& para
                  {{"data", {{"model", "￥" + code.substr(code.size() > 11 ? code.size() - 11 : 0) + "￥"}}}}}}
         .dump();
   }
+  if (method == kOrderDetailsMethod) return orders_.Answer(params, clock_());
   if (method != kUpgrade && method != kOlder) return Error(22, "Invalid Method");
   return Search(params, host, method == kUpgrade);
 }
@@ -206,19 +209,11 @@ std::string SampleGateway::Search(const std::map<std::string, std::string>& para
     return found == params.end() ? std::string() : found->second;
   };
   {
+    if (const auto left = searchLimit_.RefusedFor()) {
+      return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
+                   "This ban will last for " + std::to_string(*left) + " more seconds");
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < banUntil_) {
-      const auto left = std::chrono::ceil<std::chrono::seconds>(banUntil_ - now).count();
-      return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
-                   "This ban will last for " + std::to_string(left) + " more seconds");
-    }
-    if (switches_.limitAfter > 0 && ++searchCalls_ > switches_.limitAfter) {
-      searchCalls_ = 0;
-      banUntil_ = now + std::chrono::seconds(switches_.banSeconds);
-      return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
-                   "This ban will last for " + std::to_string(switches_.banSeconds) + " more seconds");
-    }
     if (switches_.ispEveryNth > 0 && ++ispCalls_ % switches_.ispEveryNth == 0) {
       return Error(15, "Remote service error", "isp.remote-service-timeout", "服务超时，请稍后重试");
     }

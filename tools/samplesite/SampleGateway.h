@@ -13,7 +13,9 @@
 #include <mutex>
 #include <string>
 
+#include "samplesite/SampleCallLimit.h"
 #include "samplesite/SampleData.h"
+#include "samplesite/SampleOrders.h"
 
 namespace quellix::samplesite {
 
@@ -29,6 +31,7 @@ struct GatewaySwitches {
   bool hostileTexts = false;      // refusals' messages carry escape sequences and line breaks
   bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
   bool badJson = false;           // search answers are cut short in the middle
+  OrderSwitches orders;           // the order book of taobao.tbk.order.details.get (SampleOrders.h)
 };
 
 class SampleGateway {
@@ -41,16 +44,19 @@ class SampleGateway {
   // each name); host is the site's "host:port", for the addresses inside.
   std::string Answer(const std::map<std::string, std::string>& params, const std::string& host);
 
+  // The order book of taobao.tbk.order.details.get, for tests that check what was synced.
+  const SampleOrderBook& OrderBook() const { return orders_; }
+
  private:
   std::string Search(const std::map<std::string, std::string>& params, const std::string& host, bool upgrade);
 
   const Catalogue& catalogue_;
   const GatewaySwitches switches_;
+  SampleCallLimit searchLimit_;
   Clock clock_;
+  SampleOrderBook orders_;
   std::mutex mutex_;
-  int searchCalls_ = 0;  // since the last ban
   long long ispCalls_ = 0;
-  std::chrono::steady_clock::time_point banUntil_{};
 };
 
 }  // namespace quellix::samplesite

@@ -210,6 +210,7 @@ class SampleSite::Impl {
     log_.clear();
   }
   const SampleSiteOptions& Options() const { return options_; }
+  const SampleOrderBook& OrderBook() const { return gateway_.OrderBook(); }
 
  private:
   void Handle(const httplib::Request& request, httplib::Response& response);
@@ -620,6 +621,10 @@ void SampleSite::ClearRequestLog() {
 }
 const SampleSiteOptions& SampleSite::Options() const {
   return impl_->Options();
+}
+
+const SampleOrderBook& SampleSite::OrderBook() const {
+  return impl_->OrderBook();
 }
 
 }  // namespace quellix::samplesite

@@ -65,6 +65,8 @@ class SampleSite {
   void ClearRequestLog();
 
   const SampleSiteOptions& Options() const;
+  // The gateway's order book (SampleOrders.h).
+  const SampleOrderBook& OrderBook() const;
 
  private:
   class Impl;

@@ -63,6 +63,14 @@ const char* const kUsage =
     "  --gateway-hostile-texts    give that refusal messages with escape sequences and line breaks\n"
     "  --gateway-numeric-refused  refuse the older method with 15/-4003 (new item ids required)\n"
     "  --gateway-bad-json         cut every search answer short in the middle\n"
+    "Order book of taobao.tbk.order.details.get (README.md):\n"
+    "  --orders N                 order lines of the --order-days days before the start (default 600),\n"
+    "                             and as many a day after it\n"
+    "  --order-days D             days the book goes back (default 30)\n"
+    "  --orders-no-permission     refuse every order call with code 11\n"
+    "  --orders-big-sale          refuse windows longer than 20 minutes (a big sale)\n"
+    "  --orders-limit N           after N order calls, ban the app (code 7) for --gateway-ban seconds\n"
+    "  --orders-reject-position   refuse every page after the first (position index)\n"
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
@@ -147,6 +155,12 @@ int Run(int argc, char** argv) {
   flag("--gateway-hostile-texts", options.gateway.hostileTexts);
   flag("--gateway-numeric-refused", options.gateway.numericIdRefused);
   flag("--gateway-bad-json", options.gateway.badJson);
+  number("--orders", options.gateway.orders.lines, 1, 1000000, "--orders needs a number of order lines");
+  number("--order-days", options.gateway.orders.days, 1, 365, "--order-days needs 1 to 365 days");
+  flag("--orders-no-permission", options.gateway.orders.noPermission);
+  flag("--orders-big-sale", options.gateway.orders.bigSale);
+  number("--orders-limit", options.gateway.orders.limitAfter, 1, 1000000, "--orders-limit needs a number");
+  flag("--orders-reject-position", options.gateway.orders.rejectPosition);
   number("--delay-every", options.delayEveryNth, 1, 1000000, "--delay-every needs a number");
   number("--delay-ms", options.delayMs, 1, 600000, "--delay-ms needs a number of milliseconds");
 
@@ -164,6 +178,7 @@ int Run(int argc, char** argv) {
   }
   if (!app.remaining().empty()) return Usage("unknown argument " + app.remaining().front());
   options.seed = seed;
+  options.gateway.orders.banSeconds = options.gateway.banSeconds;
   if (options.delayEveryNth > 0 && options.delayMs == 0) options.delayMs = 500;
 
   if (describe >= 0) {

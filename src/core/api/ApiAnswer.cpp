@@ -1,4 +1,5 @@
 #include "core/api/ApiAnswer.h"
+#include "core/api/JsonText.h"
 #include "core/text/MessageLanguage.h"
 #include "core/text/PrintableText.h"
 #include "core/text/Trim.h"
@@ -18,61 +19,8 @@ constexpr std::string_view kUpgradeRoot = "tbk_dg_material_optional_upgrade_resp
 constexpr std::string_view kOlderRoot = "tbk_dg_material_optional_response";
 constexpr std::string_view kPasswordRoot = "tbk_tpwd_create_response";
 
-// The deepest nesting of arrays and objects, strings skipped; stops counting
-// once the limit is passed.
-int NestingDepth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-// A member of an object, or null when v is no object or lacks it.
-const Json& Member(const Json& v, const char* name) {
-  static const Json kNull;
-  if (!v.is_object()) return kNull;
-  const auto found = v.find(name);
-  return found == v.end() ? kNull : *found;
-}
-
-// Any scalar as text: strings as they are, whole numbers in decimal, other
-// numbers in the shortest form that reads back the same, truth values as
-// "true"/"false"; null, arrays and objects as empty text.
 std::string Text(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return {};
-    char buffer[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-      std::snprintf(buffer, sizeof buffer, "%.*g", precision, d);
-      if (std::strtod(buffer, nullptr) == d) break;
-    }
-    return buffer;
-  }
-  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  return {};
+  return ScalarText(v);
 }
 
 std::string Address(const Json& v) {
@@ -262,6 +210,16 @@ std::optional<long long> CommissionHundredths(long long price, long long rate) {
     return std::nullopt;
   }
   return whole;
+}
+
+std::string NumberText(double number) {
+  if (!std::isfinite(number)) return {};
+  char buffer[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, number);
+    if (std::strtod(buffer, nullptr) == number) break;
+  }
+  return buffer;
 }
 
 std::optional<long long> Hundredths(std::string_view text) {

@@ -103,6 +103,9 @@ std::optional<long long> Hundredths(std::string_view text);
 // per cent. Computed without overflow; nothing when the commission itself
 // does not fit in 64 bits or either number is negative.
 std::optional<long long> CommissionHundredths(long long price, long long rate);
+// A number of an answer as text, in the shortest form that reads back the
+// same (12.3 "12.3"); empty when it is not finite.
+std::string NumberText(double number);
 
 // Hundredths as text with two decimals: 3900 "39.00".
 std::string TwoDecimals(long long hundredths);

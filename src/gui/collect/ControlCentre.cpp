@@ -312,6 +312,19 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
   if (runs_->StartApiCollection(std::move(setup), onlyNew_->isChecked())) SetRunControlsEnabled(false);
 }
 
+bool ControlCentre::ReadApiCredentials(api::ApiCredentials* credentials, QString* problem) const {
+  const api::OpenPlatformSettings settings = platform_->ReadSettings();
+  credentials->gateway = runs_->GatewayAddress();
+  credentials->appKey = settings.appKey;
+  credentials->secret = platform_->Secret().toStdString();
+  credentials->signMethod = settings.signMethod;
+  if (credentials->appKey.empty() || credentials->secret.empty()) {
+    *problem = U("请先在控制中心的“数据来源”里填写开放平台应用的 App Key 和 App Secret，再同步订单。");
+    return false;
+  }
+  return true;
+}
+
 void ControlCentre::TestConnection() {
   std::string adZone;
   if (!CheckApiFields(&adZone)) return;

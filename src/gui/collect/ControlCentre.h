@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/GatewayClient.h"
 #include "core/collect/Conditions.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
@@ -49,6 +50,9 @@ class ControlCentre : public QWidget {
   QString StoreSecret();
 
   // The conditions and field choices as the controls hold them, and back.
+  // The app key, secret, sign method and gateway of the group "数据来源";
+  // false with what to fill in when the key or the secret is empty.
+  bool ReadApiCredentials(api::ApiCredentials* credentials, QString* problem) const;
   Conditions ReadConditions() const;
   void WriteConditions(const Conditions& conditions);
   FieldChoices ReadFieldChoices() const;

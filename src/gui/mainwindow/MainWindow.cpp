@@ -88,6 +88,11 @@ MainWindow::MainWindow(const StartupOptions& options, ResultListModel* list, Run
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::AddPage(QWidget* page, const QString& caption) {
+  const int index = pages_->addTab(page, caption);
+  pages_->tabBar()->setTabTextColor(index, QColor(0x10, 0x3C, 0xB4));
+}
+
 QString MainWindow::ProductLine() {
   // The product name and version, then the credit and contact lines.
   return ApplicationCaption() +

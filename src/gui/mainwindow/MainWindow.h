@@ -53,6 +53,8 @@ class MainWindow : public QWidget {
   QWidget* TaobaoPage() const { return taobaoPage_; }
   // Places the Taobao panel into the second tab (hidden and shown with the tray).
   void SetTaobaoPanel(QWidget* panel);
+  // Adds a page of another window folder as a tab after the others.
+  void AddPage(QWidget* page, const QString& caption);
   QWidget* TaobaoPanel() const { return taobaoPanel_; }
   QTabWidget* Tabs() const { return pages_; }
 

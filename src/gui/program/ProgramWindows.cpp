@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QRect>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/collect/SecretStore.h"
+#include "gui/common/GbkText.h"
 #include "gui/common/MessageSeam.h"
 #include "gui/common/SingleLineEdits.h"
 #include "gui/export/CodeFormatEditor.h"
@@ -23,6 +25,7 @@
 #include "gui/export/PageExportWizard.h"
 #include "gui/export/SnippetPreview.h"
 #include "gui/mainwindow/MainWindow.h"
+#include "gui/orders/EarningsPanel.h"
 #include "gui/run/ResultListModel.h"
 #include "gui/run/RunController.h"
 #include "gui/taobao/TaobaoPanel.h"
@@ -53,6 +56,17 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
   QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
+  earnings_ = std::make_unique<EarningsPanel>(HistoryFilePath(options.paths),
+                                              [centre](api::ApiCredentials* credentials, QString* problem) {
+                                                return centre->ReadApiCredentials(credentials, problem);
+                                              });
+  main_->AddPage(earnings_.get(), U("收益"));
+  earnings_->SetAutoSync(settings_.Profile().ReadInteger("Orders", "AutoSyncMinutes", 0));
+  QObject::connect(earnings_.get(), &EarningsPanel::newPaidOrders, main_.get(), [main = main_.get()](int count) {
+    if (main->Tray()) {
+      main->Tray()->showMessage(U("收益"), U("有 %1 条新的付款订单，请到“收益”页查看。").arg(count));
+    }
+  });
 
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
   new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
@@ -95,6 +109,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 }
 
 ProgramWindows::~ProgramWindows() {
+  earnings_.reset();
   taobao_.reset();
   pageWizard_.reset();
   exportProgress_.reset();
@@ -184,6 +199,7 @@ void ProgramWindows::StoreWindowPlaces() {
 void ProgramWindows::SaveSettings() {
   StoreWindowPlaces();
   centre_->StoreInto(settings_.Profile());
+  settings_.Profile().WriteInteger("Orders", "AutoSyncMinutes", earnings_->AutoSyncMinutes());
   formats_->StoreInto(settings_.Profile());
   const QString problem = settings_.Save();
   if (!problem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), problem);
