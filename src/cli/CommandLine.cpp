@@ -29,10 +29,11 @@ class OverviewFormatter final : public CLI::Formatter {
 const char* const kExitStatusText =
     "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
     "or nothing new with --only-new);\n"
-    "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
+    "2 usage error; 3 a file could not be written;\n"
     "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
     "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-    "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
+    "collected before are still exported); 130 interrupted by Ctrl+C or SIGTERM (during a collect\n"
+    "run the rows collected so far are still exported).\n";
 
 CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
   // Every option given twice keeps its last value; --set, --host and --export collect theirs.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/CliContext.h"
 #include "core/platform/Process.h"
 #include "core/text/SafeFile.h"
 
@@ -28,7 +29,7 @@ void OnExitRequest(StopRequest request) {
   static constexpr char kTerminated[] = "quellix-cli: terminated; no half-written file was left behind\n";
   const bool interrupted = request == StopRequest::Interrupt;
   platform::WriteStandardErrorNow(interrupted ? kInterrupted : kTerminated);
-  platform::ExitNow(interrupted ? 130 : 3);
+  platform::ExitNow(kExitInterrupted);
 }
 
 }  // namespace

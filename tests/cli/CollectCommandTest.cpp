@@ -181,7 +181,7 @@ TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
-TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
+TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
   SampleSiteOptions options;
   options.latencyMs = 40;
   SampleSite slow(options);
@@ -221,7 +221,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 130);  // a partial run, exported all the same
 
   const int rows = CountOf(ReadAll(csv), "\r\n") - 1;
   EXPECT_GE(rows, 3);

@@ -9,6 +9,7 @@
 #include "CliRunner.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/history/PackedRow.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
@@ -193,20 +194,48 @@ TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
   EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 0\n"), std::string::npos);
 }
 
-TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceIsNotContinued) {
+TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceGoesOnFromItsNextAnswer) {
   {
+    // A run of three pages (120 rows, asked for 100 at a time) that stopped
+    // after its first answer, as the history keeps it.
     ProfileFile profile;
     profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    profile.WriteString("Condition", "m_pagesize", "2");
     RunConditions conditions = RunConditionsOf(profile);
     conditions.emplace_back(kRunSourceKey, "api");
+    conditions.emplace_back("Run.method", "taobao.tbk.dg.material.optional.upgrade");
+    conditions.emplace_back("Run.page_size", "100");
     HistoryStore store(HistoryFile());
-    ASSERT_GT(store.BeginRun(conditions, 3, HistoryStore::NowSeconds()), 0);
+    const long long run = store.BeginRun(conditions, 3, HistoryStore::NowSeconds());
+    std::vector<ItemRow> rows(2);
+    rows[0].cells[ItemField::Title] = "carried-one";
+    rows[1].cells[ItemField::Title] = "carried-two";
+    store.PageFinished(run, 1, {PackRow(rows[0]), PackRow(rows[1])}, {}, HistoryStore::NowSeconds());
+    ASSERT_TRUE(store.Available());
   }
-  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
-  EXPECT_EQ(resumed.status, 1);
-  EXPECT_NE(resumed.err.find("API source"), std::string::npos) << resumed.err;
-  EXPECT_FALSE(fs::exists(dir_ / "resumed.csv"));
-  EXPECT_TRUE(site_.RequestLog().empty());
+  // The default source stays the pages: the run goes on with the source it began with.
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\nsource=pages\r\napp_key=12345678\r\n";
+  std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  const CliOutcome wrongSource = Run({"collect", "--resume", "--source", "pages", "--export", "csv:" + dir_ / "x.csv"});
+  EXPECT_EQ(wrongSource.status, 2);
+  EXPECT_NE(wrongSource.err.find("source of the run it continues"), std::string::npos) << wrongSource.err;
+
+  const CliOutcome resumed =
+      Run({"collect", "--resume", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + dir_ / "resumed.csv"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::string csv = ReadAll(dir_ / "resumed.csv");
+  EXPECT_EQ(CountOf(csv, "\r\n") - 1, 2 + 20);  // the rows kept, then the last 20 of the 120
+  EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
+  std::string calls;
+  for (const std::string& target : site_.RequestLog()) {
+    if (target.rfind("/router/rest?", 0) == 0) calls += target + "\n";
+  }
+  EXPECT_EQ(CountOf(calls, "page_no="), 1) << calls;
+  EXPECT_NE(calls.find("page_no=2&"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("method=taobao.tbk.dg.material.optional.upgrade"), std::string::npos) << calls;
+  // The log and the summary count the API's rows.
+  EXPECT_NE(resumed.err.find("quellix-cli: 20 items"), std::string::npos) << resumed.err;
+  EXPECT_EQ(Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"}).status, 1);
 }
 
 }  // namespace

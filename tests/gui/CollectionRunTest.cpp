@@ -119,8 +119,8 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
       QVERIFY(!pause->isEnabled() && !stop->isEnabled());
     }
 
-    // The end message and everything after it.
-    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
+    // The end message says the run was stopped, with the rows kept; everything after it.
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(StoppedText(form->Model()->RowCount())));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
     QCOMPARE(end.caption, QString::fromUtf8(ApplicationTitle()));
@@ -129,7 +129,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     QVERIFY(rows > pausedRows && rows < 120);
     QCOMPARE(form->Model()->TickedCount(), rows);
     QCOMPARE(counter->text(), QStringLiteral("%1/%1").arg(rows));
-    QCOMPARE(progress->value(), 120);
+    QCOMPARE(progress->value(), rows);  // a stopped run shows how far it came
     QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(!pause->isEnabled() && !stop->isEnabled());
@@ -167,7 +167,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
-    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(StoppedText(form->Model()->RowCount())));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
   }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -125,8 +126,11 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QVERIFY(!onlyNew->isChecked());
     onlyNew->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).contains(kNoData), 20000);
+    // Nothing new is told as such, not as a run without data.
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), kNothingNew) == 1, 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY(CountContaining(messages_->Texts(), U("本次采集到的 40 个商品以前都采集过")) == 1);
+    QVERIFY(!EndLines(messages_->Texts()).contains(kNoData));
     QCOMPARE(program_->main()->Model()->RowCount(), 0);
     {
       HistoryStore store(HistoryPath().toStdString());
@@ -166,7 +170,7 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(StoppedText(list->RowCount())) == 1, 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const int stoppedRows = list->RowCount();
     QVERIFY(stoppedRows < 120);
@@ -187,10 +191,12 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentIndex(), 2);
     QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
     QVERIFY(Find<QCheckBox>(centre, "change")->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 30000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
 
     QCOMPARE(list->RowCount(), 120);
+    // The counter tells the list's rows, those brought back included.
+    QCOMPARE(Find<QLabel>(program_->main(), "showmsg")->text(), QStringLiteral("120/120"));
     for (int r = 0; r < keptRows; ++r) {
       QCOMPARE(list->Row(r).cells, kept[static_cast<std::size_t>(r)].cells);
     }
@@ -307,7 +313,7 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     }
   }
 
-  void anApiRunIsRecordedButNotKeptToContinue() {
+  void aFinishedApiRunIsRecordedAndNotLeftToContinue() {
     StartSite({});
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
     ControlCentre* centre = program_->centre();
@@ -323,7 +329,8 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QCOMPARE(list->Row(0).cells[ItemField::Change], Gbk("新"));
     HistoryStore store(HistoryPath().toStdString());
     QCOMPARE(store.Stats().items, 40);
-    QCOMPARE(store.Stats().runs, 0);
+    QCOMPARE(store.Stats().runs, 1);
+    QCOMPARE(store.Stats().unfinishedRuns, 0);
     QVERIFY(!Find<QPushButton>(centre, "continueRun")->isEnabled());
   }
 

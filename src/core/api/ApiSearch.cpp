@@ -353,8 +353,12 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
       GatewayClient client(setup.credentials, std::move(transport));
       bool passwordProblemTold = false;
-      int taken = 0;  // items read from the answers, kept or filtered out
-      for (int page = 1; page <= paging.requests && result.stop == ApiStop::None; ++page) {
+      const int firstPage = std::max(1, setup.firstPage);
+      // Items read from the answers, kept or filtered out (a continued run:
+      // those of the pages it finished before).
+      int taken = std::min(paging.total, (firstPage - 1) * paging.pageSize);
+      progress.done = taken;
+      for (int page = firstPage; page <= paging.requests && result.stop == ApiStop::None; ++page) {
         const ApiParams params = SearchRequestParams(plan, pid.adZone, page, paging.pageSize);
 
         ApiAnswer answer;
@@ -438,6 +442,8 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
           }
           result.rows = HandOverRow(sink, std::move(row), progress);
         }
+        if (result.stop != ApiStop::None) break;
+        sink.PageEnded();
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
       }

@@ -66,12 +66,19 @@ int HistoryRecorder::RowFinished(ItemRow row) {
   current_.seen.push_back(std::move(seen));
   current_.passed.push_back(pass);
   if (pass) passed_ = inner_.RowFinished(std::move(row));
-  if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
-    done_.Take(current_);
-    ++pagesDone_;
-    if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
-  }
+  if (!options_.pagesEndedByRun && static_cast<int>(current_.seen.size()) == kItemsPerPage) EndPage();
   return passed_;
+}
+
+void HistoryRecorder::EndPage() {
+  done_.Take(current_);
+  ++pagesDone_;
+  if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
+}
+
+void HistoryRecorder::PageEnded() {
+  if (options_.pagesEndedByRun) EndPage();
+  inner_.PageEnded();
 }
 
 void HistoryRecorder::Progressed(const RunProgress& progress) {
@@ -165,6 +172,7 @@ RecorderOptions RecordingFor(const std::vector<ColumnHeader>& columns, bool only
   recording.source = source;
   recording.fillFirstSeen = IsFieldOn(columns, ItemField::FirstSeen);
   recording.fillChange = IsFieldOn(columns, ItemField::Change);
+  recording.pagesEndedByRun = source == ObservationSource::Api;
   return recording;
 }
 

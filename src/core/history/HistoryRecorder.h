@@ -33,6 +33,9 @@ struct RecorderOptions {
   ObservationSource source = ObservationSource::Pages;
   long long runId = 0;  // from HistoryStore::BeginRun, or the run being continued
   int firstPage = 1;    // the run's first page (continuing: the page after the last one finished)
+  // The run says where its pages end (PageEnded: the API source's answers);
+  // otherwise a page is 40 rows.
+  bool pagesEndedByRun = false;
   // Continuing: the rows the run had listed, passed on again right after RunStarted.
   std::vector<ItemRow> carriedRows;
   // Finished pages are written together at most this often (and at the end
@@ -51,6 +54,7 @@ class HistoryRecorder final : public CollectionSink {
   void RunStarted(int total) override;
   int RowFinished(ItemRow row) override;
   void Progressed(const RunProgress& progress) override;
+  void PageEnded() override;
   void RunEnded(RunOutcome outcome, const RunLog* log) override;
 
   // The change of each row passed on, in order (the values of "首次采集" and
@@ -69,6 +73,8 @@ class HistoryRecorder final : public CollectionSink {
     std::vector<bool> passed;
     void Take(Batch& other);
   };
+  // The page in progress is finished: written now or with the next ones.
+  void EndPage();
   // Writes the finished pages; with keepRows their rows are kept with the
   // run for continuing it, without only the observations are recorded (a run
   // that ended by itself is not continued).
@@ -101,9 +107,9 @@ RunConditions RunConditionsOf(const ProfileFile& profile);
 void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions);
 
 // Kept with the conditions of a run whose rows came from the open platform's
-// API ("api"). Such a run is not continued: the API pages by its own rule.
+// API ("api"); such a run is continued from the API (ApiRunRecord.h).
 inline constexpr std::string_view kRunSourceKey = "Run.source";
-// Whether a run can be continued with the page source.
+// Whether a run came from the page source (and is continued with it).
 bool IsPageRun(const UnfinishedRun& run);
 
 // The recorder's options for a run with these list columns: the cells

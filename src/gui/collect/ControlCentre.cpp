@@ -195,8 +195,8 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   // A PID of another form gives promotion links that earn nothing; the user
   // is warned and may still go on. The API source refuses such a PID itself
   // (the ad zone is its last part), with its own message.
-  // A continued run is a page run, whichever source is chosen.
-  const bool api = platform_->ApiChosen() && !continued;
+  // A continued run keeps the source it began with, whichever is chosen now.
+  const bool api = continued ? !IsPageRun(*continued) : platform_->ApiChosen();
   if (!api && !api::ParsePid(pid, nullptr) &&
       !Messages().Question(this, ApplicationCaption(),
                            U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？")
@@ -220,10 +220,6 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   }
 
   runButtons_->ShowPaused(false);
-  if (api) {
-    StartApiRun(conditions);
-    return;
-  }
   RunHistoryRequest history;
   history.onlyNew = onlyNew_->isChecked();
   ProfileFile stored;
@@ -231,6 +227,10 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   SaveFieldChoices(stored, ReadFieldChoices());
   history.conditions = RunConditionsOf(stored);
   history.continued = std::move(continued);
+  if (api) {
+    StartApiRun(conditions, std::move(history));
+    return;
+  }
   if (runs_->StartCollection(conditions, query.query, std::move(history))) SetRunControlsEnabled(false);
 }
 
@@ -292,7 +292,7 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
   return true;
 }
 
-void ControlCentre::StartApiRun(const Conditions& conditions) {
+void ControlCentre::StartApiRun(const Conditions& conditions, RunHistoryRequest history) {
   std::string adZone;
   if (!CheckApiFields(&adZone)) return;
   api::ApiSearchSetup setup =
@@ -309,7 +309,12 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
     Messages().Information(this, ApplicationCaption(), FromGbk(warning));
   }
   setup.startWarningShown = true;
-  if (runs_->StartApiCollection(std::move(setup), onlyNew_->isChecked())) SetRunControlsEnabled(false);
+  const bool continuing = history.continued.has_value();
+  if (runs_->StartApiCollection(std::move(setup), std::move(history))) {
+    SetRunControlsEnabled(false);
+  } else if (continuing) {
+    Messages().Information(this, ApplicationCaption(), U("上次的采集无法继续：请重新开始采集。"));
+  }
 }
 
 void ControlCentre::TestConnection() {

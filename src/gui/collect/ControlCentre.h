@@ -18,6 +18,7 @@
 #include "core/collect/Conditions.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
+#include "gui/run/RunController.h"
 
 class QCheckBox;
 
@@ -116,7 +117,7 @@ class ControlCentre : public QWidget {
   void ConnectParts();
   void ConnectRuns();
   // The API source's part of StartRun: checks, the start warning, the run.
-  void StartApiRun(const Conditions& conditions);
+  void StartApiRun(const Conditions& conditions, RunHistoryRequest history);
   // The API fields a call needs; false (the user told) when one is missing.
   bool CheckApiFields(std::string* adZone);
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/api/ApiRunRecord.h"
 #include "core/history/HistoryRecorder.h"
 #include "gui/common/GbkText.h"
 #include "gui/run/ResultListModel.h"
@@ -133,6 +134,11 @@ class RunController::RunHistory final : public CollectionSink {
   void Progressed(const RunProgress& progress) override { handOver_.Progressed(progress); }
   void RunEnded(RunOutcome outcome, const RunLog* log) override {
     WarnOnFault();
+    if (outcome == RunOutcome::NoData && recorder_ && recorder_->RowsSeen() > 0) {
+      // Rows came, but "只显示新商品" kept every one of them out of the list.
+      RunController* c = controller_;
+      calls_->Post([c, seen = recorder_->RowsSeen()] { Q_EMIT c->nothingNewFound(seen); });
+    }
     if (store_ && store_->Available()) {
       RunController* c = controller_;
       calls_->Post([c] { c->toldHistoryFault_.clear(); });
@@ -256,7 +262,6 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
-  if (run && !IsPageRun(*run)) return std::nullopt;
   return run;
 }
 
@@ -310,24 +315,29 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   return true;
 }
 
-bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) {
+bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequest history) {
   if (!Idle()) return false;
   setup.credentials.gateway = GatewayAddress();
-  // Recorded, but not kept as a run to continue: the API pages by its own rule.
-  RecorderOptions recording = RecordingFor(setup.columns, onlyNew, ObservationSource::Api);
+  RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Api);
+  const bool continuing = history.continued.has_value();
+  if (continuing && !api::ContinueApiRun(std::move(*history.continued), setup, recording)) return false;
+  RunConditions stored = std::move(history.conditions);
+  const RunConditions record = api::ApiRunRecord(setup);
+  stored.insert(stored.end(), record.begin(), record.end());
   searchBaseUrl_.clear();
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
-  Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
-          fetch = fetch_, calls = calls_, self = this]() mutable {
+  Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(stored), continuing,
+          path = historyPath_, options = historyOptions_, fetch = fetch_, calls = calls_, self = this]() mutable {
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
     RunLog failure;  // the programming error that ended the run, when one did
     try {
       RunHistory runHistory(path, options, sink, self, calls);
+      if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.conditions.Pages());
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
       const api::ApiRunResult result =
           api::RunApiCollection(runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)),
