@@ -306,6 +306,10 @@ std::string ExplainPlatformError(const PlatformError& error, const std::string& 
     meaning = Gbk("签名被拒绝：请检查 App Secret 是否属于这个 App Key，以及签名方法（md5、hmac 或 hmac-sha256）。");
   } else if (error.code == "29") {
     meaning = Gbk("开放平台不认识这个 App Key：请对照开放平台控制台里应用的页面检查 App Key。");
+  } else if (error.subMessage.find("pid不正确") != std::string::npos) {
+    meaning =
+        Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
+            "网站下的推广位的 PID（mm_账户_网站_推广位）。");
   } else if (error.code == "31" || error.code == "32" || error.code == "33") {
     meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。");
   } else {

@@ -134,6 +134,30 @@ QString ControlCentre::StoreSecret() {
   return {};
 }
 
+api::OpenPlatformSettings ControlCentre::PlatformSettings() const {
+  return platform_->ReadSettings();
+}
+
+void ControlCentre::ChooseApiSource() {
+  api::OpenPlatformSettings settings = platform_->ReadSettings();
+  settings.source = api::RowSource::Api;
+  platform_->WriteSettings(settings);
+}
+
+QString ControlCentre::TakeFirstStart(const QString& appKey, const QString& secret, const QString& pid) {
+  ChooseApiSource();
+  platform_->AppKeyEdit()->setText(appKey);
+  platform_->SetSecret(secret);
+  conditions_->PidEdit()->setText(pid);
+  if (secrets_ == nullptr) return {};
+  QString problem = StoreSecret();
+  if (problem.isEmpty() && secrets_->InFile()) {
+    problem = U("这台电脑没有可用的系统密钥库，App Secret 保存在只有你能读的文件 %1 里（不在 config.ini 里）。")
+                  .arg(secrets_->FilePath());
+  }
+  return problem;
+}
+
 void ControlCentre::ShowAndActivate() {
   show();
   raise();
@@ -325,6 +349,7 @@ void ControlCentre::TestConnection() {
   // One row of the search the conditions ask for.
   api::ApiParams params = api::SearchRequestParams(api::PlanSearch(setup.conditions, setup.materialId), adZone, 1, 1);
   if (runs_->TestApiConnection(std::move(setup.credentials), setup.method, std::move(params))) {
+    testing_ = true;
     platform_->SetTesting(true);
   }
 }
@@ -344,6 +369,8 @@ void ControlCentre::ConnectRuns() {
   connect(runs_, &RunController::apiNotice, this,
           [this](const QString& text) { Messages().Information(this, ApplicationCaption(), text); });
   connect(runs_, &RunController::apiConnectionTested, this, [this](bool, const QString& text) {
+    if (!testing_) return;  // the first-start guide's test
+    testing_ = false;
     platform_->SetTesting(false);
     Messages().Information(this, U("测试连接"), text);
   });

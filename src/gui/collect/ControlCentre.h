@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/OpenPlatformSettings.h"
 #include "core/collect/Conditions.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
@@ -48,6 +49,14 @@ class ControlCentre : public QWidget {
   // the user, empty when all went well.
   QString UseSecretStore(const SecretStore* store);
   QString StoreSecret();
+  // The settings of the group "数据来源" as the controls hold them.
+  api::OpenPlatformSettings PlatformSettings() const;
+  // A first start: the open platform's API becomes the source.
+  void ChooseApiSource();
+  // The first-start guide's values, tested: into their fields, the API
+  // chosen, the secret stored. Gives what to tell the user (a problem of the
+  // secret store, or once that the secret went to the file), else empty.
+  QString TakeFirstStart(const QString& appKey, const QString& secret, const QString& pid);
 
   // The conditions and field choices as the controls hold them, and back.
   Conditions ReadConditions() const;
@@ -132,6 +141,7 @@ class ControlCentre : public QWidget {
   QCheckBox* toTray_ = nullptr;
   QCheckBox* onlyNew_ = nullptr;
   bool canContinue_ = false;
+  bool testing_ = false;  // "测试连接" of this window is waiting for its answer
   const SecretStore* secrets_ = nullptr;
   QString storedSecret_;  // as the secret store holds it
   SaveDialog* saveDialog_ = nullptr;

@@ -90,10 +90,14 @@ bool SecretStore::Write(const QString& secret, QString* problem) const {
       stored = RunJob(job);
     }
     // Kept in the secret store: no copy stays in a file.
-    if (stored) return RemoveFile(problem);
+    if (stored) {
+      inFile_ = false;
+      return RemoveFile(problem);
+    }
   }
   if (secret.isEmpty()) return RemoveFile(problem);
-  return WriteFile(secret, problem);
+  inFile_ = WriteFile(secret, problem);
+  return inFile_;
 }
 
 bool SecretStore::ReadFile(QString* secret, QString* problem) const {

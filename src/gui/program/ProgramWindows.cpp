@@ -10,6 +10,7 @@
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/collect/FirstStartGuide.h"
 #include "gui/collect/SecretStore.h"
 #include "gui/common/MessageSeam.h"
 #include "gui/export/CodeFormatEditor.h"
@@ -59,6 +60,11 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
   const QString secretProblem = centre_->UseSecretStore(secrets_.get());
+  if (settings_.FirstStart() && options.firstStartGuide) {
+    // A new user starts with the source that works today, and the guide.
+    centre_->ChooseApiSource();
+    guide_ = std::make_unique<FirstStartGuide>(centre_.get(), runs_.get());
+  }
 
   RestoreWindowPlaces();
 
@@ -66,9 +72,10 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   // with "继续上次采集" as the history allows.
   QMetaObject::invokeMethod(
       centre,
-      [centre] {
+      [centre, guide = guide_.get()] {
         centre->ShowAndActivate();
         centre->UpdateContinueButton();
+        if (guide != nullptr) guide->show();
       },
       Qt::QueuedConnection);
   if (!settings_.LoadProblem().isEmpty()) {
@@ -86,6 +93,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 }
 
 ProgramWindows::~ProgramWindows() {
+  guide_.reset();
   taobao_.reset();
   pageWizard_.reset();
   exportProgress_.reset();

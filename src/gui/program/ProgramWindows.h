@@ -27,6 +27,7 @@ class MainWindow;
 class OrdinaryFormatEditor;
 class PageExportWizard;
 class ResultListModel;
+class FirstStartGuide;
 class RunController;
 class SecretStore;
 class SnippetPreview;
@@ -51,6 +52,8 @@ class ProgramWindows {
   PageExportWizard* PageWizard() const { return pageWizard_.get(); }
   TaobaoPanel* Taobao() const { return taobao_.get(); }
   RunController* Runs() const { return runs_.get(); }
+  // The first-start guide, while a start without config.ini has one.
+  FirstStartGuide* Guide() const { return guide_.get(); }
   ResultListModel* List() const { return list_.get(); }
 
   // Stores every window's part into the settings and writes config.ini; a
@@ -81,6 +84,7 @@ class ProgramWindows {
   std::unique_ptr<ExportProgressDialog> exportProgress_;
   std::unique_ptr<PageExportWizard> pageWizard_;
   std::unique_ptr<TaobaoPanel> taobao_;
+  std::unique_ptr<FirstStartGuide> guide_;
 };
 
 }  // namespace quellix
