@@ -102,6 +102,28 @@ TEST_F(ApiCollectTest, SourceAndSecretFromConfigAndEnvironment) {
   EXPECT_FALSE(AskedTheGateway());
 }
 
+TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
+  StartSite();
+  // No session bus: no secret service to ask, as under cron; the desktop
+  // program's own file beside config.ini holds the secret.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string busValue = bus != nullptr ? bus : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const CliOutcome none = Collect({"--source", "api", "--export", "csv:" + (dir_ / "none.csv")});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("App Secret"), std::string::npos) << none.err;
+  EXPECT_FALSE(AskedTheGateway());
+
+  std::ofstream(dir_ / "openplatform-secret", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  ::setenv("QUELLIX_APP_SECRET", "", 1);  // set but empty: no secret
+  const CliOutcome stored = Collect({"--source", "api", "--export", "csv:" + (dir_ / "stored.csv")});
+  ::unsetenv("QUELLIX_APP_SECRET");
+  if (!busValue.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", busValue.c_str(), 1);
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
+  ExpectNoSecret(stored, dir_ / "stored.csv");
+}
+
 TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
   SampleSiteOptions options;
   options.gateway.limitAfter = 1;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -393,6 +394,15 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
   // With QUELLIX_SCREENSHOT_DIR set, the main window and the control centre
   // are saved as pictures (to look at the windows after a real run).
   void SaveScreenshots() {
+    // With QUELLIX_SCREENSHOT_HOLD_MS set, the end message stays shown that
+    // long over the windows, as the program shows it (to take a picture of
+    // the screen on a real display).
+    if (const int ms = qEnvironmentVariableIntValue("QUELLIX_SCREENSHOT_HOLD_MS"); ms > 0) {
+      const ShownMessage& end = messages_->shown.back();
+      QMessageBox box(QMessageBox::Information, end.caption, end.text, QMessageBox::Ok, program_->main());
+      box.show();
+      QTest::qWait(ms);
+    }
     if (qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOT_DIR")) return;
     program_->centre()->show();
     QTest::qWait(200);
