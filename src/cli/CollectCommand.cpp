@@ -328,7 +328,8 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
       outcome = RunCollection(setup, fetcher, *target, control, &log);
     }
     itemsSeen = recorder ? recorder->RowsSeen() : static_cast<int>(rows.size());
-    recorder.reset();  // writes what is still pending
+    if (recorder) recorder->CountBroughtBack(log);  // the summary counts the rows of a continued run too
+    recorder.reset();                               // writes what is still pending
     if (history && !faultBefore) ReportHistoryFault(*history);
     interrupted = flags.stopRequested.load();
   }

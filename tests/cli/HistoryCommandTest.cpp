@@ -147,6 +147,8 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
   const std::string csv = ReadAll(dir_ / "resumed.csv");
   EXPECT_EQ(CountOf(csv, "\r\n") - 1, 82);
   EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
+  // The summary counts the rows brought back with those collected now.
+  EXPECT_NE(resumed.err.find("quellix-cli: 82 items"), std::string::npos) << resumed.err;
   std::string searches;
   for (const std::string& target : site_.RequestLog()) {
     if (target.rfind("/spreader/auction_list.htm", 0) == 0) searches += target + "\n";
@@ -233,8 +235,8 @@ TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceGoesOnFromItsNextAnswer) {
   EXPECT_EQ(CountOf(calls, "page_no="), 1) << calls;
   EXPECT_NE(calls.find("page_no=2&"), std::string::npos) << calls;
   EXPECT_NE(calls.find("method=taobao.tbk.dg.material.optional.upgrade"), std::string::npos) << calls;
-  // The log and the summary count the API's rows.
-  EXPECT_NE(resumed.err.find("quellix-cli: 20 items"), std::string::npos) << resumed.err;
+  // The summary counts the API's rows, those brought back included.
+  EXPECT_NE(resumed.err.find("quellix-cli: 22 items"), std::string::npos) << resumed.err;
   EXPECT_EQ(Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"}).status, 1);
 }
 

@@ -175,8 +175,9 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     const int stoppedRows = list->RowCount();
     QVERIFY(stoppedRows < 120);
     QVERIFY(continueRun->isEnabled());
-    // Pages finished before the stop are kept with the run; the page cut short is fetched again.
-    const int keptRows = stoppedRows / 40 * 40;
+    // The rows on the screen are kept with the run, those of the page cut
+    // short too; that page is fetched again without listing them twice.
+    const int keptRows = stoppedRows;
     std::vector<ItemRow> kept;
     for (int r = 0; r < keptRows; ++r) kept.push_back(list->Row(r));
 
@@ -195,8 +196,9 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
 
     QCOMPARE(list->RowCount(), 120);
-    // The counter tells the list's rows, those brought back included.
+    // The counter and the end message's summary tell the list's rows, those brought back included.
     QCOMPARE(Find<QLabel>(program_->main(), "showmsg")->text(), QStringLiteral("120/120"));
+    QVERIFY2(messages_->Texts().back().contains(U("共 120 个商品")), qPrintable(messages_->Texts().back()));
     for (int r = 0; r < keptRows; ++r) {
       QCOMPARE(list->Row(r).cells, kept[static_cast<std::size_t>(r)].cells);
     }
@@ -207,7 +209,7 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     const std::vector<int> pages = SearchPages(*site_);
     std::vector<int> continued(pages.begin() + static_cast<std::ptrdiff_t>(requestsBefore), pages.end());
     std::vector<int> expected;
-    for (int page = keptRows / 40 + 1; page <= 3; ++page) expected.push_back(page);
+    for (int page = stoppedRows / 40 + 1; page <= 3; ++page) expected.push_back(page);
     QCOMPARE(continued, expected);
     // Finished: nothing left to continue.
     QVERIFY(!continueRun->isEnabled());

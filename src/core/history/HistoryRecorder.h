@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/collect/CollectionRun.h"
@@ -36,7 +37,9 @@ struct RecorderOptions {
   // The run says where its pages end (PageEnded: the API source's answers);
   // otherwise a page is 40 rows.
   bool pagesEndedByRun = false;
-  // Continuing: the rows the run had listed, passed on again right after RunStarted.
+  // Continuing: the rows the run had listed, passed on again right after
+  // RunStarted. Those of a page cut short come again when the page is
+  // fetched again; there they are passed over, so that no row is listed twice.
   std::vector<ItemRow> carriedRows;
   // Finished pages are written together at most this often (and at the end
   // of the run), so that a fast run does not pay for a transaction per page;
@@ -63,6 +66,10 @@ class HistoryRecorder final : public CollectionSink {
   // Rows the run gave, and rows passed on.
   int RowsSeen() const { return seen_; }
   int RowsPassed() const { return passed_; }
+  // Continuing: counts the rows brought back that the run did not take
+  // again into `log`, so that its summary tells the rows of the whole run,
+  // not only of its last part. RunEnded passes on a log counted so.
+  void CountBroughtBack(RunLog& log) const;
 
  private:
   // Rows with their observations and whether each was passed on.
@@ -92,6 +99,12 @@ class HistoryRecorder final : public CollectionSink {
   Batch done_;     // finished pages not yet written
   // Items met in this run, with their change when it was looked up.
   std::unordered_map<std::string, std::optional<ItemChange>> seenThisRun_;
+  // Continuing: the items brought back, passed over once each in the first
+  // page (the page the stopped run had cut short), and how many were.
+  std::unordered_multiset<std::string> carriedIds_;
+  int passedOverInPage_ = 0;
+  int carried_ = 0;     // rows brought back
+  int passedOver_ = 0;  // of those, rows the run took again and passed over
   std::vector<ItemChange> changes_;
   std::chrono::steady_clock::time_point lastWrite_;
   int pagesDone_ = 0;  // pages finished so far in this run
