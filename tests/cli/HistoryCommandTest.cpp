@@ -13,6 +13,7 @@
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
+#include "support/StoppedApiRun.h"
 #include "support/TestPaths.h"
 
 namespace quellix {
@@ -63,6 +64,10 @@ TEST_F(CliHistoryTest, OnlyNewListsWhatTheHistoryHasNotSeen) {
   const CliOutcome again = Collect(2, dir_ / "again.csv", {"--only-new"});
   EXPECT_EQ(again.status, 1) << again.err;
   EXPECT_FALSE(fs::exists(dir_ / "again.csv"));
+  // Said as such, not as a run that collected nothing.
+  EXPECT_NE(again.out.find("Nothing new was found; items collected, all seen before: 80"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(again.out.find("对于未能获取数据"), std::string::npos) << again.out;
 
   // A third page: only its 40 items are new.
   const CliOutcome more = Collect(3, dir_ / "more.csv", {"--only-new"});
@@ -197,24 +202,7 @@ TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
 }
 
 TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceGoesOnFromItsNextAnswer) {
-  {
-    // A run of three pages (120 rows, asked for 100 at a time) that stopped
-    // after its first answer, as the history keeps it.
-    ProfileFile profile;
-    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
-    profile.WriteString("Condition", "m_pagesize", "2");
-    RunConditions conditions = RunConditionsOf(profile);
-    conditions.emplace_back(kRunSourceKey, "api");
-    conditions.emplace_back("Run.method", "taobao.tbk.dg.material.optional.upgrade");
-    conditions.emplace_back("Run.page_size", "100");
-    HistoryStore store(HistoryFile());
-    const long long run = store.BeginRun(conditions, 3, HistoryStore::NowSeconds());
-    std::vector<ItemRow> rows(2);
-    rows[0].cells[ItemField::Title] = "carried-one";
-    rows[1].cells[ItemField::Title] = "carried-two";
-    store.PageFinished(run, 1, {PackRow(rows[0]), PackRow(rows[1])}, {}, HistoryStore::NowSeconds());
-    ASSERT_TRUE(store.Available());
-  }
+  ASSERT_TRUE(quellix::testing::StoreStoppedApiRun(HistoryFile()));
   // The default source stays the pages: the run goes on with the source it began with.
   std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\nsource=pages\r\napp_key=12345678\r\n";
   std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";

@@ -29,6 +29,7 @@
 #include "gui/mainwindow/ResultListView.h"
 #include "gui/run/ResultListModel.h"
 #include "samplesite/SampleSite.h"
+#include "support/StoppedApiRun.h"
 #include "support/TestPaths.h"
 
 using namespace quellix;
@@ -313,6 +314,35 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
       HistoryStore store(HistoryPath().toStdString());
       QCOMPARE(store.Stats().items, 40);
     }
+  }
+
+  void aStoppedApiRunIsContinuedFromTheApiWhateverTheSourceNow() {
+    StartSite({});
+    QVERIFY(quellix::testing::StoreStoppedApiRun(HistoryPath().toStdString()));
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    ControlCentre* centre = program_->centre();
+    QCOMPARE(Find<QComboBox>(centre, "m_source")->currentIndex(), 0);  // the pages are chosen now
+    Find<QLineEdit>(centre, "m_appkey")->setText(QString::fromLatin1(samplesite::kDemoAppKey));
+    Find<QLineEdit>(centre, "m_appsecret")->setText(QString::fromLatin1(samplesite::kDemoAppSecret));
+    auto* continueRun = Find<QPushButton>(centre, "continueRun");
+    QTRY_VERIFY(continueRun->isEnabled());
+    site_->ClearRequestLog();
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).contains(kFinished), 20000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 2 + 20);  // the rows kept, then the last 20 of the 120
+    QCOMPARE(list->Row(0).cells[ItemField::Title], std::string("carried-one"));
+    QCOMPARE(list->Row(1).cells[ItemField::Title], std::string("carried-two"));
+    QCOMPARE(RequestsTo("/spreader/"), 0);
+    QStringList calls;
+    for (const std::string& target : site_->RequestLog()) {
+      if (target.rfind("/router/rest?", 0) == 0) calls << QString::fromStdString(target);
+    }
+    QCOMPARE(calls.size(), 1);
+    QVERIFY2(calls.front().contains(QStringLiteral("page_no=2&")), qPrintable(calls.front()));
+    QVERIFY(!continueRun->isEnabled());
   }
 
   void aFinishedApiRunIsRecordedAndNotLeftToContinue() {
