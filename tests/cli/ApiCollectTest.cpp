@@ -66,10 +66,12 @@ class ApiCollectTest : public ::testing::Test {
 TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
   StartSite();
   const std::string csv = dir_ / "out.csv";
-  const CliOutcome outcome =
-      Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + csv});
+  const CliOutcome outcome = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export",
+                                      "csv:" + csv, "--log", dir_ / "api.log"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(dir_ / "api.log").rfind("40 items", 0), 0u) << ReadAll(dir_ / "api.log");
   EXPECT_NE(outcome.out.find(Utf8FromGbk(Gbk("已采集 40 条商品数据"))), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.err.find("quellix-cli: 40 items"), std::string::npos) << outcome.err;  // the summary counts them
   const std::string written = ReadAll(csv);
   EXPECT_EQ(Lines(written), 41);
   EXPECT_EQ(
