@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "BenchPages.h"
 #include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
+#include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/text/Gbk.h"
@@ -96,6 +98,39 @@ BENCHMARK_CAPTURE(BM_Export, csv, 1)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK_CAPTURE(BM_Export, json, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, custom, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, xml, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The exports for other programs (ExportDataFiles), 4,000 rows with every
+// field: MB/s of the file written.
+constexpr std::size_t kDataRows = 4000;
+
+void BM_DataExport(benchmark::State& state, DataFormat format) {
+  const std::span<const ItemRow> rows(Rows().data(), kDataRows);
+  const std::vector<ColumnHeader> columns = AllFieldsOn();
+  const fs::path dir = fs::temp_directory_path() / ("quellix-bench-data-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string chosen = (dir / "goods.out").string();
+
+  std::uintmax_t fileBytes = 0;
+  for (auto _ : state) {
+    const ExportOutcome outcome = ExportDataFiles(rows, columns, format, chosen, 1);
+    if (!outcome.Ok() || outcome.files.size() != 1) {
+      state.SkipWithError(("export failed: " + outcome.fileError).c_str());
+      break;
+    }
+    fileBytes = fs::file_size(outcome.files.front());
+  }
+  fs::remove_all(dir);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * rows.size()), benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * fileBytes) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_DataExport, json8, DataFormat::Json)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DataExport, jsonl, DataFormat::JsonLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DataExport, csv8, DataFormat::Csv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DataExport, xlsx, DataFormat::Xlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quellix::bench

@@ -29,3 +29,11 @@ stop_site() {
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# require_programs PROGRAM...: ends the script when one of them is missing.
+require_programs() {
+  local program
+  for program in "$@"; do
+    [[ -x $program ]] || { echo "$script: $program is missing (build the target quellix_bench_e2e)" >&2; exit 2; }
+  done
+}

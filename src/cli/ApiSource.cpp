@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/DesktopSecret.h"
+#include "cli/Translate.h"
 #include "core/text/Gbk.h"
 
 namespace quellix::cli {
@@ -26,7 +27,7 @@ void ReportApiRun(const api::ApiRunResult& result) {
   if (result.message.empty()) return;
   if (result.Refused()) {
     const api::PlatformError& p = result.platform;
-    std::fprintf(stderr, "quellix-cli: the platform refused: code %s %s", p.code.c_str(), p.message.c_str());
+    std::fprintf(stderr, "quellix-cli: %s%s %s", Tr("the platform refused: code "), p.code.c_str(), p.message.c_str());
     if (!p.subCode.empty() || !p.subMessage.empty()) {
       std::fprintf(stderr, " (%s: %s)", p.subCode.c_str(), p.subMessage.c_str());
     }

@@ -11,6 +11,7 @@
 
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
+#include "cli/SetKeys.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Translate.h"
@@ -18,6 +19,7 @@
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
+#include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
@@ -33,9 +35,10 @@ namespace quellix::cli {
 namespace {
 
 struct ExportRequest {
-  enum class Kind { Ordinary, Snippet, Page } kind = Kind::Ordinary;
-  std::size_t position = 0;  // ordinary format or picture-text code
-  int templateNumber = 1;    // single page
+  enum class Kind { Ordinary, Snippet, Page, Data } kind = Kind::Ordinary;
+  DataFormat data = DataFormat::Json;  // json8, jsonl, csv8, xlsx
+  std::size_t position = 0;            // ordinary format or picture-text code
+  int templateNumber = 1;              // single page
   std::string file;
   std::string typed;  // as typed, for messages
 };
@@ -58,12 +61,12 @@ std::optional<std::size_t> ParsePositiveIndex(const std::string& text) {
   return value;
 }
 
-// TYPE:FILE, where TYPE is xml, csv, json, a custom format's name, snippet,
+// TYPE:FILE, where TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet,
 // snippet=CODE, page or page=N.
 bool ParseExport(const std::string& typed, const FormatStore& store, ExportRequest* request, std::string* error) {
   const std::size_t colon = typed.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == typed.size()) {
-    *error = "--export wants TYPE:FILE, got \"" + typed + "\"";
+    *error = Tr("--export wants TYPE:FILE, got: ") + typed;
     return false;
   }
   request->typed = typed;
@@ -79,6 +82,11 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
     request->position = lower == "xml" ? 0 : (lower == "csv" ? 1 : 2);
     return true;
   }
+  if (const auto data = DataFormatFromName(lower)) {
+    request->kind = ExportRequest::Kind::Data;
+    request->data = *data;
+    return true;
+  }
   if (head == "snippet") {
     request->kind = ExportRequest::Kind::Snippet;
     const auto& codes = store.PictureTextCodes();
@@ -89,11 +97,11 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
     } else if (auto found = store.FindPictureTextCode(GbkFromUtf8(argument))) {
       request->position = *found;
     } else {
-      *error = "no picture-text code named \"" + argument + "\"";
+      *error = Tr("there is no picture-text code of this name: ") + argument;
       return false;
     }
     if (request->position >= codes.size()) {
-      *error = "there are only " + std::to_string(codes.size()) + " picture-text codes";
+      *error = Tr("the number is higher than the number of picture-text codes: ") + std::to_string(codes.size());
       return false;
     }
     return true;
@@ -106,7 +114,7 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
     } else if (auto number = ParsePositiveIndex(argument); number && *number <= templates) {
       request->templateNumber = static_cast<int>(*number);
     } else {
-      *error = "page templates are numbered 1 to " + std::to_string(templates) + ", got \"" + argument + "\"";
+      *error = Filled(Tr("page templates are numbered 1 to {1}, got \"{2}\""), {std::to_string(templates), argument});
       return false;
     }
     return true;
@@ -116,7 +124,9 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
     request->position = *found;
     return true;
   }
-  *error = "unknown export type \"" + type + "\" (xml, csv, json, a custom format's name, snippet, page)";
+  *error = Filled(Tr("unknown export type \"{1}\" (xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, "
+                     "snippet, page)"),
+                  {type});
   return false;
 }
 
@@ -140,7 +150,7 @@ class TerminalCollectionSink final : public CollectionSink {
   }
   void Progressed(const RunProgress& progress) override {
     if (countInto_ != nullptr) countInto_->CountItem();
-    progress_.Show(static_cast<std::size_t>(std::max(progress.done, 0)), std::to_string(progress.rows) + " rows");
+    progress_.Show(static_cast<std::size_t>(std::max(progress.done, 0)), Tr("rows: ") + std::to_string(progress.rows));
   }
   void RunEnded(RunOutcome, const RunLog*) override { progress_.Finish(); }
 
@@ -166,18 +176,25 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   ExportOutcome outcome;
   switch (request.kind) {
     case ExportRequest::Kind::Ordinary: {
-      TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "export");
+      TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("export"));
       progress.SetMaximum(rows.size());
       outcome = ExportOrdinaryFiles(rows, columns, store.OrdinaryFormats(), request.position, request.file, fileCount,
                                     [&](std::size_t done, std::size_t) { progress.Show(done); });
       break;
     }
+    case ExportRequest::Kind::Data: {
+      TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "export");
+      progress.SetMaximum(rows.size());
+      outcome = ExportDataFiles(rows, columns, request.data, request.file, fileCount,
+                                [&](std::size_t done, std::size_t) { progress.Show(done); });
+      break;
+    }
     case ExportRequest::Kind::Snippet:
-      outcome =
-          ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file, context.hosts);
+      outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
+                               context.hosts, EmptyCellsOf(store));
       break;
     case ExportRequest::Kind::Page: {
-      PageSettings settings = DefaultPageSettings();
+      PageSettings settings = DefaultPageSettingsFor(EmptyCellsOf(store));
       settings.pid = pid;
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
@@ -185,10 +202,11 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
     }
   }
   if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", ShownText(outcome.notice).c_str());
-  for (const std::string& file : outcome.files) std::printf("written: %s\n", file.c_str());
+  for (const std::string& file : outcome.files) std::printf("%s%s\n", Tr("written: "), file.c_str());
   if (outcome.Ok()) return true;
   if (outcome.status == ExportStatus::FileError) {
-    std::fprintf(stderr, "quellix-cli: %s: cannot write %s\n", request.typed.c_str(), outcome.fileError.c_str());
+    std::fprintf(stderr, "quellix-cli: %s: %s%s\n", request.typed.c_str(), Tr("cannot write "),
+                 outcome.fileError.c_str());
   } else {
     std::fprintf(stderr, "quellix-cli: %s: %s\n", request.typed.c_str(), ShownText(outcome.message).c_str());
   }
@@ -211,11 +229,11 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   // The overrides go into a copy held in memory; the file is never written.
   ProfileFile profile = context.profile;
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
-  if (!extras.empty()) return UsageError("collect: unexpected argument " + extras.front());
+  if (!extras.empty()) return UsageError(Tr("collect: unexpected argument ") + extras.front());
   if (options.resume && !options.sets.empty())
-    return UsageError("--resume goes on with the conditions of the last run: no --set");
+    return UsageError(Tr("--resume goes on with the conditions of the last run: no --set"));
   if (options.noHistory && (options.resume || options.onlyNew))
-    return UsageError("--no-history goes with neither --resume nor --only-new");
+    return UsageError(Tr("--no-history goes with neither --resume nor --only-new"));
 
   // The item history; a fault is reported once and the run goes on without it.
   std::optional<HistoryStore> history;
@@ -227,7 +245,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
       unfinished = history->LastUnfinishedRun();
       if (!unfinished) {
         if (!reported && !ReportHistoryFault(*history)) {
-          std::fprintf(stderr, "quellix-cli: no unfinished run to go on with\n");
+          std::fprintf(stderr, "quellix-cli: %s\n", Tr("no unfinished run to go on with"));
         }
         return kExitNoData;
       }
@@ -241,7 +259,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (options.files) {
     const auto number = ParsePositiveIndex(*options.files);
     if (!number || *number > static_cast<std::size_t>(kMaxFileCount)) {
-      return UsageError("--files wants a number from 1 to " + std::to_string(kMaxFileCount));
+      return UsageError(Tr("--files wants a number from 1 to ") + std::to_string(kMaxFileCount));
     }
     fileCount = static_cast<int>(*number);
   }
@@ -252,11 +270,11 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (!ParseExport(typed, store, &request, &error)) return UsageError(error);
     exports.push_back(std::move(request));
   }
-  if (exports.empty()) return UsageError("collect needs at least one --export TYPE:FILE");
+  if (exports.empty()) return UsageError(Tr("collect needs at least one --export TYPE:FILE"));
   api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
   if (options.source) {
     const auto chosen = api::RowSourceFromName(*options.source);
-    if (!chosen) return UsageError(Tr("--source wants api or pages."));
+    if (!chosen) return UsageError(Tr("--source wants api or pages"));
     platform.source = *chosen;
   }
   if (unfinished) {
@@ -273,7 +291,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (!query.ok()) return UsageError(query.error->control + ": " + Utf8FromGbk(query.error->message));
   const std::vector<ColumnHeader> columns = ColumnsForChoices(LoadFieldChoices(profile));
   CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
-  if (setup.pid.empty()) return UsageError(Utf8FromGbk(Gbk("请输入PID")));
+  if (setup.pid.empty()) return UsageError(Tr("Enter a PID (--set m_pid=mm_A_B_C)."));
   const bool fromApi = platform.source == api::RowSource::Api;
   RecorderOptions recording =
       RecordingFor(setup.columns, options.onlyNew, fromApi ? ObservationSource::Api : ObservationSource::Pages);
@@ -310,7 +328,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     RunControl control(flags);
     control.ResetForRun();
     HttpFetcher fetcher(flags, LoadNetworkOptions(profile));
-    TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "collect");
+    TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("collect"));
     TerminalCollectionSink sink(rows, progress, fromApi ? &log : nullptr);
     StopSignalScope signals(flags);
     CollectionSink* target = &sink;
@@ -321,7 +339,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
       apiResult = api::RunApiCollection(
           apiSetup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }, *target, control,
           [](const std::string& notice) {
-            std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(notice).c_str());
+            std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("warning: "), ShownText(notice).c_str());
           });
       outcome = apiResult.outcome;
     } else {
@@ -343,22 +361,26 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     std::fprintf(stderr, "quellix-cli: %s\n", ShownText(text).c_str());
   }
   if (interrupted) {
-    std::fprintf(stderr, "quellix-cli: %s%zu\n", Tr("Collecting was interrupted; rows collected so far: "),
-                 rows.size());
+    std::fprintf(stderr, "quellix-cli: %s\n",
+                 Filled(Tr("Collecting was interrupted: the {1} rows collected so far are exported."),
+                        {std::to_string(rows.size())})
+                     .c_str());
   }
 
   if (rows.empty()) {
     if (failed) return kExitRunFailed;
     if (interrupted) return kExitInterrupted;
     if (options.onlyNew && itemsSeen > 0) {
-      std::printf("%s%d\n", Tr("Nothing new was found; items collected, all seen before: "), itemsSeen);
+      std::printf("%s\n", Filled(Tr("Nothing new was found: all {1} items collected were seen before."),
+                                 {std::to_string(itemsSeen)})
+                              .c_str());
       return kExitNoData;
     }
-    std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+    std::printf("%s\n", Tr("No item was collected; we are sorry."));
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  if (!failed && !interrupted) std::printf("%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/");
-  std::printf("已采集 %s 条商品数据\n", std::to_string(rows.size()).c_str());
+  if (!failed && !interrupted) std::printf("%s\n", Tr("The collection is complete."));
+  std::printf("%s\n", Filled(Tr("{1} items collected."), {std::to_string(rows.size())}).c_str());
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {
@@ -375,42 +397,50 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
 
 CommandRunner AddCollectCommand(CLI::App& app) {
   auto options = std::make_shared<CollectOptions>();
-  CLI::App* command = app.add_subcommand("collect", "run the affiliate collection and export the rows");
+  CLI::App* command = app.add_subcommand("collect", Tr("run the affiliate collection and export the rows"));
   // The help lists the options in three groups.
-  constexpr const char* kRun = "Conditions and source";
-  constexpr const char* kHistory = "History";
-  constexpr const char* kOutput = "Output";
-  command->add_option("--set", options->sets, "override one key of section Condition, Collection or Network")
+  const char* const kRun = Tr("Conditions and source");
+  const char* const kHistory = Tr("History");
+  const char* const kOutput = Tr("Output");
+  command
+      ->add_option("--set", options->sets,
+                   Tr("override one key of section Condition, Collection or Network (the keys are listed below)"))
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false)
       ->group(kRun);
-  command->add_option("--files", options->files, "split ordinary exports over K files")->type_name("K")->group(kOutput);
+  command->add_option("--files", options->files, Tr("split ordinary exports over K files"))
+      ->type_name("K")
+      ->group(kOutput);
   command
       ->add_flag("--only-new", options->onlyNew,
-                 "list and export only items the history has not seen (all are recorded)")
+                 Tr("list and export only items the history has not seen (all are recorded)"))
       ->group(kHistory);
   command
       ->add_flag("--resume", options->resume,
-                 "go on with the last run that did not finish, from the page after its last one")
+                 Tr("go on with the last run that did not finish, from the page after its last one"))
       ->group(kHistory);
-  command->add_flag("--no-history", options->noHistory, "neither read nor write the item history")->group(kHistory);
+  command->add_flag("--no-history", options->noHistory, Tr("neither read nor write the item history"))->group(kHistory);
   command
       ->add_option("--export", options->exports,
-                   "TYPE is xml, csv, json, a custom format's name, snippet[=CODE] or page[=N]; repeatable")
+                   Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE] or "
+                      "page[=N]; repeatable"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);
-  command->add_option("--source", options->source, "where the rows come from: api or pages (default from config.ini)")
+  command
+      ->add_option("--source", options->source, Tr("where the rows come from: api or pages (default from config.ini)"))
       ->type_name("api|pages")
       ->group(kRun);
   command
       ->add_option("--app-secret-file", options->secretFile,
-                   "the app secret for --source api, on the first line of FILE (else QUELLIX_APP_SECRET)")
+                   Tr("the app secret for --source api, on the first line of FILE (else QUELLIX_APP_SECRET)"))
       ->type_name("FILE")
       ->group(kRun);
-  command->add_option("--log", options->logFile, "write what failed for which item, and the fallbacks used, to FILE")
+  command
+      ->add_option("--log", options->logFile, Tr("write what failed for which item, and the fallbacks used, to FILE"))
       ->type_name("FILE")
       ->group(kOutput);
+  command->footer(SetKeysHelp() + "\n" + command->get_footer());
   return [options, command](CliContext& context) { return RunCollect(context, *options, command->remaining()); };
 }
 

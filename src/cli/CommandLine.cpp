@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/Translate.h"
+
 namespace quellix::cli {
 namespace {
 
@@ -26,53 +28,66 @@ class OverviewFormatter final : public CLI::Formatter {
 
 }  // namespace
 
-const char* const kExitStatusText =
-    "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
-    "or nothing new with --only-new);\n"
-    "2 usage error; 3 a file could not be written;\n"
-    "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
-    "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-    "collected before are still exported); 130 interrupted by Ctrl+C or SIGTERM (during a collect\n"
-    "run the rows collected so far are still exported).\n";
+const char* ExitStatusText() {
+  return Tr(
+      "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
+      "or nothing new with --only-new);\n"
+      "2 usage error; 3 a file could not be written;\n"
+      "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
+      "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
+      "collected before are still exported); 130 interrupted by Ctrl+C or SIGTERM (during a collect\n"
+      "run the rows collected so far are still exported).\n");
+}
 
-CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
+CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix without windows"), "quellix-cli") {
+  // CLI11's own words of the help, in the user's language too.
+  auto formatter = std::make_shared<OverviewFormatter>();
+  formatter->label("Usage", Tr("Usage"));
+  formatter->label("OPTIONS", Tr("OPTIONS"));
+  formatter->label("SUBCOMMAND", Tr("COMMAND"));
+  formatter->label("SUBCOMMANDS", Tr("COMMANDS"));
+  formatter->label("Positionals", Tr("Arguments"));
+  formatter->label("REQUIRED", Tr("REQUIRED"));
+  app_.option_defaults()->group(Tr("Options"));
+  app_.set_help_flag("-h,--help", Tr("print this help and exit"));
   // Every option given twice keeps its last value; --set, --host and --export collect theirs.
   app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // One command at most; anything a command does not know is its own usage error.
   app_.require_subcommand(0, 1);
   app_.allow_extras();
-  app_.footer(kExitStatusText);
-  app_.formatter(std::make_shared<OverviewFormatter>());
+  app_.footer(ExitStatusText());
+  app_.formatter(formatter);
   commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_), AddFetchCommand(app_),
                AddHistoryCommand(app_)};
   for (CLI::App* command : app_.get_subcommands({})) {
     command->allow_extras();
-    command->group("Commands");
+    command->get_help_ptr()->group(Tr("Options"));
+    command->group(Tr("Commands"));
   }
 
-  const std::string globalGroup = "Global options (before COMMAND)";
+  const std::string globalGroup = Tr("Global options (before COMMAND)");
   app_.get_help_ptr()->group(globalGroup);
   app_.add_option("--config", globals_.configFile,
-                  "the profile file to read (default: the desktop program's config.ini); it is never written")
+                  Tr("the profile file to read (default: the desktop program's config.ini); it is never written"))
       ->type_name("FILE")
       ->group(globalGroup);
-  app_.add_option("--appdir", globals_.appDir, "look for config.ini and the templates in DIR")
+  app_.add_option("--appdir", globals_.appDir, Tr("look for config.ini and the templates in DIR"))
       ->type_name("DIR")
       ->group(globalGroup);
   app_.add_option("--host", globals_.hosts,
-                  "use VALUE as the host of KIND for this run; KIND is one of affiliate, search, rating, "
-                  "description, rankicon, asset, image, apitool, notice, gateway (the gateway takes a whole "
-                  "address: https://HOST/router/rest)")
+                  Tr("use VALUE as the host of KIND for this run; KIND is one of affiliate, search, rating, "
+                     "description, rankicon, asset, image, apitool, notice, gateway (the gateway takes a whole "
+                     "address: https://HOST/router/rest)"))
       ->type_name("KIND=VALUE")
       ->allow_extra_args(false)
       ->group(globalGroup);
   app_.add_option("--all-hosts", globals_.allHosts,
-                  "use VALUE as every host (for example the sample site, 127.0.0.1:8765); the gateway becomes "
-                  "http://VALUE/router/rest")
+                  Tr("use VALUE as every host (for example the sample site, 127.0.0.1:8765); the gateway becomes "
+                     "http://VALUE/router/rest"))
       ->type_name("VALUE")
       ->group(globalGroup);
-  app_.add_flag("--quiet", globals_.quiet, "no progress on standard error")->group(globalGroup);
-  app_.add_flag("--version", globals_.version, "print the version and exit")->group(globalGroup);
+  app_.add_flag("--quiet", globals_.quiet, Tr("no progress on standard error"))->group(globalGroup);
+  app_.add_flag("--version", globals_.version, Tr("print the version and exit"))->group(globalGroup);
 }
 
 CommandRunner CommandLine::ChosenCommand() const {
@@ -97,10 +112,16 @@ std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error) const {
     const std::string name = what.substr(0, what.find(':'));
     const CLI::App* command = app_.get_subcommands().empty() ? &app_ : app_.get_subcommands().front();
     if (const CLI::Option* option = command->get_option_no_throw(name)) {
-      return name + " needs " + option->get_type_name();
+      return Filled(Tr("{1} needs {2}"), {name, option->get_type_name()});
     }
   }
-  return what;
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // "Could not convert: --name = value": a flag given a value it cannot take.
+    const std::size_t colon = what.find(": ");
+    if (colon != std::string::npos) return Tr("an option has a value it cannot take: ") + what.substr(colon + 2);
+  }
+  // CLI11's other words stay as it wrote them, after a sentence of this program.
+  return Tr("the command line cannot be read: ") + what;
 }
 
 int UsageError(const std::string& messageUtf8) {

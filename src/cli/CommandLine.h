@@ -22,8 +22,8 @@ struct GlobalOptions {
   bool version = false;
 };
 
-// The exit statuses, the footer of the help.
-extern const char* const kExitStatusText;
+// The exit statuses, the footer of the help, in the user's language.
+const char* ExitStatusText();
 
 class CommandLine {
  public:

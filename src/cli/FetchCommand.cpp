@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/Translate.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/platform/Utf8Path.h"
 
@@ -26,11 +27,11 @@ struct FetchOptions {
 
 int RunFetch(CliContext& context, const FetchOptions& options, const std::vector<std::string>& extras) {
   for (const std::string& arg : extras) {
-    if (arg.rfind("--", 0) == 0) return UsageError("unknown option " + arg + " for fetch");
+    if (arg.rfind("--", 0) == 0) return UsageError(Tr("fetch: unknown option ") + arg);
   }
-  if (!extras.empty()) return UsageError("fetch takes one address");
-  if (options.url.empty()) return UsageError("fetch needs an address");
-  if (options.outFile && options.outFile->empty()) return UsageError("--out needs a file name");
+  if (!extras.empty()) return UsageError(Tr("fetch takes one address"));
+  if (options.url.empty()) return UsageError(Tr("fetch needs an address"));
+  if (options.outFile && options.outFile->empty()) return UsageError(Tr("--out needs a file name"));
   const std::string& url = options.url;
 
   StopFlags flags;
@@ -39,31 +40,31 @@ int RunFetch(CliContext& context, const FetchOptions& options, const std::vector
   if (!result.Ok() || result.body.empty()) {
     // The same empty text as FetchPage gives; the reason goes to standard error only.
     if (!context.quiet) {
-      std::string reason = result.error == FetchError::None ? "HTTP status " + std::to_string(result.status)
+      std::string reason = result.error == FetchError::None ? Tr("HTTP status ") + std::to_string(result.status)
                                                             : std::string(FetchErrorText(result.error));
-      if (result.error == FetchError::None && result.status < 400) reason = "the answer has no body";
+      if (result.error == FetchError::None && result.status < 400) reason = Tr("the answer has no body");
       if (!result.detail.empty()) reason += ": " + result.detail;
-      std::fprintf(stderr, "quellix-cli: empty page (%s)\n", reason.c_str());
+      std::fprintf(stderr, "quellix-cli: %s\n", Filled(Tr("empty page ({1})"), {reason}).c_str());
     }
     return kExitNoData;
   }
 
   if (!options.outFile) {
     if (!WriteAll(stdout, result.body)) {
-      std::fprintf(stderr, "quellix-cli: cannot write to standard output\n");
+      std::fprintf(stderr, "quellix-cli: %s\n", Tr("cannot write to standard output"));
       return kExitFileError;
     }
     return kExitOk;
   }
   std::ofstream file(platform::Utf8Path(*options.outFile), std::ios::binary | std::ios::trunc);
   if (!file) {
-    std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
+    std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("cannot write "), options.outFile->c_str());
     return kExitFileError;
   }
   file.write(result.body.data(), static_cast<std::streamsize>(result.body.size()));
   file.close();
   if (!file) {
-    std::fprintf(stderr, "quellix-cli: cannot write %s\n", options.outFile->c_str());
+    std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("cannot write "), options.outFile->c_str());
     return kExitFileError;
   }
   return kExitOk;
@@ -73,9 +74,9 @@ int RunFetch(CliContext& context, const FetchOptions& options, const std::vector
 
 CommandRunner AddFetchCommand(CLI::App& app) {
   auto options = std::make_shared<FetchOptions>();
-  CLI::App* command = app.add_subcommand("fetch", "fetch one address as the program does and write the body");
-  command->add_option("url", options->url, "the address to fetch")->type_name("URL");
-  command->add_option("--out", options->outFile, "write the body to FILE (default: standard output)")
+  CLI::App* command = app.add_subcommand("fetch", Tr("fetch one address as the program does and write the body"));
+  command->add_option("url", options->url, Tr("the address to fetch"))->type_name("URL");
+  command->add_option("--out", options->outFile, Tr("write the body to FILE (default: standard output)"))
       ->type_name("FILE");
   return [options, command](CliContext& context) { return RunFetch(context, *options, command->remaining()); };
 }

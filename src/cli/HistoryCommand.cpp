@@ -10,20 +10,30 @@
 #include <string>
 
 #include "cli/CliContext.h"
+#include "cli/Translate.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "core/platform/Time.h"
+#include "core/text/Gbk.h"
 #include "core/text/SafeFile.h"
 
 namespace quellix::cli {
 
 bool ReportHistoryFault(const HistoryStore& store) {
   if (store.Fault() == HistoryFault::None) return false;
-  std::fprintf(stderr, "quellix-cli: warning: the item history is not used: %s (%s; %s)\n", FaultName(store.Fault()),
-               store.Path().c_str(), store.Detail().c_str());
+  // The core words the fault in both languages: the desktop program's
+  // warning, or its English name with SQLite's own words (English only).
+  if (MessagesTranslated()) {
+    std::fprintf(stderr, "quellix-cli: %s%s (%s)\n", Tr("warning: "), Utf8FromGbk(store.Warning()).c_str(),
+                 store.Path().c_str());
+  } else {
+    std::fprintf(stderr, "quellix-cli: %s%s (%s; %s)\n", Tr("warning: the item history is not used: "),
+                 FaultName(store.Fault()), store.Path().c_str(), store.Detail().c_str());
+  }
   if (!store.SetAsidePath().empty()) {
-    std::fprintf(stderr, "quellix-cli: the damaged file was kept as %s; the next run starts a new one\n",
-                 store.SetAsidePath().c_str());
+    std::fprintf(
+        stderr, "quellix-cli: %s\n",
+        Filled(Tr("the damaged file was kept as {1}; the next run starts a new one"), {store.SetAsidePath()}).c_str());
   }
   return true;
 }
@@ -55,14 +65,14 @@ std::optional<long long> DayStart(const std::string& text) {
 }
 
 int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, const std::vector<std::string>& extras) {
-  if (!extras.empty()) return UsageError("history: unexpected argument " + extras.front());
+  if (!extras.empty()) return UsageError(Tr("history: unexpected argument ") + extras.front());
   const int chosen = (options.stats ? 1 : 0) + (options.exportFile ? 1 : 0) + (options.forgetBefore ? 1 : 0);
-  if (chosen != 1) return UsageError("history needs one of --stats, --export FILE.csv, --forget-before DATE");
-  if (options.item && !options.exportFile) return UsageError("--item goes with --export");
+  if (chosen != 1) return UsageError(Tr("history needs one of --stats, --export FILE.csv, --forget-before DATE"));
+  if (options.item && !options.exportFile) return UsageError(Tr("--item goes with --export"));
   std::optional<long long> before;
   if (options.forgetBefore) {
     before = DayStart(*options.forgetBefore);
-    if (!before) return UsageError("--forget-before wants a date YYYY-MM-DD, got \"" + *options.forgetBefore + "\"");
+    if (!before) return UsageError(Tr("--forget-before wants a date YYYY-MM-DD, got: ") + *options.forgetBefore);
   }
 
   HistoryStore store(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
@@ -71,13 +81,15 @@ int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, cons
   if (options.stats) {
     const HistoryStats stats = store.Stats();
     if (ReportHistoryFault(store)) return kExitFileError;
-    std::printf("file: %s\n", store.Path().c_str());
-    std::printf("items: %lld\n", stats.items);
-    std::printf("observations: %lld\n", stats.observations);
-    std::printf("runs: %lld (unfinished: %lld)\n", stats.runs, stats.unfinishedRuns);
-    std::printf("oldest: %s\n", IsoDay(stats.oldest).c_str());
-    std::printf("newest: %s\n", IsoDay(stats.newest).c_str());
-    std::printf("size: %lld bytes\n", stats.fileBytes);
+    std::printf("%s%s\n", Tr("file: "), store.Path().c_str());
+    std::printf("%s%lld\n", Tr("items: "), stats.items);
+    std::printf("%s%lld\n", Tr("observations: "), stats.observations);
+    std::printf("%s\n", Filled(Tr("runs: {1} (unfinished: {2})"),
+                               {std::to_string(stats.runs), std::to_string(stats.unfinishedRuns)})
+                            .c_str());
+    std::printf("%s%s\n", Tr("oldest: "), IsoDay(stats.oldest).c_str());
+    std::printf("%s%s\n", Tr("newest: "), IsoDay(stats.newest).c_str());
+    std::printf("%s\n", Filled(Tr("size: {1} bytes"), {std::to_string(stats.fileBytes)}).c_str());
     return kExitOk;
   }
   if (options.exportFile) {
@@ -88,10 +100,10 @@ int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, cons
     }
     std::string error;
     if (!WriteFileSafely(*options.exportFile, csv.str(), &error)) {
-      std::fprintf(stderr, "quellix-cli: cannot write %s\n", error.c_str());
+      std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("cannot write "), error.c_str());
       return kExitFileError;
     }
-    std::printf("written: %s\n", options.exportFile->c_str());
+    std::printf("%s%s\n", Tr("written: "), options.exportFile->c_str());
     return kExitOk;
   }
   const long long forgotten = store.ForgetBefore(*before);
@@ -99,7 +111,9 @@ int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, cons
     ReportHistoryFault(store);
     return kExitFileError;
   }
-  std::printf("forgotten: %lld observations before %s\n", forgotten, options.forgetBefore->c_str());
+  std::printf(
+      "%s\n",
+      Filled(Tr("forgotten: {1} observations before {2}"), {std::to_string(forgotten), *options.forgetBefore}).c_str());
   return kExitOk;
 }
 
@@ -107,12 +121,12 @@ int RunHistory(CliContext& context, const HistoryOptionsOfCommand& options, cons
 
 CommandRunner AddHistoryCommand(CLI::App& app) {
   auto options = std::make_shared<HistoryOptionsOfCommand>();
-  CLI::App* command = app.add_subcommand("history", "show, export or trim the history of collected items");
-  command->add_flag("--stats", options->stats, "print what the history holds");
-  command->add_option("--export", options->exportFile, "write the observations over time as CSV")
+  CLI::App* command = app.add_subcommand("history", Tr("show, export or trim the history of collected items"));
+  command->add_flag("--stats", options->stats, Tr("print what the history holds"));
+  command->add_option("--export", options->exportFile, Tr("write the observations over time as CSV"))
       ->type_name("FILE.csv");
-  command->add_option("--item", options->item, "with --export: only this item's observations")->type_name("ID");
-  command->add_option("--forget-before", options->forgetBefore, "drop the observations before this day (UTC)")
+  command->add_option("--item", options->item, Tr("with --export: only this item's observations"))->type_name("ID");
+  command->add_option("--forget-before", options->forgetBefore, Tr("drop the observations before this day (UTC)"))
       ->type_name("YYYY-MM-DD");
   return [options, command](CliContext& context) { return RunHistory(context, *options, command->remaining()); };
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/CliContext.h"
+#include "cli/Translate.h"
 #include "core/collect/ConditionOverrides.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
@@ -34,7 +35,7 @@ int RunQuery(CliContext& context, const QueryOptions& options, const std::vector
   // The overrides go into a copy held in memory; the file is never written.
   ProfileFile profile = context.profile;
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
-  if (!extras.empty()) return UsageError("query: unexpected argument " + extras.front());
+  if (!extras.empty()) return UsageError(Tr("query: unexpected argument ") + extras.front());
 
   Conditions conditions = LoadConditions(profile);
   const SearchQuery query = BuildSearchQuery(conditions);
@@ -47,8 +48,8 @@ int RunQuery(CliContext& context, const QueryOptions& options, const std::vector
 
 CommandRunner AddQueryCommand(CLI::App& app) {
   auto options = std::make_shared<QueryOptions>();
-  CLI::App* command = app.add_subcommand("query", "print the search query that the conditions give");
-  command->add_option("--set", options->sets, "override one key of section Condition or Collection")
+  CLI::App* command = app.add_subcommand("query", Tr("print the search query that the conditions give"));
+  command->add_option("--set", options->sets, Tr("override one key of section Condition or Collection"))
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   return [options, command](CliContext& context) { return RunQuery(context, *options, command->remaining()); };

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "cli/CliContext.h"
+#include "cli/Translate.h"
 #include "core/platform/Process.h"
+#include "core/text/Gbk.h"
 #include "core/text/SafeFile.h"
 
 namespace quellix::cli {
@@ -13,6 +15,9 @@ using platform::StopRequest;
 
 // Only lock-free atomics are touched from the handler.
 StopFlags* activeFlags = nullptr;
+// The exit handler's two messages, translated before any signal comes.
+std::string interruptedText;
+std::string terminatedText;
 
 void OnStopRequest(StopRequest) {
   StopFlags* flags = activeFlags;
@@ -25,26 +30,27 @@ void OnStopRequest(StopRequest) {
 
 void OnExitRequest(StopRequest request) {
   RemovePendingTempFiles();
-  static constexpr char kInterrupted[] = "quellix-cli: interrupted; no half-written file was left behind\n";
-  static constexpr char kTerminated[] = "quellix-cli: terminated; no half-written file was left behind\n";
   const bool interrupted = request == StopRequest::Interrupt;
-  platform::WriteStandardErrorNow(interrupted ? kInterrupted : kTerminated);
+  platform::WriteStandardErrorNow(interrupted ? interruptedText.c_str() : terminatedText.c_str());
   platform::ExitNow(kExitInterrupted);
 }
 
 }  // namespace
 
 void InstallExitSignalHandlers() {
+  interruptedText = std::string("quellix-cli: ") + Tr("interrupted; no half-written file was left behind") + "\n";
+  terminatedText = std::string("quellix-cli: ") + Tr("terminated; no half-written file was left behind") + "\n";
   platform::SetStopHandler(OnExitRequest, {.holdOtherRequests = true});
   platform::IgnoreFileSizeLimitSignal();
 }
 
 bool FinishRunLog(const RunLog& log, const std::string& logFile) {
-  std::fprintf(stderr, "quellix-cli: %s\n", log.Summary().c_str());
+  const std::string summary = MessagesTranslated() ? Utf8FromGbk(log.ChineseSummary()) : log.Summary();
+  std::fprintf(stderr, "quellix-cli: %s\n", summary.c_str());
   if (logFile.empty()) return true;
   std::string error;
   if (WriteFileSafely(logFile, log.Text(), &error)) return true;
-  std::fprintf(stderr, "quellix-cli: cannot write the log %s\n", error.c_str());
+  std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("cannot write the log "), error.c_str());
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
+#include "cli/Translate.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/platform/Utf8Path.h"
 #include "core/taobao/TaobaoRun.h"
@@ -46,10 +47,10 @@ struct TaobaoOptions {
 
 int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vector<std::string>& extras) {
   for (const std::string& arg : extras) {
-    if (arg.rfind("--", 0) == 0) return UsageError("taobao: unknown option " + arg);
+    if (arg.rfind("--", 0) == 0) return UsageError(Tr("taobao: unknown option ") + arg);
   }
-  if (!extras.empty()) return UsageError("taobao: only one address file");
-  if (options.outFile.empty()) return UsageError("taobao needs --out FILE.csv");
+  if (!extras.empty()) return UsageError(Tr("taobao: only one address file"));
+  if (options.outFile.empty()) return UsageError(Tr("taobao needs --out FILE.csv"));
   const std::optional<std::string>& addressFile = options.addressFile;
   const std::string& outFile = options.outFile;
 
@@ -58,7 +59,7 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
     std::ifstream in(platform::Utf8Path(*addressFile), std::ios::binary);
-    if (!in) return UsageError("cannot read " + *addressFile);
+    if (!in) return UsageError(Tr("cannot read ") + *addressFile);
     std::ostringstream buffer;
     buffer << in.rdbuf();
     text = buffer.str();
@@ -66,7 +67,7 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
 
   TaobaoRunInput input;
   input.addresses = SplitAddressLines(GbkFromUtf8(text));
-  if (input.addresses.empty()) return UsageError("商品地址都没，怎么采集啊……二级蛋疼中");
+  if (input.addresses.empty()) return UsageError(Tr("There are no item addresses to collect."));
   input.place.province = GbkFromUtf8(options.province);
   input.place.city = GbkFromUtf8(options.city);
   input.basePath = BasePathFromFileName(outFile);
@@ -75,21 +76,24 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
   {
     StopFlags flags;
     HttpFetcher fetcher(flags);
-    TerminalProgress progress(context.stderrIsTerminal && !context.quiet, "taobao");
+    TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("taobao"));
     TerminalTaobaoSink sink(progress);
     StopSignalScope signals(flags);
     result = RunTaobaoCollection(input, fetcher, context.hosts, flags, sink);
   }
 
   const bool logWritten = FinishRunLog(result.log, options.logFile);
-  std::printf("%s\n", result.AnyRowAdded() ? "淘宝商品采集完毕……" : "没有采集到商品，敬请原谅……");
-  std::printf("%zu of %d addresses\n", result.rows.size(), result.taken);
+  std::printf("%s\n",
+              result.AnyRowAdded() ? Tr("The Taobao items are collected.") : Tr("No item was collected; sorry."));
+  std::printf(
+      "%s\n",
+      Filled(Tr("{1} of {2} addresses"), {std::to_string(result.rows.size()), std::to_string(result.taken)}).c_str());
   if (result.fileError) {
-    std::fprintf(stderr, "quellix-cli: cannot write %s: %s\n", result.fileError->path.c_str(),
+    std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("cannot write "), result.fileError->path.c_str(),
                  result.fileError->reason.c_str());
     return kExitFileError;
   }
-  std::printf("written: %s\n", result.csvPath.c_str());
+  std::printf("%s%s\n", Tr("written: "), result.csvPath.c_str());
   if (!logWritten) return kExitFileError;
   return result.AnyRowAdded() ? kExitOk : kExitNoData;
 }
@@ -99,13 +103,13 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
 CommandRunner AddTaobaoCommand(CLI::App& app) {
   auto options = std::make_shared<TaobaoOptions>();
   CLI::App* command =
-      app.add_subcommand("taobao", "write a Taobao Assistant file for a list of item addresses, one per line");
-  command->add_option("--out", options->outFile, "the Taobao Assistant file to write")->type_name("FILE.csv");
-  command->add_option("--province", options->province, "the province of the items' location")->type_name("TEXT");
-  command->add_option("--city", options->city, "the city of the items' location")->type_name("TEXT");
-  command->add_option("address-file", options->addressFile, "the addresses; - or none for standard input")
+      app.add_subcommand("taobao", Tr("write a Taobao Assistant file for a list of item addresses, one per line"));
+  command->add_option("--out", options->outFile, Tr("the Taobao Assistant file to write"))->type_name("FILE.csv");
+  command->add_option("--province", options->province, Tr("the province of the items' location"))->type_name("TEXT");
+  command->add_option("--city", options->city, Tr("the city of the items' location"))->type_name("TEXT");
+  command->add_option("address-file", options->addressFile, Tr("the addresses; - or none for standard input"))
       ->type_name("ADDRESS_FILE");
-  command->add_option("--log", options->logFile, "write what failed for which address to FILE")->type_name("FILE");
+  command->add_option("--log", options->logFile, Tr("write what failed for which address to FILE"))->type_name("FILE");
   return [options, command](CliContext& context) { return RunTaobao(context, *options, command->remaining()); };
 }
 

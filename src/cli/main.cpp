@@ -13,8 +13,10 @@
 #include "cli/CliContext.h"
 #include "cli/CommandLine.h"
 #include "cli/StopSignal.h"
+#include "cli/Translate.h"
 #include "core/platform/Process.h"
 #include "core/platform/Utf8Path.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::cli {
 namespace {
@@ -37,8 +39,8 @@ int Main(int argc, char** argv) {
     return kExitOk;
   }
   for (const std::string& arg : app.remaining()) {
-    if (arg.rfind('-', 0) == 0) return UsageError("unknown option " + arg);
-    return UsageError("unknown command " + arg + " (try --help)");
+    if (arg.rfind('-', 0) == 0) return UsageError(Tr("unknown option ") + arg);
+    return UsageError(Filled(Tr("unknown command {1} (try --help)"), {arg}));
   }
   const CommandRunner command = commandLine.ChosenCommand();
   if (!command) {
@@ -60,14 +62,14 @@ int Main(int argc, char** argv) {
     const bool exists = std::filesystem::exists(configPath, ec);
     const char* problem = nullptr;
     if (!exists && !globals.configFile.empty()) {
-      problem = "does not exist";
+      problem = Tr("the profile {1} does not exist; using the defaults");
     } else if (exists && std::filesystem::is_directory(configPath, ec)) {
-      problem = "is a folder";
+      problem = Tr("the profile {1} is a folder; using the defaults");
     } else if (exists && !std::ifstream(configPath)) {
-      problem = "cannot be read";
+      problem = Tr("the profile {1} cannot be read; using the defaults");
     }
     if (problem != nullptr) {
-      std::fprintf(stderr, "quellix-cli: the profile %s %s; using the defaults\n", configFile.c_str(), problem);
+      std::fprintf(stderr, "quellix-cli: %s\n", Filled(problem, {configFile}).c_str());
     } else {
       context.profile.Load();
     }
@@ -85,6 +87,9 @@ int Main(int argc, char** argv) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
+  // The core's texts follow the language of the command line's messages.
+  quellix::SetMessageLanguage(quellix::cli::UseMessageCatalogue() ? quellix::MessageLanguage::Chinese
+                                                                  : quellix::MessageLanguage::English);
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = quellix::cli::Main(argc, argv);

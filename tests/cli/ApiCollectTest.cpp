@@ -40,9 +40,9 @@ class ApiCollectTest : public ::testing::Test {
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }
 
-  CliOutcome Collect(std::vector<std::string> args) {
+  CliOutcome Collect(std::vector<std::string> args, const std::string& locale = "C") {
     args.insert(args.begin(), {"--all-hosts", site_->HostPort(), "collect", "--set", "m_pid=mm_1_2_3"});
-    return RunCli(dir_.Path(), args);
+    return RunCli(dir_.Path(), args, nullptr, locale);
   }
 
   bool AskedTheGateway() const {
@@ -70,7 +70,7 @@ TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
                                       "csv:" + csv, "--log", dir_ / "api.log"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadAll(dir_ / "api.log").rfind("40 items", 0), 0u) << ReadAll(dir_ / "api.log");
-  EXPECT_NE(outcome.out.find(Utf8FromGbk(Gbk("已采集 40 条商品数据"))), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("40 items collected."), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.err.find("quellix-cli: 40 items"), std::string::npos) << outcome.err;  // the summary counts them
   const std::string written = ReadAll(csv);
   EXPECT_EQ(Lines(written), 41);
@@ -130,29 +130,48 @@ TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
   SampleSiteOptions options;
   options.gateway.limitAfter = 1;
   options.gateway.banSeconds = 3600;
-  StartSite(options);
-  const std::string csv = dir_ / "ban.csv";
-  const CliOutcome banned = Collect(
-      {"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set", "m_pagesize=5", "--export", "csv:" + csv});
-  EXPECT_EQ(banned.status, 4) << banned.err;
-  EXPECT_NE(banned.err.find("the platform refused: code 7 App Call Limited"), std::string::npos) << banned.err;
-  EXPECT_NE(banned.err.find("限制还要持续 3600 秒"), std::string::npos) << banned.err;
-  EXPECT_EQ(Lines(ReadAll(csv)), 101);  // the first hundred rows are exported
-  ExpectNoSecret(banned, csv);
+  // In English and, under a Chinese locale, in the desktop program's words; each against a new gateway.
+  struct Case {
+    const char* locale;
+    const char* refused;
+    const char* meaning;
+  };
+  for (const Case& c :
+       {Case{"C", "the platform refused: code 7 App Call Limited", "the limit lasts another 3600 seconds"},
+        Case{"zh_CN.UTF-8", "开放平台拒绝了请求：代码 7 App Call Limited", "限制还要持续 3600 秒"}}) {
+    if (site_ == nullptr) {
+      StartSite(options);
+    } else {
+      site_ = std::make_unique<SampleSite>(options);
+      ASSERT_TRUE(site_->Start(0));
+    }
+    const std::string csv = dir_ / "ban.csv";
+    const CliOutcome banned = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set",
+                                       "m_pagesize=5", "--export", "csv:" + csv},
+                                      c.locale);
+    EXPECT_EQ(banned.status, 4) << banned.err;
+    EXPECT_NE(banned.err.find(c.refused), std::string::npos) << banned.err;
+    EXPECT_NE(banned.err.find(c.meaning), std::string::npos) << banned.err;
+    EXPECT_EQ(Lines(ReadAll(csv)), 101);  // the first hundred rows are exported
+    ExpectNoSecret(banned, csv);
+  }
 }
 
 TEST_F(ApiCollectTest, PermissionRefusedExitsWithFourAndWritesNothing) {
   SampleSiteOptions options;
   options.gateway.noPermission = true;
   StartSite(options);
-  const CliOutcome outcome =
-      Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + (dir_ / "none.csv")});
-  EXPECT_EQ(outcome.status, 4);
-  EXPECT_NE(outcome.err.find("code 11 Insufficient isv permissions (isv.permission-api-package-limit"),
-            std::string::npos)
-      << outcome.err;
-  EXPECT_NE(outcome.err.find("开放平台控制台"), std::string::npos) << outcome.err;
-  EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
+  for (const auto& [locale, advice] : {std::pair<std::string, std::string>{"C", "the open platform's console"},
+                                       std::pair<std::string, std::string>{"zh_CN.UTF-8", "开放平台控制台"}}) {
+    const CliOutcome outcome =
+        Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + (dir_ / "none.csv")},
+                locale);
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_NE(outcome.err.find("11 Insufficient isv permissions (isv.permission-api-package-limit"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(advice), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
+  }
 }
 
 TEST_F(ApiCollectTest, UnusableSetupIsAUsageError) {

@@ -64,11 +64,13 @@ class ScratchFolder {
   std::string path_;
 };
 
-// quellix-cli --appdir APPDIR ARGS..., with stdinText on standard input when given.
+// quellix-cli --appdir APPDIR ARGS..., with stdinText on standard input when
+// given, under the locale named (LC_ALL; the messages are English under "C").
 inline CliOutcome RunCli(const std::string& appDir, const std::vector<std::string>& args,
-                         const std::string* stdinText = nullptr) {
+                         const std::string* stdinText = nullptr, const std::string& locale = "C") {
   const std::string errFile = appDir + "/.stderr";
-  std::string command = ShellQuoted(quellix::testing::BinDir() + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
+  std::string command = "LANGUAGE= LC_ALL=" + ShellQuoted(locale) + " " +
+                        ShellQuoted(quellix::testing::BinDir() + "/quellix-cli") + " --appdir " + ShellQuoted(appDir);
   for (const std::string& arg : args) command += " " + ShellQuoted(arg);
   if (stdinText != nullptr) {
     const std::string inFile = appDir + "/.stdin";

@@ -76,7 +76,7 @@ TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(outcome.err.empty()) << shown;
   }
   const CliOutcome noPid = Run({"collect", "--set", "m_pid=", "--export", "csv:x.csv"});
-  EXPECT_NE(noPid.err.find("请输入PID"), std::string::npos);
+  EXPECT_NE(noPid.err.find("Enter a PID"), std::string::npos);
   EXPECT_TRUE(site_.RequestLog().empty());  // no usage error ever reaches the network
 }
 
@@ -86,7 +86,7 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
                "json:" + (dir_ / "goods.js"), "--export", "snippet=2:" + (dir_ / "snip"), "--export",
                "page=2:" + (dir_ / "page.htm")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out.rfind("恭喜贺喜，数据采集终于完成了 \\(^o^)/\n已采集 80 条商品数据\n", 0), 0u) << outcome.out;
+  EXPECT_EQ(outcome.out.rfind("The collection is complete.\n80 items collected.\n", 0), 0u) << outcome.out;
   for (const char* name : {"goods.csv", "goods.js", "snip.htm", "page.html"}) {
     EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
   }
@@ -109,6 +109,25 @@ TEST_F(CliCommandTest, CollectWritesEveryExport) {
   EXPECT_TRUE(fs::is_directory(dir_ / "style"));
 }
 
+TEST_F(CliCommandTest, CollectWritesTheDataFormatsOtherProgramsRead) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const CliOutcome outcome = Collect({"--export", "json8:" + (dir_ / "data"), "--export", "jsonl:" + (dir_ / "data"),
+                                      "--export", "CSV8:" + (dir_ / "data"), "--export", "xlsx:" + (dir_ / "data")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // Each file read by Python's own modules: 40 rows of the same 11 cells,
+  // the price a number.
+  const std::string reader = quellix::testing::TestDataDir() + "/export/read_data_export.py";
+  const std::string check =
+      "import json, sys; d = json.load(sys.stdin)['sheets']; rows = [r for s in d for r in s['rows']]; "
+      "assert len(rows) == 40 and all(len(r) == 11 for r in rows), len(rows); "
+      "assert all(isinstance(r[2], (int, float)) for r in rows), rows[0]";
+  for (const char* name : {"data.json", "data.jsonl", "data.csv", "data.xlsx"}) {
+    EXPECT_NE(outcome.out.find("written: " + (dir_ / name)), std::string::npos) << name;
+    const std::string command = "python3 '" + reader + "' '" + (dir_ / name) + "' | python3 -c \"" + check + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+  }
+}
+
 TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
   const CliOutcome outcome = Collect({"--files", "3", "--export", "csv:" + (dir_ / "part.csv")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -126,7 +145,7 @@ TEST_F(CliCommandTest, CollectSplitsOverFilesWithoutLosingRows) {
 TEST_F(CliCommandTest, NoRowsExitsWithOneAndWritesNothing) {
   const CliOutcome outcome = Collect({"--set", "m_key=nosuchthing", "--export", "csv:" + (dir_ / "none.csv")});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾\n");
+  EXPECT_EQ(outcome.out, "No item was collected; we are sorry.\n");
   EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
 }
 
@@ -241,7 +260,7 @@ TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   const std::string csv = dir_ / "tb.csv";
   const CliOutcome outcome = Run({"taobao", "--out", csv, "--province", "浙江", "-"}, &addresses);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("淘宝商品采集完毕……"), std::string::npos);
+  EXPECT_NE(outcome.out.find("The Taobao items are collected."), std::string::npos);
 
   const std::string bytes = ReadAll(csv);
   EXPECT_EQ(bytes.substr(0, 10), std::string("\xFF\xFE\x9D\x5B\x1D\x8D\x0D\x54\xF0\x79", 10));  // FF FE 宝贝名称

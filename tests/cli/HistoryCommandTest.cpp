@@ -65,9 +65,9 @@ TEST_F(CliHistoryTest, OnlyNewListsWhatTheHistoryHasNotSeen) {
   EXPECT_EQ(again.status, 1) << again.err;
   EXPECT_FALSE(fs::exists(dir_ / "again.csv"));
   // Said as such, not as a run that collected nothing.
-  EXPECT_NE(again.out.find("Nothing new was found; items collected, all seen before: 80"), std::string::npos)
+  EXPECT_NE(again.out.find("Nothing new was found: all 80 items collected were seen before."), std::string::npos)
       << again.out;
-  EXPECT_EQ(again.out.find("对于未能获取数据"), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("No item was collected"), std::string::npos) << again.out;
 
   // A third page: only its 40 items are new.
   const CliOutcome more = Collect(3, dir_ / "more.csv", {"--only-new"});

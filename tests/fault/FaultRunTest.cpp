@@ -90,15 +90,14 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
          o.dripMs = kDripMs;
          o.faultPath = "/item.htm";
        },
-       2, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
+       2, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], ""); }},
       {"search page dripped past the read time-out", [](SampleSiteOptions& o) { o.dripMs = kDripMs; }, 0, nullptr},
       {"item pages of 5 MiB garbage",
        [](SampleSiteOptions& o) {
          o.garbage = true;
          o.faultPath = "/item.htm";
        },
-       kItems,
-       [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
+       kItems, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], ""); }},
       {"every page 5 MiB of garbage", [](SampleSiteOptions& o) { o.garbage = true; }, 0, nullptr},
       {"promotion codes redirect forever",
        [](SampleSiteOptions& o) {
@@ -116,8 +115,7 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
          o.compressedBomb = true;
          o.faultPath = "/item.htm";
        },
-       kItems,
-       [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], Gbk("0 件")); }},
+       kItems, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], ""); }},
       {"every page a compressed bomb", [](SampleSiteOptions& o) { o.compressedBomb = true; }, 0, nullptr},
   };
   for (const AffiliateCase& c : cases) {

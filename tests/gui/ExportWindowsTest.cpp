@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
+#include "core/export/DataExport.h"
 #include "core/text/Gbk.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/common/GbkText.h"
@@ -212,7 +216,12 @@ class ExportWindowsTest : public QObject {
     const SaveFileRequest& request = messages_->dialogs.front();
     QCOMPARE(request.title, U("导出文件……"));
     // The types list the extensions written (JSON files end in ".js").
-    QCOMPARE(request.filters, (QStringList{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")}));
+    QStringList types{U("XML (*.xml)"), U("CSV (*.csv)"), U("JSON (*.js)")};
+    // The formats for other programs follow the ordinary formats.
+    for (DataFormat format : AvailableDataFormats())
+      types << FromGbk(DataFormatCaption(format)) + QStringLiteral(" (*") + FromGbk(DataExtension(format)) +
+                   QLatin1Char(')');
+    QCOMPARE(request.filters, types);
     // The dialog's own question would name the file typed, not the files written.
     QVERIFY(!request.confirmOverwrite);
     // The name without its extension is offered next time.
@@ -245,6 +254,87 @@ class ExportWindowsTest : public QObject {
     QVERIFY(!messages_->Texts().contains(kOrdinaryDone));
     QTRY_VERIFY(!progress->isVisible());
     QVERIFY(!progress->Busy());
+  }
+
+  // With 3 of 10 rows ticked the export asks once which rows to write and
+  // keeps the answer: asked again only after a new start with rows=ask.
+  void ordinaryExportAsksOnceForTickedOrAllRows_data() {
+    QTest::addColumn<bool>("tickedOnly");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("ticked") << true << 3 << QStringLiteral("rows=ticked\r\n");
+    QTest::newRow("all") << false << 10 << QStringLiteral("rows=all\r\n");
+  }
+  void ordinaryExportAsksOnceForTickedOrAllRows() {
+    QFETCH(bool, tickedOnly);
+    QFETCH(int, lines);
+    QFETCH(QString, kept);
+    Start(NumberedRows(10, 3));
+    messages_->AnswerNext(tickedOnly);
+    std::vector<std::size_t> questions;
+    for (const char* name : {"first.csv", "second.csv"}) {
+      messages_->ChooseFileNext(Out(name), 1);  // CSV
+      Click("save");
+      QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+      QTRY_VERIFY(!program_->windows->ExportProgress()->isVisible());
+      const QString csv = ReadGbkFile(Out(name));
+      QCOMPARE(csv.count(QStringLiteral("\r\n")), lines + 1);
+      QCOMPARE(csv.contains(U("商品3")), true);
+      QCOMPARE(csv.contains(U("商品4")), !tickedOnly);
+      std::size_t asked = 0;
+      for (const QString& text : messages_->Texts()) asked += text.contains(U("只导出勾选的行吗")) ? 1 : 0;
+      questions.push_back(asked);
+      messages_->shown.clear();
+    }
+    QCOMPARE(questions, (std::vector<std::size_t>{1, 0}));
+    QVERIFY(program_->main()->close());
+    program_.reset();
+    QVERIFY(dir_->ReadConfig().contains(kept));
+  }
+
+  void ordinaryExportAsksNothingWhenEveryRowOrNoRowIsTicked() {
+    for (const int ticked : {0, 4}) {
+      Start(NumberedRows(4, ticked));
+      const QString name = Out(QStringLiteral("goods%1.csv").arg(ticked));
+      messages_->ChooseFileNext(name, 1);
+      Click("save");
+      QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+      QCOMPARE(messages_->shown.size(), std::size_t{1});
+      QCOMPARE(ReadGbkFile(name).count(QStringLiteral("\r\n")), 5);
+      QTRY_VERIFY(!program_->windows->ExportProgress()->isVisible());
+      program_.reset();
+      messages_->shown.clear();
+    }
+  }
+
+  // The JSON for other programs, chosen in the same dialog, read back by
+  // Qt's JSON parser: numbers as numbers; a price that is no number is null
+  // and the notice names it before the end message.
+  void ordinaryExportWritesJsonForOtherPrograms() {
+    std::vector<ListRow> rows = NumberedRows(3);
+    rows[1].row.cells[ItemField::Price] = "--";
+    Start(rows);
+    QCOMPARE(AvailableDataFormats().front(), DataFormat::Json);
+    messages_->ChooseFileNext(Out("goods.txt"), 3);  // the type after XML, CSV and JSON
+    Click("save");
+    QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
+    QCOMPARE(messages_->Texts().size(), 2);
+    QVERIFY2(messages_->Texts().front().contains(U("第 2 行“商品价格”（--）")), qPrintable(messages_->Texts().front()));
+    QFile file(Out("goods.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray items = doc.array();
+    QCOMPARE(items.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject item = items.at(i).toObject();
+      QCOMPARE(item.value(QStringLiteral("title")).toString(),
+               FromGbk(rows[static_cast<std::size_t>(i)].row.cells[ItemField::Title]));
+      QVERIFY(item.value(QStringLiteral("commission_num")).isDouble());
+    }
+    QVERIFY(items.at(1).toObject().value(QStringLiteral("price")).isNull());
+    QVERIFY(items.at(0).toObject().value(QStringLiteral("price")).isDouble());
   }
 
   void emptyListExportsOneEmptyFile() {
@@ -488,6 +578,19 @@ class ExportWindowsTest : public QObject {
 
   // ---- Single page ---------------------------------------------------------------------
 
+  // The settings of an earlier version keep the earlier texts and stand-ins.
+  void wizardOfAnEarlierVersionKeepsItsTexts() {
+    dir_->WriteConfig(QStringLiteral("[SetSave]\r\nsize1=1\r\n"));
+    Start(NumberedRows(2, 1));
+    PageExportWizard* wizard = program_->windows->PageWizard();
+    Click("SaveHTML");
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("淘宝网特卖频道 - 每日低价商品抢购中！"));
+    QVERIFY(Find<QLineEdit>(wizard, "keywords")->text().startsWith(U("淘宝,掏宝,网上购物,C2C")));
+    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("亚洲最大、最安全的网上交易平台")));
+    QCOMPARE(wizard->Settings().emptyCells, EmptyCells::Fallbacks);
+  }
+
   void wizardLimitMissingTemplateAndWrittenPage() {
     Start(NumberedRows(20, 16));
     PageExportWizard* wizard = program_->windows->PageWizard();
@@ -497,9 +600,10 @@ class ExportWindowsTest : public QObject {
     QCOMPARE(wizard->windowModality(), Qt::ApplicationModal);
     QCOMPARE(wizard->windowTitle(), U("单页HTML导出向导"));
     QCOMPARE(wizard->Positions().size(), std::size_t{15});
-    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("淘宝网特卖频道 - 每日低价商品抢购中！"));
-    QVERIFY(Find<QLineEdit>(wizard, "keywords")->text().startsWith(U("淘宝,掏宝,网上购物,C2C")));
-    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("亚洲最大、最安全的网上交易平台")));
+    // A new installation: texts that name no shop or platform.
+    QCOMPARE(Find<QLineEdit>(wizard, "title")->text(), U("精选好物推荐"));
+    QCOMPARE(Find<QLineEdit>(wizard, "keywords")->text(), U("精选,好物,推荐,优惠,网购"));
+    QVERIFY(Find<QLineEdit>(wizard, "desc")->text().startsWith(U("精选商品推荐。")));
     auto* list = Find<QTableWidget>(wizard, "list");
     QCOMPARE(list->rowCount(), 3);
     QCOMPARE(list->item(0, 0)->text(), U("1.服装服饰"));
@@ -715,7 +819,7 @@ class ExportWindowsTest : public QObject {
     messages_->ChooseFileNext(Out("list"), 3);
     Click("save");
     QTRY_VERIFY(messages_->Texts().contains(kOrdinaryDone));
-    QCOMPARE(messages_->dialogs.back().filters.last(), QStringLiteral("txt (*.txt)"));
+    QCOMPARE(messages_->dialogs.back().filters.at(3), QStringLiteral("txt (*.txt)"));
     QCOMPARE(ReadGbkFile(Out("list.txt")).count(QStringLiteral("\r\n")), 6);
 
     Click("addformat");
@@ -726,6 +830,8 @@ class ExportWindowsTest : public QObject {
   }
 
   void pictureTextCodesAndThePreview() {
+    // The settings of an earlier version: empty cells get their stand-ins.
+    dir_->WriteConfig(QStringLiteral("[SetSave]\r\nsize1=1\r\n"));
     Start(NumberedRows(2));
     FormatManager* formats = program_->windows->Formats();
     CodeFormatEditor* editor = program_->windows->CodeEditor();

@@ -11,7 +11,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -846,18 +849,38 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QComboBox>(centre, "m_ec")->currentIndex(), 9);
   }
 
-  // Qt's own texts (dialog buttons, edit menus) in Chinese for the plain
-  // locale and for a locale Qt has no translation for.
-  void qtTranslationsInChinese() {
-    for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::Zulu)}) {
-      QVERIFY(InstallQtTranslations(locale));
-      QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+  // Qt's own texts (file dialogs, dialog buttons, edit menus) and the dates
+  // are Chinese whatever locale the program starts in: the plain one, one
+  // Qt has its own translation for, and one it has none for.
+  void qtTextsAndDatesInChinese() {
+    const QLocale before;
+    for (const QLocale& start :
+         {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Zulu)}) {
+      QLocale::setDefault(start);
+      QVERIFY(InstallQtTranslations());
+      QCOMPARE(QLocale().language(), QLocale::Chinese);
+      QCOMPARE(QLocale().territory(), QLocale::China);
+      QCOMPARE(QLocale().toString(QDate(2027, 1, 3), QLocale::LongFormat), U("2027年1月3日星期日"));
+      QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), U("取消"));
+      {
+        // Qt's own file dialog, as the save dialogs are where the desktop has none.
+        QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QStringList texts;
+        for (const QAbstractButton* button : buttons->buttons()) texts << button->text();
+        QVERIFY2(texts.contains(U("取消")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(texts.contains(U("保存(&S)")), qPrintable(texts.join(QLatin1Char('|'))));
+      }
       for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
         QCoreApplication::removeTranslator(translator);
         delete translator;
       }
       QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
+    QLocale::setDefault(before);
   }
 
   void helpOpensTheManual() {

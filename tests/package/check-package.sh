@@ -78,6 +78,7 @@ expected=(
   usr/share/doc/quellix/copyright
   usr/share/quellix/systemd/quellix-collect.service
   usr/share/quellix/systemd/quellix-collect.timer
+  usr/share/locale/zh_CN/LC_MESSAGES/quellix.mo
 )
 if [[ $with_gui == 1 ]]; then
   expected+=(
@@ -117,6 +118,11 @@ licence_line=${version_text#*$'\n'}
 [[ $version_line == "Quellix V$version" ]] || fail "quellix-cli --version printed '$version_line'"
 [[ $licence_line == "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>" ]] ||
   fail "quellix-cli --version gave no licence line: '$version_text'"
+# The installed program finds its Chinese messages in share/locale.
+if locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  help_text=$(LC_ALL=zh_CN.UTF-8 run "$root/usr/bin/quellix-cli" --help)
+  [[ $help_text == *全局选项* ]] || fail "quellix-cli --help is not Chinese under zh_CN.UTF-8: ${help_text%%$'\n'*}"
+fi
 
 HOME="$scratch/home" "$root/usr/bin/quellix-samplesite" --port 0 >"$scratch/site.log" 2>&1 &
 site_pid=$!

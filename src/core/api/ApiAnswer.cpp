@@ -1,4 +1,5 @@
 #include "core/api/ApiAnswer.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/Trim.h"
 
 #include <nlohmann/json.hpp>
@@ -182,30 +183,33 @@ bool ReadOlderItem(const Json& row, ApiItem* item) {
 // Parses body into *root, or gives the reason it cannot be read.
 bool ParseBody(std::string_view body, Json* root, std::string* problem) {
   if (body.size() > kMaxAnswerBytes) {
-    *problem = "回答太大（" + std::to_string(body.size() / 1024) + " KiB），不是网关的回答";
+    *problem = Wording("回答太大（", "the answer is too large (") + std::to_string(body.size() / 1024) +
+               Wording(" KiB），不是网关的回答", " KiB) to be the gateway's");
     return false;
   }
   std::size_t first = 0;
   while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
   if (first == body.size()) {
-    *problem = "回答是空的";
+    *problem = Wording("回答是空的", "the answer is empty");
     return false;
   }
   if (body[first] == '<') {
-    *problem = "回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的";
+    *problem = Wording("回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的",
+                       "the answer is a web page, not JSON: most likely the gateway's address is wrong, or a proxy "
+                       "answered");
     return false;
   }
   if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
-    *problem = "回答嵌套太深，不是网关的回答";
+    *problem = Wording("回答嵌套太深，不是网关的回答", "the answer is nested too deep to be the gateway's");
     return false;
   }
   *root = Json::parse(body.begin(), body.end(), nullptr, false);
   if (root->is_discarded()) {
-    *problem = "回答不是有效的 JSON（不完整或已损坏）";
+    *problem = Wording("回答不是有效的 JSON（不完整或已损坏）", "the answer is not valid JSON (cut short or damaged)");
     return false;
   }
   if (!root->is_object()) {
-    *problem = "回答是 JSON，但不是一个对象";
+    *problem = Wording("回答是 JSON，但不是一个对象", "the answer is JSON but not an object");
     return false;
   }
   return true;
@@ -291,7 +295,8 @@ ApiAnswer ReadSearchAnswer(std::string_view body) {
     response = &older;
   }
   if (!response) {
-    answer.problem = "回答不是搜索的回答（既没有商品列表，也没有错误）";
+    answer.problem = Wording("回答不是搜索的回答（既没有商品列表，也没有错误）",
+                             "the answer is not a search's (neither a list of items nor an error)");
     return answer;
   }
   answer.kind = AnswerKind::Items;
@@ -322,7 +327,7 @@ ApiAnswer ReadPasswordAnswer(std::string_view body, std::string* password) {
   const Json& model = Member(Member(Member(root, kPasswordRoot.data()), "data"), "model");
   const std::string text = Trimmed(Text(model));
   if (text.empty()) {
-    answer.problem = "回答里没有淘口令";
+    answer.problem = Wording("回答里没有淘口令", "the answer holds no Taobao password");
     return answer;
   }
   answer.kind = AnswerKind::Items;

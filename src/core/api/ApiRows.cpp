@@ -1,6 +1,7 @@
 #include "core/api/ApiRows.h"
 
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::api {
 namespace {
@@ -94,6 +95,11 @@ std::vector<std::string> FieldsWithoutApiValue(const std::vector<ColumnHeader>& 
   std::vector<std::string> out;
   for (ItemField f : OptionalFields()) {
     if (IsFieldOn(columns, f) && !ApiFillsField(f)) {
+      // The control centre's caption, in English the field's config.ini key.
+      if (CurrentMessageLanguage() == MessageLanguage::English) {
+        out.emplace_back(Field(f).boxName);
+        continue;
+      }
       std::string label = Utf8FromGbk(Field(f).boxCaption);
       while (!label.empty() && label.front() == ' ') label.erase(0, 1);
       out.push_back(std::move(label));

@@ -8,6 +8,7 @@
 #include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/Trim.h"
 
 namespace quellix::api {
@@ -54,7 +55,7 @@ bool CreditRangeChosen(const Conditions& c) {
 std::string JoinedNames(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) {
-    if (!out.empty()) out += "、";
+    if (!out.empty()) out += Wording("、", ", ");
     out += name;
   }
   return GbkFromUtf8(out);
@@ -65,13 +66,16 @@ std::string JoinedNames(const std::vector<std::string>& names) {
 std::string RoughDuration(long long seconds) {
   if (seconds < 120) return {};
   const long long minutes = (seconds + 59) / 60;
-  if (seconds < 7200) return Gbk("约 ") + std::to_string(minutes) + Gbk(" 分钟");
-  return Gbk("约 ") + std::to_string(minutes / 60) + Gbk(" 小时 ") + std::to_string(minutes % 60) + Gbk(" 分");
+  if (seconds < 7200) return Gbk("约 ", "about ") + std::to_string(minutes) + Gbk(" 分钟", " minutes");
+  return Gbk("约 ", "about ") + std::to_string(minutes / 60) + Gbk(" 小时 ", " hours ") + std::to_string(minutes % 60) +
+         Gbk(" 分", " minutes");
 }
 
 std::string KeptRowsText(int rows) {
-  if (rows > 0) return Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留。");
-  return Gbk("没有采集到数据。");
+  if (rows > 0)
+    return Gbk("之前采集到的 ", "The ") + std::to_string(rows) +
+           Gbk(" 条数据已保留。", " rows collected before are kept.");
+  return Gbk("没有采集到数据。", "No row was collected.");
 }
 
 // The platform's code and messages, as "code 29 Invalid app Key
@@ -89,7 +93,7 @@ std::string PlatformText(const PlatformError& error) {
 
 // "\n详情：" and the detail in GBK; empty without one.
 std::string DetailText(const std::string& detail) {
-  return detail.empty() ? std::string() : Gbk("\n详情：") + GbkFromUtf8(detail);
+  return detail.empty() ? std::string() : Gbk("\n详情：", "\nDetails: ") + GbkFromUtf8(detail);
 }
 
 // Why the run stopped, with the rows kept (GBK); `detail` is what went wrong
@@ -105,12 +109,16 @@ std::string StopText(const ApiRunResult& result, const std::string& detail, cons
     case ApiStop::Refused:
     case ApiStop::RateLimited:
     case ApiStop::Fault:
-      return Gbk("采集已停止。") + ExplainPlatformError(result.platform, method) + "\n" + KeptRowsText(result.rows);
+      return Gbk("采集已停止。", "The run stopped. ") + ExplainPlatformError(result.platform, method) + "\n" +
+             KeptRowsText(result.rows);
     case ApiStop::BadAnswer:
-      return Gbk("采集已停止：网关的回答无法使用。") + KeptRowsText(result.rows) + DetailText(detail);
+      return Gbk("采集已停止：网关的回答无法使用。", "The run stopped: the gateway's answer cannot be used. ") +
+             KeptRowsText(result.rows) + DetailText(detail);
     case ApiStop::NoAnswer:
-      return Gbk("采集已停止：网关没有回答，请检查网络连接和网关地址。") + KeptRowsText(result.rows) +
-             DetailText(detail);
+      return Gbk("采集已停止：网关没有回答，请检查网络连接和网关地址。",
+                 "The run stopped: the gateway did not answer; check the network connection and the gateway's "
+                 "address. ") +
+             KeptRowsText(result.rows) + DetailText(detail);
   }
   return GbkFromUtf8(detail);
 }
@@ -177,11 +185,17 @@ SearchPlan PlanSearch(const Conditions& conditions, const std::string& materialI
   if (conditions.cash) p["has_coupon"] = "true";
   if (!materialId.empty()) p["material_id"] = materialId;
 
-  if (CreditRangeChosen(conditions)) plan.notApplied.push_back("卖家信用范围（最低信用/最高信用）");
+  // Named as the control centre names them, in English by their config.ini keys.
+  const bool english = CurrentMessageLanguage() == MessageLanguage::English;
+  if (CreditRangeChosen(conditions)) {
+    plan.notApplied.emplace_back(Wording("卖家信用范围（最低信用/最高信用）", "m_sc/m_ec (the seller credit range)"));
+  }
   for (const ServiceFlag& flag : ServiceFlags()) {
     const bool expressed =
         flag.member == &Conditions::mall || flag.member == &Conditions::overseas || flag.member == &Conditions::cash;
-    if (conditions.*flag.member && !expressed) plan.notApplied.push_back(Utf8FromGbk(flag.caption));
+    if (conditions.*flag.member && !expressed) {
+      plan.notApplied.push_back(english ? std::string(flag.name) : Utf8FromGbk(flag.caption));
+    }
   }
   return plan;
 }
@@ -223,24 +237,32 @@ bool CheckApiSetup(const ApiSearchSetup& setup, std::string* error) {
     return false;
   }
   if (setup.credentials.appKey.empty()) {
-    *error =
-        Gbk("没有 App Key：请填写开放平台控制台里应用的 App Key（桌面程序在“数据来源”里填写，命令行在 config.ini 的 "
-            "[OpenPlatform] 一节写 app_key）。");
+    *error = Gbk(
+        "没有 App Key：请填写开放平台控制台里应用的 App Key（桌面程序在“数据来源”里填写，命令行在 config.ini 的 "
+        "[OpenPlatform] 一节写 app_key）。",
+        "No App Key: give the App Key of the application in the open platform's console (in the desktop program "
+        "in the group of the data source, for the command line as app_key in section [OpenPlatform] of config.ini).");
     return false;
   }
   if (setup.credentials.secret.empty()) {
     *error =
         Gbk("没有 App Secret：请填写开放平台控制台里应用的 App Secret（桌面程序在“数据来源”里填写，命令行用环境变量 "
-            "QUELLIX_APP_SECRET 或 --app-secret-file 指定的文件）。");
+            "QUELLIX_APP_SECRET 或 --app-secret-file 指定的文件）。",
+            "No App Secret: give the App Secret of the application in the open platform's console (in the desktop "
+            "program in the group of the data source, for the command line in the variable QUELLIX_APP_SECRET or the "
+            "file named "
+            "by --app-secret-file).");
     return false;
   }
   if (!IsSearchMethod(setup.method)) {
-    *error = Gbk("未知的搜索接口“") + GbkFromUtf8(setup.method) + Gbk("”：请用 ") + std::string(kUpgradeMethod) +
-             Gbk(" 或 ") + std::string(kOlderMethod) + Gbk("。");
+    *error = Gbk("未知的搜索接口“", "Unknown search method \"") + GbkFromUtf8(setup.method) +
+             Gbk("”：请用 ", "\": use ") + std::string(kUpgradeMethod) + Gbk(" 或 ", " or ") +
+             std::string(kOlderMethod) + Gbk("。", ".");
     return false;
   }
   if (setup.credentials.gateway.rfind("http://", 0) != 0 && setup.credentials.gateway.rfind("https://", 0) != 0) {
-    *error = Gbk("网关地址必须以 https:// 开头（本地测试网关可用 http://）。");
+    *error = Gbk("网关地址必须以 https:// 开头（本地测试网关可用 http://）。",
+                 "The gateway's address must begin with https:// (http:// for a local test gateway).");
     return false;
   }
   return true;
@@ -250,12 +272,16 @@ std::string StartWarning(const ApiSearchSetup& setup) {
   std::string warning;
   const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
   if (!plan.notApplied.empty()) {
-    warning = Gbk("开放平台 API 不能按这些条件搜索，本次采集不使用它们：") + JoinedNames(plan.notApplied) + Gbk("。");
+    warning = Gbk("开放平台 API 不能按这些条件搜索，本次采集不使用它们：",
+                  "The open platform's API cannot search by these conditions; this run leaves them out: ") +
+              JoinedNames(plan.notApplied) + Gbk("。", ".");
   }
   const std::vector<std::string> empty = FieldsWithoutApiValue(setup.columns);
   if (!empty.empty()) {
     if (!warning.empty()) warning += "\n";
-    warning += Gbk("开放平台的回答里没有这些数据，这些列将是空的：") + JoinedNames(empty) + Gbk("。");
+    warning += Gbk("开放平台的回答里没有这些数据，这些列将是空的：",
+                   "The open platform's answers do not hold these fields; their columns stay empty: ") +
+               JoinedNames(empty) + Gbk("。", ".");
   }
   return warning;
 }
@@ -289,52 +315,80 @@ std::string ExplainPlatformError(const PlatformError& error, const std::string& 
   std::string meaning;
   if (IsRateLimit(error)) {
     const long long seconds = BanSeconds(error);
-    meaning = Gbk("开放平台限制了这个 App Key 的调用次数");
+    meaning = Gbk("开放平台限制了这个 App Key 的调用次数", "The open platform limits the calls of this App Key");
     if (seconds >= 0) {
-      meaning += Gbk("，限制还要持续 ") + std::to_string(seconds) + Gbk(" 秒");
-      if (const std::string rough = RoughDuration(seconds); !rough.empty()) meaning += Gbk("（") + rough + Gbk("）");
+      meaning +=
+          Gbk("，限制还要持续 ", "; the limit lasts another ") + std::to_string(seconds) + Gbk(" 秒", " seconds");
+      if (const std::string rough = RoughDuration(seconds); !rough.empty())
+        meaning += Gbk("（", " (") + rough + Gbk("）", ")");
     }
-    meaning += Gbk("。请过一会儿再采集，或者一次少采集几页，或者向开放平台申请更高的调用量。");
+    meaning +=
+        Gbk("。请过一会儿再采集，或者一次少采集几页，或者向开放平台申请更高的调用量。",
+            ". Collect again later, or fewer pages at a time, or ask the open platform for a higher call limit.");
   } else if (IsPassingFault(error)) {
-    meaning = Gbk("开放平台暂时出了故障，重试几次后仍未恢复。请过几分钟再试。");
-  } else if (error.subCode == "-4003") {
-    meaning = Gbk("开放平台要求使用新的商品 ID：请把接口改为 ") + std::string(kUpgradeMethod) + Gbk("。");
-  } else if (error.code == "11" || StartsWith(error.subCode, "isv.permission")) {
-    meaning = Gbk("这个应用没有调用 ") + GbkFromUtf8(method) +
-              Gbk(" 的权限：请在开放平台控制台为应用添加淘宝客 API 权限包，或者换用有这个权限的应用的 App Key。");
-  } else if (error.code == "25") {
-    meaning = Gbk("签名被拒绝：请检查 App Secret 是否属于这个 App Key，以及签名方法（md5、hmac 或 hmac-sha256）。");
-  } else if (error.code == "29") {
-    meaning = Gbk("开放平台不认识这个 App Key：请对照开放平台控制台里应用的页面检查 App Key。");
-  } else if (error.subMessage.find("pid不正确") != std::string::npos) {
     meaning =
-        Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
-            "网站下的推广位的 PID（mm_账户_网站_推广位）。");
+        Gbk("开放平台暂时出了故障，重试几次后仍未恢复。请过几分钟再试。",
+            "The open platform has a passing fault that did not end after a few retries. Try again in a few minutes.");
+  } else if (error.subCode == "-4003") {
+    meaning = Gbk("开放平台要求使用新的商品 ID：请把接口改为 ",
+                  "The open platform wants the new item IDs: change the method to ") +
+              std::string(kUpgradeMethod) + Gbk("。", ".");
+  } else if (error.code == "11" || StartsWith(error.subCode, "isv.permission")) {
+    meaning = Gbk("这个应用没有调用 ", "This application may not call ") + GbkFromUtf8(method) +
+              Gbk(" 的权限：请在开放平台控制台为应用添加淘宝客 API 权限包，或者换用有这个权限的应用的 App Key。",
+                  ": add the Taoke API permission package to the application in the open platform's console, or use "
+                  "the App Key of an application that has it.");
+  } else if (error.code == "25") {
+    meaning = Gbk("签名被拒绝：请检查 App Secret 是否属于这个 App Key，以及签名方法（md5、hmac 或 hmac-sha256）。",
+                  "The signature was refused: check that the App Secret belongs to this App Key, and the sign method "
+                  "(md5, hmac or hmac-sha256).");
+  } else if (error.code == "29") {
+    meaning = Gbk("开放平台不认识这个 App Key：请对照开放平台控制台里应用的页面检查 App Key。",
+                  "The open platform does not know this App Key: check it against the application's page in the open "
+                  "platform's console.");
+  } else if (error.subMessage.find("pid不正确") != std::string::npos) {
+    meaning = Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
+                  "网站下的推广位的 PID（mm_账户_网站_推广位）。",
+                  "The PID's site and ad zone do not belong to this App Key: copy the PID (mm_account_site_adzone) of "
+                  "an ad zone of the application's site from \"推广管理 > 推广位管理\" in the affiliate console.");
   } else if (error.code == "31" || error.code == "32" || error.code == "33") {
-    meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。");
+    meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。",
+                  "The gateway refused the time of the request: set this computer's clock right (the gateway allows "
+                  "ten minutes).");
   } else {
     meaning =
         Gbk("开放平台拒绝了这次请求：请检查 PID（mm_账户_网站_推广位）和筛选条件，并在开放平台的错误码列表里查找这个"
-            "错误码。");
+            "错误码。",
+            "The open platform refused the request: check the PID (mm_account_site_adzone) and the conditions, and "
+            "look the code up in the open platform's list of error codes.");
   }
-  return meaning + Gbk("\n平台的回答：") + PlatformText(error);
+  return meaning + Gbk("\n平台的回答：", "\nThe platform's answer: ") + PlatformText(error);
 }
 
 ConnectionTest ConnectionTestOf(const GatewayReply& reply, const std::string& method) {
   if (!reply.Answered()) {
-    return {false, Gbk("连接失败：网关没有回答，请检查网络连接和网关地址。") + DetailText(reply.problem)};
+    return {false, Gbk("连接失败：网关没有回答，请检查网络连接和网关地址。",
+                       "The connection failed: the gateway did not answer; check the network connection and the "
+                       "gateway's address.") +
+                       DetailText(reply.problem)};
   }
   const ApiAnswer answer = ReadSearchAnswer(reply.fetch.body);
   switch (answer.kind) {
     case AnswerKind::Items:
-      return {true, Gbk("连接成功：开放平台接受了 App Key 和签名，试搜索") +
-                        (answer.items.empty() ? Gbk("没有找到商品") : Gbk("找到了商品")) + Gbk("。")};
+      return {
+          true,
+          Gbk("连接成功：开放平台接受了 App Key 和签名，试搜索",
+              "The connection works: the open platform accepted the App Key and the signature, and a test search ") +
+              (answer.items.empty() ? Gbk("没有找到商品", "found no item") : Gbk("找到了商品", "found items")) +
+              Gbk("。", ".")};
     case AnswerKind::Error:
-      return {false, Gbk("连接失败。") + ExplainPlatformError(answer.error, method)};
+      return {false, Gbk("连接失败。", "The connection failed. ") + ExplainPlatformError(answer.error, method)};
     case AnswerKind::Malformed:
       break;
   }
-  return {false, Gbk("连接失败：网关的回答无法读取，请检查网关地址。") + DetailText(answer.problem)};
+  return {false, Gbk("连接失败：网关的回答无法读取，请检查网关地址。",
+                     "The connection failed: the gateway's answer cannot be read; check the gateway's address.") +
+                     DetailText(answer.problem)};
 }
 
 ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transport, CollectionSink& sink,
@@ -419,7 +473,9 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
         if (result.stop != ApiStop::None) break;
 
         if (!answer.hasResultList && page == 1 && notice) {
-          notice(Gbk("开放平台没有找到符合这些条件的商品：请放宽筛选条件或换一个关键词再试。"));
+          notice(Gbk(
+              "开放平台没有找到符合这些条件的商品：请放宽筛选条件或换一个关键词再试。",
+              "The open platform found no item for these conditions: widen the conditions or try another keyword."));
         }
         for (const ApiItem& item : answer.items) {
           if (taken >= paging.total) break;
@@ -440,7 +496,9 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
                   GbkFromUtf8(CreateSharePassword(client, link, item.title, &problem));
             }
             if (!problem.empty() && notice && !passwordProblemTold) {
-              notice(Gbk("有些行没有生成淘口令，这些行的淘口令一栏是空的。详情：") + GbkFromUtf8(problem));
+              notice(Gbk("有些行没有生成淘口令，这些行的淘口令一栏是空的。详情：",
+                         "Some rows got no Taobao password; their column of it is empty. Details: ") +
+                     GbkFromUtf8(problem));
               passwordProblemTold = true;
             }
           }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/api/ApiAnswer.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::api {
 
@@ -47,8 +48,9 @@ std::string CreateSharePassword(GatewayClient& client, const std::string& link, 
   std::string password;
   const ApiAnswer answer = ReadPasswordAnswer(reply.fetch.body, &password);
   if (answer.kind == AnswerKind::Error) {
-    *error = "开放平台没有生成淘口令：code " + answer.error.code + " " + answer.error.message + " (" +
-             answer.error.subCode + ": " + answer.error.subMessage + ")";
+    *error = Wording("开放平台没有生成淘口令：code ", "the open platform made no Taobao password: code ") +
+             answer.error.code + " " + answer.error.message + " (" + answer.error.subCode + ": " +
+             answer.error.subMessage + ")";
     return {};
   }
   if (answer.kind == AnswerKind::Malformed) {
@@ -61,24 +63,30 @@ std::string CreateSharePassword(GatewayClient& client, const std::string& link, 
 std::string TransportProblem(const FetchResult& result) {
   switch (result.error) {
     case FetchError::None:
-      if (result.status >= 400) return "网关回答了 HTTP 状态 " + std::to_string(result.status);
+      if (result.status >= 400) {
+        return Wording("网关回答了 HTTP 状态 ", "the gateway answered with HTTP status ") +
+               std::to_string(result.status);
+      }
       return {};
     case FetchError::Stopped:
     case FetchError::Aborted:
-      return "采集已被停止";
+      return Wording("采集已被停止", "the run was stopped");
     case FetchError::TimedOut:
-      return "网关没有及时回答";
+      return Wording("网关没有及时回答", "the gateway did not answer in time");
     case FetchError::Connect:
-      return "连不上网关（请检查网关地址和网络）";
+      return Wording("连不上网关（请检查网关地址和网络）",
+                     "no connection to the gateway (check the gateway's address and the network)");
     case FetchError::BadAddress:
     case FetchError::UnsupportedScheme:
-      return "网关地址不是可用的 http 或 https 地址";
+      return Wording("网关地址不是可用的 http 或 https 地址",
+                     "the gateway's address is not a usable http or https address");
     case FetchError::TooLarge:
-      return "网关的回答太大";
+      return Wording("网关的回答太大", "the gateway's answer is too large");
     default:
       break;
   }
-  std::string text = std::string("网关的回答无法读取（") + FetchErrorText(result.error) + "）";
+  std::string text = std::string(Wording("网关的回答无法读取（", "the gateway's answer cannot be read (")) +
+                     FetchErrorText(result.error) + Wording("）", ")");
   if (!result.detail.empty()) text += ": " + result.detail;
   return text;
 }

@@ -4,6 +4,7 @@
 
 #include "core/api/ApiSearch.h"
 #include "core/platform/Utf8Path.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/ProfileFile.h"
 #include "core/text/Trim.h"
 
@@ -48,20 +49,24 @@ void SaveOpenPlatformSettings(ProfileFile& profile, const OpenPlatformSettings& 
 bool ReadSecretFile(const std::string& path, std::string* secret, std::string* error) {
   std::ifstream in(platform::Utf8Path(path), std::ios::binary);
   if (!in) {
-    *error = "cannot read the secret file " + path;
+    *error = std::string(Wording("无法读取 App Secret 文件：", "cannot read the secret file ")) + path;
     return false;
   }
   std::string content(kMaxSecretFileBytes + 1, '\0');
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   content.resize(static_cast<std::size_t>(in.gcount()));
   if (content.size() > kMaxSecretFileBytes) {
-    *error = "the secret file " + path + " is too large to hold an app secret";
+    *error = std::string(Wording("App Secret 文件太大，不像是 App Secret：",
+                                 "the secret file is too large to hold an app secret: ")) +
+             path;
     return false;
   }
   const std::size_t lineEnd = content.find_first_of("\r\n");
   *secret = Trimmed(content.substr(0, lineEnd));
   if (secret->empty()) {
-    *error = "the secret file " + path + " holds no secret on its first line";
+    *error =
+        std::string(Wording("App Secret 文件的第一行是空的：", "the secret file holds no secret on its first line: ")) +
+        path;
     return false;
   }
   return true;

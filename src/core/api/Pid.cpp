@@ -1,5 +1,6 @@
 #include "core/api/Pid.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/Trim.h"
 
 #include <vector>
@@ -37,7 +38,9 @@ std::optional<PidParts> ParsePid(std::string_view text, std::string* error) {
   if (error) {
     *error =
         Gbk("PID 应为 mm_A_B_C 的形式：mm_ 后面是三段数字，A 是账号，B 是网站 ID，C 是推广位 ID，"
-            "例如 mm_12345678_2345678_34567890；请从联盟后台的推广位列表里复制。");
+            "例如 mm_12345678_2345678_34567890；请从联盟后台的推广位列表里复制。",
+            "A PID has the form mm_A_B_C: three numbers after mm_, A the account, B the site ID, C the ad zone ID, "
+            "for example mm_12345678_2345678_34567890; copy it from the list of ad zones in the affiliate console.");
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "core/collect/Conditions.h"
 #include "core/fetch/NetworkSettings.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -41,7 +42,8 @@ bool IsConditionOrCollectionKey(std::string_view key) {
 bool ApplyConditionOverride(ProfileFile& profile, std::string_view keyValueUtf8, std::string* error) {
   const std::size_t equals = keyValueUtf8.find('=');
   if (equals == std::string_view::npos) {
-    *error = "--set needs KEY=VALUE, got \"" + std::string(keyValueUtf8) + "\"";
+    *error = std::string(Wording("--set 的写法是 键=值，收到的是：", "--set needs KEY=VALUE, got: ")) +
+             std::string(keyValueUtf8);
     return false;
   }
   const std::string_view key = keyValueUtf8.substr(0, equals);
@@ -50,8 +52,10 @@ bool ApplyConditionOverride(ProfileFile& profile, std::string_view keyValueUtf8,
     if (network.key != key) continue;
     const std::optional<int> n = ParseWholeNumber(value);
     if (!n || *n < network.low || *n > network.high) {
-      *error = "--set " + std::string(key) + ": \"" + std::string(value) + "\" is not a number from " +
-               std::to_string(network.low) + " to " + std::to_string(network.high);
+      *error = "--set " + std::string(key) + ": \"" + std::string(value) +
+               std::string(Wording("\" 不是从 ", "\" is not a number from ")) + std::to_string(network.low) +
+               std::string(Wording(" 到 ", " to ")) + std::to_string(network.high) +
+               std::string(Wording(" 的整数", ""));
       return false;
     }
     profile.WriteString(kNetworkSection, key, std::to_string(*n));
@@ -60,21 +64,25 @@ bool ApplyConditionOverride(ProfileFile& profile, std::string_view keyValueUtf8,
   const bool inCondition = Contains(ConditionKeys(), key);
   const bool inCollection = Contains(FieldChoiceKeys(), key);
   if (!inCondition && !inCollection) {
-    *error = "--set: unknown key \"" + std::string(key) + "\" (a key of section Condition, Collection or Network)";
+    *error = std::string(Wording("--set：未知的键（应为 Condition、Collection 或 Network 节的键）：",
+                                 "--set: unknown key (a key of section Condition, Collection or Network): ")) +
+             std::string(key);
     return false;
   }
   for (const IndexKey& index : kIndexKeys) {
     if (index.key != key) continue;
     const std::optional<int> n = ParseWholeNumber(value);
     if (!n || *n < 0 || *n >= index.count) {
-      *error = "--set " + std::string(key) + ": \"" + std::string(value) + "\" is not an index from 0 to " +
-               std::to_string(index.count - 1);
+      *error = "--set " + std::string(key) + ": \"" + std::string(value) +
+               std::string(Wording("\" 不是 0 到 ", "\" is not an index from 0 to ")) +
+               std::to_string(index.count - 1) + std::string(Wording(" 之间的序号", ""));
       return false;
     }
   }
   if (inCollection || IsTruthKey(key)) {
     if (!ParseWholeNumber(value)) {
-      *error = "--set " + std::string(key) + ": \"" + std::string(value) + "\" is not 0 or 1";
+      *error = "--set " + std::string(key) + ": \"" + std::string(value) +
+               std::string(Wording("\" 不是 0 或 1", "\" is not 0 or 1"));
       return false;
     }
   }
@@ -89,7 +97,7 @@ bool TakeSetArguments(std::vector<std::string>& args, ProfileFile& profile, std:
     std::string keyValue;
     if (arg == "--set") {
       if (i + 1 >= args.size()) {
-        *error = "--set needs KEY=VALUE";
+        *error = Wording("--set 需要 键=值", "--set needs KEY=VALUE");
         return false;
       }
       keyValue = args[++i];

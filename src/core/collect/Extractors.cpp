@@ -34,12 +34,14 @@ constexpr std::string_view kLinkTextPattern = R"re(>([^a-z]*?)</a>)re";
 
 }  // namespace
 
-// Field 11 30天售出.
+// Field 11 30天售出: the figure and " 件"; empty when the item page shows no
+// figure (a page without it has sold nothing that it tells, not zero).
 Task<> CollectionEngine::ExtractVolume() {
   static const LinePattern pattern{Gbk(R"re(30天售出.*<em>(\d*?)</em>)re"), {Gbk("30天售出"), "<em>", "</em>"}};
   static const std::string pieces = Gbk(" 件");
   const auto match = FirstLineMatch(lineMatcher_, pattern, itemMatcher_.Subject());
-  Cell(ItemField::SoldIn30Days) = (match ? (*match)[1] : std::string("0")) + pieces;
+  const bool shown = match && !(*match)[1].empty();
+  Cell(ItemField::SoldIn30Days) = shown ? (*match)[1] + pieces : std::string();
   co_return;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/fetch/PageFetcher.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 namespace {
@@ -268,14 +269,19 @@ std::string CurrentExceptionText() {
     if (*e.what() != '\0') return e.what();
   } catch (...) {
   }
-  return Gbk("未知的程序错误");
+  return Gbk("未知的程序错误", "an unknown programming error");
 }
 
 std::string ProgramErrorText(const std::string& error, int rows) {
-  std::string text = Gbk("采集因程序错误而中止：") + (error.empty() ? Gbk("未知的程序错误") : error) + Gbk("。\n");
-  text += rows > 0 ? Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留，可以照常导出。")
-                   : Gbk("没有采集到数据。");
-  return text + Gbk("请把这条消息和采集日志报告给开发者。");
+  std::string text = Gbk("采集因程序错误而中止：", "A programming error ended the run: ") +
+                     (error.empty() ? Gbk("未知的程序错误", "an unknown programming error") : error) +
+                     Gbk("。\n", ".\n");
+  text += rows > 0 ? Gbk("之前采集到的 ", "The ") + std::to_string(rows) +
+                         Gbk(" 条数据已保留，可以照常导出。",
+                             " rows collected before are kept and can be exported as usual.")
+                   : Gbk("没有采集到数据。", "No row was collected.");
+  return text +
+         Gbk("请把这条消息和采集日志报告给开发者。", " Please report this message and the run log to the developers.");
 }
 
 void LogProgramError(RunLog& log, int item, std::string text) {

@@ -8,6 +8,7 @@
 
 #include "core/settings/Hosts.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/PercentEncoding.h"
 #include "core/text/ProfileFile.h"
 #include "core/text/Trim.h"
@@ -57,11 +58,13 @@ std::optional<int> ReadWhole(std::string_view text) {
 }
 
 QueryError FloatError(const char* control, const std::string& text) {
-  return QueryError{control, "'" + text + "' is not a valid floating point value"};
+  return QueryError{control, Gbk("“", "'") + GbkFromUtf8(text) +
+                                 Gbk("”不是有效的数值，请填写数字", "' is not a valid floating point value")};
 }
 
 QueryError IntegerError(const char* control, const std::string& text) {
-  return QueryError{control, "'" + text + "' is not a valid integer value"};
+  return QueryError{control, Gbk("“", "'") + GbkFromUtf8(text) +
+                                 Gbk("”不是有效的整数，请填写整数", "' is not a valid integer value")};
 }
 
 std::optional<QueryError> OrderDecimals(std::string& low, std::string& high, const char* lowName,

@@ -121,9 +121,12 @@ std::string DefaultCode3() {
          "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\" style=\"font-weight:bold;"
          "color:#333333;font-size:12px;text-decoration:none;\">$(商品标题)</a> <span style=\"font-weight:bold;"
          "color:#FF3300;font-size:12px;\">$(商品价格)</span></p>"
-         "<p style=\"text-align:center;color:#333333;font-size:12px;\">30天售出 <b>$(30天售出)</b> - "
-         "<a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
-         "<img src=\"$(掌柜信用)\" border=\"0\" /></p>"
+         "<p style=\"text-align:center;color:#333333;font-size:12px;\">$[30天售出]30天售出 <b>$(30天售出)</b> - "
+         "$[/30天售出]<a href=\"$(店铺推广)\" target=\"_blank\">$(卖家昵称)</a>"
+         "$[掌柜信用]<img src=\"$(掌柜信用)\" border=\"0\" />$[/掌柜信用]</p>"
+         "$[优惠券]<p style=\"text-align:center;color:#FF3300;font-size:12px;\">$(优惠券)"
+         "$[券后价] 券后 $(券后价)$[/券后价]$[优惠券链接] <a href=\"$(优惠券链接)\" target=\"_blank\">领券</a>"
+         "$[/优惠券链接]</p>$[/优惠券]"
          "<p style=\"text-align:center;\"><a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
          BuyItemPicture() +
          "\" alt=\"立即购买\" border=\"0\" /></a> <a href=\"$(店铺推广)\" target=\"_blank\"><img src=\"" +
@@ -306,6 +309,8 @@ void FormatStore::Load(const ProfileFile& profile) {
   const int ordinaryCount =
       std::min(profile.ReadInteger(s, "list1_size", static_cast<int>(kBuiltInFormatCount)), kMaxStoredFormats);
   SetFileCount(profile.ReadInteger(s, "size1", 1));
+  rows_ = ExportRowsFromName(profile.ReadString(s, "rows", "ask")).value_or(ExportRows::Ask);
+  fallbacks_ = profile.HasKey(s, "fallbacks") ? profile.ReadBool(s, "fallbacks", false) : !profile.Keys(s).empty();
   ordinary_ = BuiltInOrdinaryFormats();
   for (std::size_t n = kBuiltInFormatCount; static_cast<long long>(n) < ordinaryCount; ++n) {
     ExportFormat format;
@@ -340,6 +345,8 @@ void FormatStore::Save(ProfileFile& profile) const {
 
   profile.WriteInteger(s, "list1_size", static_cast<int>(ordinary_.size()));
   profile.WriteInteger(s, "size1", fileCount_);
+  profile.WriteString(s, "rows", ExportRowsName(rows_));
+  profile.WriteBool(s, "fallbacks", fallbacks_);
   for (std::size_t n = kBuiltInFormatCount; n < ordinary_.size(); ++n) {
     const ExportFormat& format = ordinary_[n];
     profile.WriteString(s, Key("list1_name_", n), format.name);

@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/ExportRows.h"
+#include "core/export/SubstituteFields.h"
+
 namespace quellix {
 
 class ProfileFile;
@@ -97,6 +100,15 @@ class FormatStore {
   int FileCount() const { return fileCount_; }
   void SetFileCount(int count) { fileCount_ = count < 1 ? 1 : count; }
 
+  // Which rows the ordinary export writes when ticks leave rows out (`rows`).
+  ExportRows Rows() const { return rows_; }
+  void SetRows(ExportRows rows) { rows_ = rows; }
+  // Whether pages and picture-text codes put the old stand-ins into empty
+  // cells (`fallbacks`): on for a file of an earlier version that has the
+  // section but not the key, off for a new one.
+  bool Fallbacks() const { return fallbacks_; }
+  void SetFallbacks(bool on) { fallbacks_ = on; }
+
   // Reads section "SetSave"; missing keys give the defaults. Replaces both
   // lists (the built-ins stay first) and the file count.
   void Load(const ProfileFile& profile);
@@ -107,6 +119,14 @@ class FormatStore {
   std::vector<ExportFormat> ordinary_;
   std::vector<ExportFormat> codes_;
   int fileCount_ = 1;
+  ExportRows rows_ = ExportRows::Ask;
+  bool fallbacks_ = false;
 };
+
+// What stands in for empty cells in pages and picture-text codes under the
+// store's `fallbacks`.
+inline EmptyCells EmptyCellsOf(const FormatStore& store) {
+  return store.Fallbacks() ? EmptyCells::Fallbacks : EmptyCells::FactsOnly;
+}
 
 }  // namespace quellix

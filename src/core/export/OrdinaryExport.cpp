@@ -4,6 +4,7 @@
 #include "core/export/TextReplace.h"
 #include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 namespace {
@@ -187,7 +188,7 @@ void WriteCustomFile(std::ostream& out, std::span<const ItemRow> rows, std::stri
 }
 
 const std::string& OrdinaryDoneMessage() {
-  static const std::string text = Gbk("o~_~o 导出完毕！！！");
+  static const std::string text = Gbk("o~_~o 导出完毕！！！", "The export is complete.");
   return text;
 }
 

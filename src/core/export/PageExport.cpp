@@ -11,6 +11,7 @@
 #include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "core/text/Matcher.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 namespace {
@@ -63,6 +64,19 @@ const std::vector<PageTemplate>& PageTemplates() {
   return templates;
 }
 
+PageSettings NeutralPageSettings() {
+  PageSettings settings;
+  settings.title = Gbk("精选好物推荐");
+  settings.keywords = Gbk("精选,好物,推荐,优惠,网购");
+  settings.description = Gbk("精选商品推荐。价格、销量和优惠以商品页面显示的为准。");
+  settings.emptyCells = EmptyCells::FactsOnly;
+  return settings;
+}
+
+PageSettings DefaultPageSettingsFor(EmptyCells emptyCells) {
+  return emptyCells == EmptyCells::FactsOnly ? NeutralPageSettings() : DefaultPageSettings();
+}
+
 PageSettings DefaultPageSettings() {
   PageSettings settings;
   settings.title = Gbk("淘宝网特卖频道 - 每日低价商品抢购中！");
@@ -89,32 +103,39 @@ std::string PageSampleFile(std::string_view dataDir, int number) {
 }
 
 const std::string& PageLimitMessage() {
-  static const std::string text = Gbk("单页HTML最多只能容纳15条商品,超出的部分将不被保存。");
+  static const std::string text = Gbk("单页HTML最多只能容纳15条商品,超出的部分将不被保存。",
+                                      "A single page holds at most 15 items; the rest is not saved.");
   return text;
 }
 
 const std::string& PageNoRowMessage() {
-  static const std::string text = Gbk("请选择要弄成单页的商品,15条之内,超出部分会被无视……");
+  static const std::string text = Gbk("请选择要弄成单页的商品,15条之内,超出部分会被无视……",
+                                      "Choose the items for the single page, at most 15; more are left out.");
   return text;
 }
 
 const std::string& PageTemplateMissingMessage() {
-  static const std::string text = Gbk("模板文件不存在，请到官网下载吧");
+  static const std::string text = Gbk("模板文件不存在，请到官网下载吧",
+                                      "The template file does not exist; download it from the program's website.");
   return text;
 }
 
 const std::string& PageSampleMissingMessage() {
-  static const std::string text = Gbk("模板示例文件不存在，请到官网下载吧");
+  static const std::string text =
+      Gbk("模板示例文件不存在，请到官网下载吧",
+          "The template's sample file does not exist; download it from the program's website.");
   return text;
 }
 
 const std::string& PageNoBlockMessage() {
-  static const std::string text = Gbk("你所要保存的HTML单页，软件表示压力太大使得保存失败。");
+  static const std::string text =
+      Gbk("你所要保存的HTML单页，软件表示压力太大使得保存失败。", "The single HTML page could not be saved.");
   return text;
 }
 
 const std::string& PageDoneMessage() {
-  static const std::string text = Gbk("对于你所要保存的HTML单页，鄙软件表示已经完成了。");
+  static const std::string text =
+      Gbk("对于你所要保存的HTML单页，鄙软件表示已经完成了。", "The single HTML page is saved.");
   return text;
 }
 
@@ -140,7 +161,7 @@ std::vector<std::string> BuildPageLines(std::string_view templateText, int templ
   const std::string item = blocks.Group(1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string numbered = NumberedItemBlock(item, templateNumber, i + 1);
-    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts));
+    lines.push_back(SubstituteFields(numbered, rows[i], SubstitutionMode::Page, hosts, settings.emptyCells));
   }
 
   if (!blocks.MatchNext()) return lines;

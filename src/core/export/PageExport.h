@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/export/ExportFile.h"
+#include "core/export/SubstituteFields.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
 
@@ -41,9 +42,18 @@ struct PageSettings {
   std::string keywords;
   std::string description;
   std::string pid;
+  // What stands in for empty cells: FactsOnly with [SetSave] fallbacks=0.
+  EmptyCells emptyCells = EmptyCells::Fallbacks;
 };
 // The wizard's defaults for title, keywords and description; the PID empty.
 PageSettings DefaultPageSettings();
+// Defaults that name no shop or platform, for a page that states only facts:
+// "精选好物推荐" and a description saying that prices and sales are those of
+// the item pages; the PID empty, EmptyCells::FactsOnly.
+PageSettings NeutralPageSettings();
+// The defaults for this choice of stand-ins: DefaultPageSettings with the
+// stand-ins on (settings of an earlier version), NeutralPageSettings without.
+PageSettings DefaultPageSettingsFor(EmptyCells emptyCells);
 
 // dataDir ends with '/' (AppPaths::dataDir). The folder has no trailing '/'.
 std::string PageTemplateFolder(std::string_view dataDir, int number);

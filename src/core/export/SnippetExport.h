@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/export/ExportFile.h"
+#include "core/export/SubstituteFields.h"
 #include "core/fields/ItemFields.h"
 #include "core/settings/Hosts.h"
 
@@ -37,12 +38,13 @@ const std::string& SnippetDoneMessage();   // "图文代码导出完毕"
 std::string SnippetFileName(std::string_view chosenName);
 
 // The file text for the first 40 of the rows.
-std::string BuildSnippetText(std::span<const ItemRow> rows, std::string_view templateText, const Hosts& hosts);
+std::string BuildSnippetText(std::span<const ItemRow> rows, std::string_view templateText, const Hosts& hosts,
+                             EmptyCells emptyCells = EmptyCells::Fallbacks);
 
 // Writes the first 40 of `rows` (the ticked rows, in display order) to
 // SnippetFileName(chosenName). More rows: notice holds the limit message. No
 // row: NothingToExport with the no-row message and nothing written.
 ExportOutcome ExportSnippets(std::span<const ItemRow> rows, std::string_view templateText, std::string_view chosenName,
-                             const Hosts& hosts);
+                             const Hosts& hosts, EmptyCells emptyCells = EmptyCells::Fallbacks);
 
 }  // namespace quellix

@@ -1,5 +1,7 @@
 #include "core/export/SubstituteFields.h"
 
+#include <functional>
+
 #include "core/export/HtmlSafe.h"
 #include "core/export/TextReplace.h"
 #include "core/text/Gbk.h"
@@ -41,7 +43,37 @@ bool Fallback(ItemField f, const ItemRow& row, SubstitutionMode mode, const Host
   }
 }
 
+// The name inside a field variable: "$(店铺名称)" gives "店铺名称".
+std::string_view VariableName(const std::string& variable) {
+  return std::string_view(variable).substr(2, variable.size() - 3);
+}
+
 }  // namespace
+
+std::string KeepFilledBlocks(std::string_view templateText, const std::function<bool(ItemField)>& filled) {
+  std::string result(templateText);
+  if (result.find("$[") == std::string::npos) return result;
+  for (ItemField f : AllFields()) {
+    const std::string_view name = VariableName(Field(f).variable);
+    const std::string open = "$[" + std::string(name) + "]";
+    const std::string close = "$[/" + std::string(name) + "]";
+    std::size_t start = result.find(open);
+    if (start == std::string::npos) continue;
+    const bool keep = filled(f);
+    while (start != std::string::npos) {
+      const std::size_t end = result.find(close, start + open.size());
+      if (end == std::string::npos) break;  // an opening without its end stays as text
+      if (keep) {
+        result.erase(end, close.size());
+        result.erase(start, open.size());
+      } else {
+        result.erase(start, end + close.size() - start);
+      }
+      start = result.find(open, start);
+    }
+  }
+  return result;
+}
 
 std::string CellForPage(ItemField f, std::string_view cell) {
   if (f == ItemField::Description || f == ItemField::ReviewDetails) return SanitiseHtml(cell);
@@ -65,12 +97,19 @@ const std::string& ShopNameFallback() {
 }
 
 std::string SubstituteFields(std::string_view templateText, const ItemRow& row, SubstitutionMode mode,
-                             const Hosts& hosts) {
-  std::string result(templateText);
+                             const Hosts& hosts, EmptyCells emptyCells) {
   std::string fallback;
+  // The stand-ins of Snippet and Page mode, each a fact of the row (the shop's
+  // own address, the promotion count) or, with the old stand-ins on, an
+  // invented one (a credit icon, a shop name, the promotion count as sales).
+  const auto standIn = [&](ItemField f) {
+    if (emptyCells == EmptyCells::FactsOnly && f != ItemField::ShopPromotionLink) return false;
+    return Fallback(f, row, mode, hosts, &fallback);
+  };
+  std::string result = KeepFilledBlocks(templateText, [&](ItemField f) { return !row.cells[f].empty() || standIn(f); });
   for (ItemField f : AllFields()) {
     const std::string& cell = row.cells[f];
-    const std::string& text = cell.empty() && Fallback(f, row, mode, hosts, &fallback) ? fallback : cell;
+    const std::string& text = cell.empty() && standIn(f) ? fallback : cell;
     if (mode == SubstitutionMode::Plain) {
       ReplaceEveryInPlace(result, Field(f).variable, text);
     } else if (result.find(Field(f).variable) != std::string::npos) {

@@ -1,8 +1,9 @@
-// The XML file of the ordinary-file export, built as a libxml2 document and
-// saved in gb2312.
+// The XML file of the ordinary-file export, written by libxml2 in gb2312
+// one item at a time.
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 
 #include <memory>
@@ -53,62 +54,68 @@ bool AddTextElement(xmlNode* parent, const std::string& name, std::string_view g
   return xmlNewTextChild(parent, nullptr, X(name.c_str()), X(utf8.c_str())) != nullptr;
 }
 
+// The output buffer of one file, closed (and freed) once.
+struct OutputCloser {
+  void operator()(xmlOutputBuffer* buffer) const { xmlOutputBufferClose(buffer); }
+};
+using OutputPtr = std::unique_ptr<xmlOutputBuffer, OutputCloser>;
+
+// Writes a node as the whole-document writer would inside its document, no
+// indentation, in the buffer's encoding.
+void DumpNode(xmlOutputBuffer* buffer, xmlDoc* doc, xmlNode* node) {
+  xmlNodeDumpOutput(buffer, doc, node, 0, 0, "gb2312");
+}
+
 }  // namespace
 
+// The file is written as it is built: the declaration and the opening tags,
+// then each item, built as a small tree, written and freed before the next,
+// then the closing tags. The bytes are those of saving the whole document
+// with xmlSaveFormatFileTo; only one item is held at a time.
 bool WriteXmlFile(std::ostream& out, std::span<const ItemRow> rows, std::size_t totalResults, const RowDone& rowDone,
                   std::string* reason) {
   libxml::EnsureInitialised();
+  const auto fail = [reason](const char* why) {
+    if (reason) *reason = why;
+    return false;
+  };
   libxml::DocPtr doc(xmlNewDoc(X("1.0")));
-  if (!doc) {
-    if (reason) *reason = "the XML document could not be created";
-    return false;
-  }
-  xmlNode* root = xmlNewNode(nullptr, X("taobaoke_items_get_response"));
-  if (!root) {
-    if (reason) *reason = "the XML document could not be created";
-    return false;
-  }
+  xmlNode* root = doc ? xmlNewNode(nullptr, X("taobaoke_items_get_response")) : nullptr;
+  if (!root) return fail("the XML document could not be created");
   xmlDocSetRootElement(doc.get(), root);
-  xmlNode* items = nullptr;
-  if (!AddTextElement(root, "total_results", std::to_string(totalResults)) ||
-      !(items = xmlNewChild(root, nullptr, X("taobaoke_items"), nullptr))) {
-    if (reason) *reason = "the XML document could not be built";
-    return false;
+  xmlCharEncodingHandler* encoder = xmlFindCharEncodingHandler("gb2312");
+  if (!encoder) return fail("the gb2312 encoding is not available");
+  OutputPtr buffer(xmlOutputBufferCreateIO(WriteToStream, CloseStream, &out, encoder));
+  if (!buffer) {
+    xmlCharEncCloseFunc(encoder);
+    return fail("the XML output could not be opened");
   }
 
+  xmlOutputBufferWriteString(buffer.get(), "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n");
+  xmlOutputBufferWriteString(buffer.get(), "<taobaoke_items_get_response>");
+  if (!AddTextElement(root, "total_results", std::to_string(totalResults)))
+    return fail("the XML document could not be built");
+  DumpNode(buffer.get(), doc.get(), root->children);
+  xmlOutputBufferWriteString(buffer.get(), rows.empty() ? "<taobaoke_items/>" : "<taobaoke_items>");
+
   for (const ItemRow& row : rows) {
-    xmlNode* item = xmlNewChild(items, nullptr, X("taobaoke_item"), nullptr);
-    if (!item) {
-      if (reason) *reason = "the XML document could not be built";
-      return false;
-    }
+    xmlNode* item = xmlNewChild(root, nullptr, X("taobaoke_item"), nullptr);
+    if (!item) return fail("the XML document could not be built");
     for (ItemField f : AllFields()) {
       const std::string& cell = row.cells[f];
       if (IsOptional(f) && cell.empty()) continue;
-      if (!AddTextElement(item, Field(f).key, cell)) {
-        if (reason) *reason = "the XML document could not be built";
-        return false;
-      }
+      if (!AddTextElement(item, Field(f).key, cell)) return fail("the XML document could not be built");
     }
+    DumpNode(buffer.get(), doc.get(), item);
+    xmlUnlinkNode(item);
+    xmlFreeNode(item);
+    if (buffer->error != 0) return fail("the XML document could not be saved");
     if (rowDone) rowDone();
   }
 
-  xmlCharEncodingHandler* encoder = xmlFindCharEncodingHandler("gb2312");
-  if (!encoder) {
-    if (reason) *reason = "the gb2312 encoding is not available";
-    return false;
-  }
-  // The buffer is closed and freed by the save call, also on failure.
-  xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(WriteToStream, CloseStream, &out, encoder);
-  if (!buffer) {
-    xmlCharEncCloseFunc(encoder);
-    if (reason) *reason = "the XML output could not be opened";
-    return false;
-  }
-  if (xmlSaveFormatFileTo(buffer, doc.get(), "gb2312", 0) < 0) {
-    if (reason) *reason = "the XML document could not be saved";
-    return false;
-  }
+  if (!rows.empty()) xmlOutputBufferWriteString(buffer.get(), "</taobaoke_items>");
+  xmlOutputBufferWriteString(buffer.get(), "</taobaoke_items_get_response>\n");
+  if (xmlOutputBufferClose(buffer.release()) < 0) return fail("the XML document could not be saved");
   return true;
 }
 

@@ -2,34 +2,36 @@
 
 #include <algorithm>
 
+#include "core/text/MessageLanguage.h"
+
 namespace quellix {
 
 const char* FetchErrorText(FetchError error) {
   switch (error) {
     case FetchError::None:
-      return "answered";
+      return Wording("已回答", "answered");
     case FetchError::Stopped:
-      return "stopped before the request";
+      return Wording("请求之前已停止", "stopped before the request");
     case FetchError::Aborted:
-      return "abandoned";
+      return Wording("已放弃", "abandoned");
     case FetchError::BadAddress:
-      return "bad address";
+      return Wording("地址有误", "bad address");
     case FetchError::UnsupportedScheme:
-      return "not an http or https address";
+      return Wording("不是 http 或 https 地址", "not an http or https address");
     case FetchError::Connect:
-      return "no connection";
+      return Wording("连接不上", "no connection");
     case FetchError::TimedOut:
-      return "timed out";
+      return Wording("超时", "timed out");
     case FetchError::TooManyRedirects:
-      return "too many redirects";
+      return Wording("转向次数太多", "too many redirects");
     case FetchError::TooLarge:
-      return "body too large";
+      return Wording("内容太大", "body too large");
     case FetchError::Transfer:
-      return "transfer failed";
+      return Wording("传输失败", "transfer failed");
     case FetchError::Damaged:
-      return "damaged compressed body";
+      return Wording("压缩的内容已损坏", "damaged compressed body");
   }
-  return "unknown";
+  return Wording("未知错误", "unknown");
 }
 
 void StopFlags::RequestStop() {

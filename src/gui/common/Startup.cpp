@@ -38,15 +38,13 @@ void ApplyProgramLook() {
   QApplication::setFont(font);
 }
 
-bool InstallQtTranslations(const QLocale& locale) {
+bool InstallQtTranslations() {
+  // The program's own texts are Chinese whatever the system's locale, and so
+  // are the dates, calendars and numbers Qt writes for it.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* translator = new QTranslator(QCoreApplication::instance());
-  // "qtbase" for the locale's languages in order; the program's own texts are
-  // Chinese, so the plain C locale and a locale without Qt translations get
-  // the Simplified Chinese ones.
-  const bool plainLocale = locale.language() == QLocale::C;
-  if ((plainLocale || !translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) &&
-      !translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
     delete translator;
     return false;
   }

@@ -30,10 +30,12 @@ void PrepareBrowserEnvironment();
 // After QApplication exists: the style and font of every window.
 void ApplyProgramLook();
 
-// After QApplication exists: Qt's own translations (file dialogs, message-box
-// buttons, edit menus) for this locale, Simplified Chinese when there are
-// none for it. False when neither could be loaded (the standard texts stay English).
-bool InstallQtTranslations(const QLocale& locale);
+// After QApplication exists: Qt's own texts (file dialogs, message-box
+// buttons, edit menus) in Simplified Chinese, the program's language, and
+// Chinese dates and calendars (the default QLocale), whatever the system's
+// locale. False when Qt's translation could not be loaded (its texts stay
+// English; the dates are Chinese all the same).
+bool InstallQtTranslations();
 
 struct StartupOptions {
   AppPaths paths;

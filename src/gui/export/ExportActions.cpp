@@ -1,5 +1,6 @@
 #include "gui/export/ExportActions.h"
 
+#include "core/export/DataExport.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
@@ -35,17 +36,31 @@ void ExportActions::ExportOrdinary() {
     const QString extension = FromGbk(ExtensionOfFormat(i, formats[i]));
     types << QStringLiteral("%1 (*%2)|*%2").arg(FromGbk(formats[i].name), extension);
   }
+  // The formats for other programs follow the ordinary formats.
+  const std::vector<DataFormat> data = AvailableDataFormats();
+  for (DataFormat format : data) {
+    const QString extension = FromGbk(DataExtension(format));
+    types << QStringLiteral("%1 (*%2)|*%2").arg(FromGbk(DataFormatCaption(format)), extension);
+  }
+  const auto dataOf = [&formats, &data](int filterIndex) -> std::optional<DataFormat> {
+    const int past = filterIndex - static_cast<int>(formats.size()) - 1;
+    if (past < 0 || past >= static_cast<int>(data.size())) return std::nullopt;
+    return data[static_cast<std::size_t>(past)];
+  };
   SaveDialog* dialog = centre_->SaveDlg();
   dialog->SetFilter(types.join(QLatin1Char('|')));
   const auto positionOf = [&formats](int filterIndex) {
     return static_cast<std::size_t>(qBound(1, filterIndex, static_cast<int>(formats.size())) - 1);
   };
+  const bool tickedOnly = TickedRowsOnly();
   OrdinaryExportJob job;
   job.fileCount = formats_->FileCount();
   // The rows are taken with the choice: the question names the files these rows
   // make (a paused run may still add a row while a dialog is open).
   const auto written = [&](const QString& fileName, int filterIndex) {
-    job.rows = main_->Rows();
+    job.rows = tickedOnly ? RowsAt(main_->Rows(), main_->TickedPositions()) : main_->Rows();
+    if (const auto format = dataOf(filterIndex))
+      return DataFileNames(job.rows.size(), *format, NativePath(fileName), job.fileCount);
     return OrdinaryFileNames(job.rows.size(), formats, positionOf(filterIndex), NativePath(fileName), job.fileCount);
   };
   if (!dialog->Execute(centre_, written)) return;
@@ -54,9 +69,23 @@ void ExportActions::ExportOrdinary() {
   // The name without its extension is offered the next time.
   dialog->SetFileName(FromNativePath(BaseName(job.chosenName)));
   job.position = positionOf(dialog->FilterIndex());
+  job.data = dataOf(dialog->FilterIndex());
   job.columns = main_->Columns();
   job.formats = formats;
   progress_->Run(std::move(job));
+}
+
+bool ExportActions::TickedRowsOnly() {
+  const std::size_t ticked = main_->TickedPositions().size();
+  const std::size_t total = main_->Rows().size();
+  if (!TicksLeaveRowsOut(ticked, total)) return false;
+  ExportRows rows = formats_->Store().Rows();
+  if (rows == ExportRows::Ask) {
+    const bool yes = Messages().Question(centre_, ApplicationCaption(), FromGbk(ExportRowsQuestion(ticked, total)));
+    rows = yes ? ExportRows::Ticked : ExportRows::All;
+    formats_->SetExportRows(rows);
+  }
+  return rows == ExportRows::Ticked;
 }
 
 void ExportActions::ExportPictureText() {
@@ -82,8 +111,8 @@ void ExportActions::ExportPictureText() {
 
   const std::size_t position =
       static_cast<std::size_t>(qBound(1, dialog->FilterIndex(), static_cast<int>(codes.size())) - 1);
-  const ExportOutcome outcome =
-      ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()), main_->HostSettings());
+  const ExportOutcome outcome = ExportSnippets(chosen, codes[position].templateText, NativePath(dialog->FileName()),
+                                               main_->HostSettings(), EmptyCellsOf(formats_->Store()));
   const QString text =
       outcome.status == ExportStatus::FileError ? FromNativePath(outcome.fileError) : FromGbk(outcome.message);
   if (outcome.status == ExportStatus::Done && !text.isEmpty()) {
@@ -100,6 +129,7 @@ void ExportActions::OpenPageWizard() {
     Messages().Information(centre_, ApplicationCaption(), FromGbk(PageNoRowMessage()));
     return;
   }
+  wizard_->SetEmptyCells(EmptyCellsOf(formats_->Store()));
   wizard_->Open(selection.positions);
 }
 

@@ -24,7 +24,9 @@ class ExportActions : public QObject {
   ExportActions(MainWindow* main, ControlCentre* centre, FormatManager* formats, ExportProgressDialog* progress,
                 PageExportWizard* wizard);
 
-  // All rows into ordinary files, on OrdinaryExportWorker behind the progress window.
+  // The rows into ordinary files, on OrdinaryExportWorker behind the progress
+  // window: all rows, or the ticked ones when ticks leave rows out and the
+  // answer to the question (asked once, then kept in [SetSave] rows) says so.
   void ExportOrdinary();
   // Up to 40 ticked rows as picture-text code, on the window thread.
   void ExportPictureText();
@@ -34,6 +36,10 @@ class ExportActions : public QObject {
   void OpenFormatManager();
 
  private:
+  // Whether the ordinary export writes only the ticked rows; asks when the
+  // answer is not kept yet.
+  bool TickedRowsOnly();
+
   MainWindow* main_;
   ControlCentre* centre_;
   FormatManager* formats_;

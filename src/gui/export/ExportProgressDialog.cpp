@@ -83,7 +83,8 @@ void ExportProgressDialog::Step() {
   counter_->setText(QStringLiteral("%1/%2").arg(done_).arg(total_));
 }
 
-void ExportProgressDialog::ShowExportFinished(const QString& failure) {
+void ExportProgressDialog::ShowExportFinished(const QString& failure, const QString& notice) {
+  if (!notice.isEmpty()) Messages().Information(this, ApplicationCaption(), notice);
   if (failure.isEmpty()) {
     TellExportDone(this, FromGbk(OrdinaryDoneMessage()), writtenFile_);
   } else {

@@ -34,7 +34,7 @@ class ExportProgressDialog : public QDialog {
   // start(total), step() and the completion message.
   void Start(int total);
   void Step();
-  void ShowExportFinished(const QString& failure);
+  void ShowExportFinished(const QString& failure, const QString& notice = QString());
 
   void reject() override;
 

@@ -334,7 +334,7 @@ void FormatManager::UpdateDeleteButtons() {
 }
 
 QString FormatManager::FilledCode(std::string_view gbkTemplate) const {
-  return SnippetPreview::FilledCode(gbkTemplate, main_->Rows(), main_->HostSettings());
+  return SnippetPreview::FilledCode(gbkTemplate, main_->Rows(), main_->HostSettings(), EmptyCellsOf(store_));
 }
 
 // ---- Ordinary formats --------------------------------------------------------------

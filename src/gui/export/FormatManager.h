@@ -50,6 +50,9 @@ class FormatManager : public QDialog {
   void SetEditors(OrdinaryFormatEditor* formatEditor, CodeFormatEditor* codeEditor, SnippetPreview* preview);
 
   const FormatStore& Store() const { return store_; }
+  // The answer to the ordinary export's question which rows to write, kept
+  // with the formats.
+  void SetExportRows(ExportRows rows) { store_.SetRows(rows); }
   // The file count of an ordinary export: the value of m_size1.
   int FileCount() const;
 

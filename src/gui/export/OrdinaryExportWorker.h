@@ -9,9 +9,11 @@
 #include <QThread>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/fields/ItemFields.h"
 
@@ -24,6 +26,8 @@ struct OrdinaryExportJob {
   std::size_t position = 0;           // the chosen type's position in the list
   std::string chosenName;             // as the dialog gave it (file-system encoding)
   int fileCount = 1;
+  // Set for a format for other programs (ExportDataFiles); position is then unused.
+  std::optional<DataFormat> data;
 };
 
 class OrdinaryExportWorker : public QThread {
@@ -36,8 +40,9 @@ class OrdinaryExportWorker : public QThread {
   void exportStarted(int total);
   void rowWritten();
   // ShowExportFinished: failure is empty when every file was written, else
-  // the file that could not be written and the system's reason.
-  void exportFinished(const QString& failure);
+  // the file that could not be written and the system's reason; notice names
+  // the cells of a format for other programs that held no number.
+  void exportFinished(const QString& failure, const QString& notice);
 
  protected:
   void run() override;

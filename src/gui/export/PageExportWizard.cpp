@@ -121,12 +121,29 @@ int PageExportWizard::TemplateNumber() const {
   return PageTemplates()[static_cast<std::size_t>(selected.front()->row())].number;
 }
 
+void PageExportWizard::SetEmptyCells(EmptyCells emptyCells) {
+  const EmptyCells other = emptyCells == EmptyCells::FactsOnly ? EmptyCells::Fallbacks : EmptyCells::FactsOnly;
+  const PageSettings before = DefaultPageSettingsFor(other);
+  const PageSettings now = DefaultPageSettingsFor(emptyCells);
+  const auto follow = [](QLineEdit* edit, const std::string& old, const std::string& text) {
+    if (edit->text() == FromGbk(old)) {
+      edit->setText(FromGbk(text));
+      edit->setCursorPosition(0);
+    }
+  };
+  follow(title_, before.title, now.title);
+  follow(keywords_, before.keywords, now.keywords);
+  follow(desc_, before.description, now.description);
+  emptyCells_ = emptyCells;
+}
+
 PageSettings PageExportWizard::Settings() const {
   PageSettings settings;
   settings.title = ToGbk(title_->text());
   settings.keywords = ToGbk(keywords_->text());
   settings.description = ToGbk(desc_->text());
   settings.pid = pid_ ? pid_() : std::string();
+  settings.emptyCells = emptyCells_;
   return settings;
 }
 

@@ -36,6 +36,10 @@ class PageExportWizard : public QDialog {
   // Shows the wizard modally for the rows at these list positions (the
   // ticked rows, at most 15, in display order).
   void Open(std::vector<std::size_t> positions);
+  // What stands in for the empty cells of the page ([SetSave] fallbacks).
+  // Title, keywords and description that still hold the defaults of the
+  // other choice take those of this one; what the user typed stays.
+  void SetEmptyCells(EmptyCells emptyCells);
   const std::vector<std::size_t>& Positions() const { return positions_; }
 
   // The selected template's number (its folder), 0 when none is selected.
@@ -52,6 +56,7 @@ class PageExportWizard : public QDialog {
   SaveDialog* saveDialog_;
   std::vector<std::size_t> positions_;
   PidSource pid_;
+  EmptyCells emptyCells_ = EmptyCells::Fallbacks;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;

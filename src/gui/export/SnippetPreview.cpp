@@ -76,9 +76,10 @@ bool SnippetPreview::RequestAllowed(const QUrl& url, bool picture, bool mainFram
   return picture && IsWebAddress(url);
 }
 
-QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts) {
+QString SnippetPreview::FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts,
+                                   EmptyCells emptyCells) {
   if (rows.empty()) return FromGbk(gbkTemplate);
-  return FromGbk(SubstituteFields(gbkTemplate, rows.front(), SubstitutionMode::Snippet, hosts));
+  return FromGbk(SubstituteFields(gbkTemplate, rows.front(), SubstitutionMode::Snippet, hosts, emptyCells));
 }
 
 QList<QUrl> SnippetPreview::Refused() const {

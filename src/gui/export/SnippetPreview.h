@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/SubstituteFields.h"
 #include "core/fields/ItemFields.h"
 
 class QWebEngineView;
@@ -38,7 +39,8 @@ class SnippetPreview : public QWidget {
 
   // What a preview shows for a picture-text template: the template filled
   // from the first row in Snippet mode; without rows, the template itself.
-  static QString FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts);
+  static QString FilledCode(std::string_view gbkTemplate, const std::vector<ItemRow>& rows, const Hosts& hosts,
+                            EmptyCells emptyCells = EmptyCells::Fallbacks);
 
   // Replaces the document with `html`, sets the caption and shows the window
   // (without activating it when it is already shown).

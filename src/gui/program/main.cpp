@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   // title bar, and each window shows its own caption only.
   QApplication::setWindowIcon(quellix::AppIcon());
   quellix::ApplyProgramLook();
-  quellix::InstallQtTranslations(QLocale::system());
+  quellix::InstallQtTranslations();
   // The program sits in the tray without a visible window; it ends when the
   // main window closes.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -80,7 +80,7 @@ TEST(OpenPlatformSettings, SecretFileGivesItsFirstLineAndNeverShowsIt) {
   std::string secret;
   std::string error;
   EXPECT_FALSE(ReadSecretFile((dir / "missing").string(), &secret, &error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  EXPECT_NE(error.find("无法读取"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

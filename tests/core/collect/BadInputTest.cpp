@@ -56,7 +56,7 @@ struct NearMiss {
 
 TEST(BadInput, ExtractorsOnNearMissPages) {
   const NearMiss cases[] = {
-      {ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume, "30天售出 <em>1 ", "0 件"},
+      {ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume, "30天售出 <em>1 ", ""},
       {ItemField::ItemType, &CollectionEngine::ExtractType, "宝贝类型<em>x", "全新"},
       {ItemField::OtherServices, &CollectionEngine::ExtractService, "<span>特色服务<a>正品</a>", ""},
       {ItemField::Description, &CollectionEngine::ExtractDesc, "http://desc.test/x.js ", ""},
@@ -141,7 +141,7 @@ TEST(BadInput, GarbagePagesGiveTheNoMatchValues) {
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     engine.RunDetailGroups();
     const RowBuffer& cells = engine.Cells();
-    EXPECT_EQ(AsUtf8(cells[ItemField::SoldIn30Days]), "0 件");
+    EXPECT_EQ(AsUtf8(cells[ItemField::SoldIn30Days]), "");
     EXPECT_EQ(AsUtf8(cells[ItemField::ItemType]), "全新");
     EXPECT_EQ(cells[ItemField::ReviewDetails], ReviewTableHead(cells[ItemField::Title]) + "</table>");
     for (ItemField f : {ItemField::OtherServices, ItemField::Description, ItemField::Properties,

@@ -148,7 +148,7 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]),
             "http://" + hosts.Get(HostKind::Search) +
                 "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&" + kPid);
-  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "0 件");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "");
   EXPECT_EQ(AsUtf8(row.cells[ItemField::ItemType]), "全新");
   EXPECT_EQ(row.cells[ItemField::ReviewDetails], ReviewTableHead(row.cells[ItemField::Title]) + "</table>");
   EXPECT_EQ(row.cells[ItemField::ShopName], "");
@@ -254,7 +254,7 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
     } else {
       EXPECT_EQ(cells[ItemField::PromotionLink], http + "/click?e=" + std::to_string(id) + "&pid=" + kPid);
     }
-    EXPECT_EQ(cells[ItemField::SoldIn30Days], (item.hasVolume ? std::to_string(item.volume) : "0") + " 件");
+    EXPECT_EQ(cells[ItemField::SoldIn30Days], item.hasVolume ? std::to_string(item.volume) + " 件" : "");
     EXPECT_EQ(cells[ItemField::ItemType], item.hasType ? item.type : "全新");
     std::vector<std::string> services;
     if (item.shopEnsure) {

@@ -205,7 +205,7 @@ TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {
   // Every fetch after the stop gave empty text: the fallback link and the
   // values of empty pages.
   EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]), "http://search.test/search?q=商品1&mm_1_2_3");
-  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "0 件");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "");
   EXPECT_EQ(row.cells[ItemField::ShopPromotionLink], "");
   EXPECT_EQ(PageRequests().size(), 1u);
   EXPECT_EQ(sink.Events().back(), "finished");

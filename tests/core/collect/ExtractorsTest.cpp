@@ -120,7 +120,7 @@ TEST_F(ExtractorTest, MallPage) {
   choices.Set(ItemField::ShopName, false);
   choices.Set(ItemField::ShopPromotionLink, false);
   Engine(choices).RunDetailGroups();
-  EXPECT_EQ(Cell(ItemField::SoldIn30Days), "0 件");
+  EXPECT_EQ(Cell(ItemField::SoldIn30Days), "");
   EXPECT_EQ(Cell(ItemField::ItemType), "全新");
   EXPECT_EQ(Cell(ItemField::OtherServices), "消费者保障,七天退换");
   EXPECT_EQ(Cell(ItemField::Description), "");
@@ -170,10 +170,10 @@ void CheckCases(ItemField field, FieldExtractor extractor, const std::vector<Pag
 TEST(Extractors, Volume) {
   CheckCases(ItemField::SoldIn30Days, &CollectionEngine::ExtractVolume,
              {{"number", "<li>30天售出：<em>1234</em>件</li>", "1234 件"},
-              {"no label", "<li><em>1234</em></li>", "0 件"},
-              {"empty em", "30天售出<em></em>", " 件"},
-              {"label on another line", "30天售出\n<em>5</em>", "0 件"},
-              {"empty page", "", "0 件"}});
+              {"no label", "<li><em>1234</em></li>", ""},
+              {"empty em", "30天售出<em></em>", ""},
+              {"label on another line", "30天售出\n<em>5</em>", ""},
+              {"empty page", "", ""}});
 }
 
 TEST(Extractors, Type) {

@@ -341,7 +341,7 @@ TEST(ParallelRunTest, StopEndsARunAgainstASilentSiteAtOnce) {
     EXPECT_LT(took, std::chrono::seconds(5));
     // The first item was in progress: it is kept, with the cells of empty pages.
     ASSERT_EQ(sink.Rows().size(), 1u);
-    EXPECT_EQ(sink.Rows()[0].cells[ItemField::SoldIn30Days], Gbk("0 件"));
+    EXPECT_EQ(sink.Rows()[0].cells[ItemField::SoldIn30Days], "");
     EXPECT_EQ(sink.Events().back(), "finished");
   }
 }

@@ -6,6 +6,8 @@
 
 #include "CollectTestSupport.h"
 #include "core/collect/ConditionOverrides.h"
+#include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -144,26 +146,38 @@ TEST(NormaliseRanges, TextThatIsNotANumberGivesAnError) {
   struct Case {
     std::function<void(Conditions&)> set;
     const char* control;
-    const char* message;
+    const char* message;  // English
+    const char* chinese;  // the desktop program's
   };
   const Case cases[] = {
-      {[](Conditions& c) { c.minCommissionRate = "abc"; }, "m_scom", "'abc' is not a valid floating point value"},
-      {[](Conditions& c) { c.maxCommissionRate = "1.2.3"; }, "m_ecom", "'1.2.3' is not a valid floating point value"},
-      {[](Conditions& c) { c.minPromotion = "1.5"; }, "m_st", "'1.5' is not a valid integer value"},
-      {[](Conditions& c) { c.maxPromotion = "2147483648"; }, "m_et", "'2147483648' is not a valid integer value"},
-      {[](Conditions& c) { c.maxPrice = "1e999"; }, "m_ep", "'1e999' is not a valid floating point value"},
-      {[](Conditions& c) { c.minPrice = "."; }, "m_sp", "'.' is not a valid floating point value"},
+      {[](Conditions& c) { c.minCommissionRate = "abc"; }, "m_scom", "'abc' is not a valid floating point value",
+       "“abc”不是有效的数值，请填写数字"},
+      {[](Conditions& c) { c.maxCommissionRate = "1.2.3"; }, "m_ecom", "'1.2.3' is not a valid floating point value",
+       "“1.2.3”不是有效的数值，请填写数字"},
+      {[](Conditions& c) { c.minPromotion = "1.5"; }, "m_st", "'1.5' is not a valid integer value",
+       "“1.5”不是有效的整数，请填写整数"},
+      {[](Conditions& c) { c.maxPromotion = "2147483648"; }, "m_et", "'2147483648' is not a valid integer value",
+       "“2147483648”不是有效的整数，请填写整数"},
+      {[](Conditions& c) { c.maxPrice = "1e999"; }, "m_ep", "'1e999' is not a valid floating point value",
+       "“1e999”不是有效的数值，请填写数字"},
+      {[](Conditions& c) { c.minPrice = "."; }, "m_sp", "'.' is not a valid floating point value",
+       "“.”不是有效的数值，请填写数字"},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.control);
-    Conditions c = FirstStart();
-    k.set(c);
-    const SearchQuery q = BuildSearchQuery(c);
-    ASSERT_FALSE(q.ok());
-    EXPECT_EQ(q.error->control, k.control);
-    EXPECT_EQ(q.error->message, k.message);
-    EXPECT_TRUE(q.query.empty());
+  // Chinese unless a program asks for English, as quellix-cli does outside a Chinese locale.
+  for (const MessageLanguage language : {MessageLanguage::Chinese, MessageLanguage::English}) {
+    SetMessageLanguage(language);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.control);
+      Conditions c = FirstStart();
+      k.set(c);
+      const SearchQuery q = BuildSearchQuery(c);
+      ASSERT_FALSE(q.ok());
+      EXPECT_EQ(q.error->control, k.control);
+      EXPECT_EQ(q.error->message, language == MessageLanguage::English ? std::string(k.message) : Gbk(k.chinese));
+      EXPECT_TRUE(q.query.empty());
+    }
   }
+  SetMessageLanguage(MessageLanguage::Chinese);
 
   Conditions limits = FirstStart();
   limits.minPromotion = "-2147483648";

@@ -315,5 +315,44 @@ TEST(FormatStoreTest, EditingRules) {
   EXPECT_EQ(store.FileCount(), 1);
 }
 
+// Which rows the ordinary export writes and whether pages use the old
+// stand-ins: read from section SetSave, where a file of an earlier version
+// (a section without the key) keeps the stand-ins on.
+TEST(FormatStoreTest, RowsAnswerAndFallbacksFromTheFile) {
+  struct Case {
+    const char* file;
+    ExportRows rows;
+    bool fallbacks;
+  };
+  const Case cases[] = {
+      {"", ExportRows::Ask, false},
+      {"[Condition]\r\nm_key=x\r\n", ExportRows::Ask, false},
+      {"[SetSave]\r\nsize1=2\r\n", ExportRows::Ask, true},
+      {"[SetSave]\r\nsize1=2\r\nfallbacks=0\r\n", ExportRows::Ask, false},
+      {"[SetSave]\r\nfallbacks=1\r\nrows=ticked\r\n", ExportRows::Ticked, true},
+      {"[SetSave]\r\nrows=all\r\nfallbacks=0\r\n", ExportRows::All, false},
+      {"[SetSave]\r\nrows=some\r\nfallbacks=0\r\n", ExportRows::Ask, false},
+  };
+  for (const Case& c : cases) {
+    ProfileFile profile;
+    profile.Parse(c.file);
+    FormatStore store;
+    store.Load(profile);
+    EXPECT_EQ(store.Rows(), c.rows) << c.file;
+    EXPECT_EQ(store.Fallbacks(), c.fallbacks) << c.file;
+    const FormatStore again = RoundTrip(store);
+    EXPECT_EQ(again.Rows(), c.rows) << c.file;
+    EXPECT_EQ(again.Fallbacks(), c.fallbacks) << c.file;
+  }
+}
+
+TEST(FormatStoreTest, RowsQuestionNamesBothCounts) {
+  EXPECT_FALSE(TicksLeaveRowsOut(0, 5));
+  EXPECT_FALSE(TicksLeaveRowsOut(5, 5));
+  EXPECT_TRUE(TicksLeaveRowsOut(3, 5));
+  const std::string question = Utf8FromGbk(ExportRowsQuestion(117, 120));
+  EXPECT_NE(question.find("共有 120 行，勾选了其中 117 行"), std::string::npos) << question;
+}
+
 }  // namespace
 }  // namespace quellix
