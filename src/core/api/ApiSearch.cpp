@@ -347,10 +347,11 @@ std::string ExplainPlatformError(const PlatformError& error, const std::string& 
                   "The open platform does not know this App Key: check it against the application's page in the open "
                   "platform's console.");
   } else if (error.subMessage.find("pid不正确") != std::string::npos) {
-    meaning = Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
-                  "网站下的推广位的 PID（mm_账户_网站_推广位）。",
-                  "The PID's site and ad zone do not belong to this App Key: copy the PID (mm_account_site_adzone) of "
-                  "an ad zone of the application's site from \"推广管理 > 推广位管理\" in the affiliate console.");
+    meaning =
+        Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
+            "网站下的推广位的 PID（mm_账户_网站_推广位）。",
+            "The PID's site and ad zone do not belong to this App Key: copy the PID (mm_account_site_adzone) of "
+            "an ad zone of the application's site from \"推广管理 > 推广位管理\" in the affiliate console.");
   } else if (error.code == "31" || error.code == "32" || error.code == "33") {
     meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。",
                   "The gateway refused the time of the request: set this computer's clock right (the gateway allows "
