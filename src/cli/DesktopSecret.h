@@ -3,8 +3,8 @@
 // The app secret as the desktop program stored it, for quellix-cli runs that
 // name none (no --app-secret-file, no QUELLIX_APP_SECRET): the desktop's
 // secret store, where the desktop program keeps it (api::kSecretService and
-// api::kSecretEntry; on Linux through libsecret, asked only with a session
-// bus), then the file the desktop program uses when there is no secret store
+// api::kSecretEntry; on Linux through libsecret, asked only when the
+// desktop's D-Bus is there), then the file the desktop program uses when there is no secret store
 // (api::kSecretFileName beside its config.ini, first line).
 
 #include <string>

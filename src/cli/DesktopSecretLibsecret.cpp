@@ -32,7 +32,7 @@ const SecretSchema* KeychainSchema() {
 }  // namespace
 
 std::string SecretFromSecretStore() {
-  // Without a session bus there is no secret service to ask (a cron job, a
+  // Without the desktop's D-Bus there is no secret service to ask (a cron job, a
   // server); asking would only start one.
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (bus == nullptr || *bus == '\0') return {};

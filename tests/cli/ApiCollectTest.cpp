@@ -106,7 +106,7 @@ TEST_F(ApiCollectTest, SourceAndSecretFromConfigAndEnvironment) {
 
 TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
   StartSite();
-  // No session bus: no secret service to ask, as under cron; the desktop
+  // No desktop D-Bus: no secret service to ask, as under cron; the desktop
   // program's own file beside config.ini holds the secret.
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string busValue = bus != nullptr ? bus : "";
