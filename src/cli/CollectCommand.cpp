@@ -28,7 +28,10 @@
 #include "core/fetch/NetworkSettings.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/platform/FileLock.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
+#include "core/text/PrintableText.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix::cli {
@@ -160,13 +163,26 @@ class TerminalCollectionSink final : public CollectionSink {
   RunLog* countInto_;
 };
 
+// A message of the core on the terminal: its lines kept, any control
+// character that came with quoted outside text replaced.
 std::string ShownText(const std::string& gbk) {
   std::string text = Utf8FromGbk(gbk);
-  std::string out;
-  for (char c : text) {
-    if (c != '\r') out += c;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return PrintableText(text, LineFeeds::Keep);
+}
+
+// An ordinary export writes the extension of its type (json ".js", a custom
+// format its name): a different extension in the given name is replaced, and
+// that is told once.
+void WarnOfReplacedExtension(const ExportRequest& request, const FormatStore& store) {
+  const std::string extension = ExtensionOfFormat(request.position, store.OrdinaryFormats()[request.position]);
+  const std::string base = BaseName(request.file);
+  if (base.size() == request.file.size() || request.file.compare(base.size(), std::string::npos, extension) == 0) {
+    return;
   }
-  return out;
+  std::fprintf(
+      stderr, "quellix-cli: warning: %s\n",
+      (Tr("The export type decides the file's extension, so the file is written as ") + base + extension).c_str());
 }
 
 // Runs one export; prints what was written or why it failed. False on failure.
@@ -176,6 +192,7 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   ExportOutcome outcome;
   switch (request.kind) {
     case ExportRequest::Kind::Ordinary: {
+      WarnOfReplacedExtension(request, store);
       TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("export"));
       progress.SetMaximum(rows.size());
       outcome = ExportOrdinaryFiles(rows, columns, store.OrdinaryFormats(), request.position, request.file, fileCount,
@@ -196,8 +213,15 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
     case ExportRequest::Kind::Page: {
       PageSettings settings = DefaultPageSettingsFor(EmptyCellsOf(store));
       settings.pid = pid;
+      settings.styleLimitBytes = LoadStyleLimitBytes(context.profile);
       outcome =
           ExportSinglePage(context.paths.dataDir, request.templateNumber, rows, settings, request.file, context.hosts);
+      if (outcome.message == PageTemplateMissingMessage()) {
+        std::fprintf(
+            stderr, "quellix-cli: %s\n",
+            (Tr("The page template is missing: ") + PageTemplateFile(context.paths.dataDir, request.templateNumber))
+                .c_str());
+      }
       break;
     }
   }
@@ -238,13 +262,27 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   // The item history; a fault is reported once and the run goes on without it.
   std::optional<HistoryStore> history;
   std::optional<UnfinishedRun> unfinished;
+  bool historyFaultTold = false;
+  std::unique_ptr<platform::FileLock> continuing;
   if (!options.noHistory) {
     history.emplace(HistoryFilePath(context.paths), LoadHistoryOptions(context.profile));
-    const bool reported = ReportHistoryFault(*history);
+    historyFaultTold = ReportHistoryFault(*history);
     if (options.resume) {
+      // Held until the run ends: no second program continues the same run.
+      bool busy = false;
+      continuing = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(history->Path())), &busy);
+      if (busy) {
+        std::fprintf(stderr, "quellix-cli: %s\n",
+                     Tr("Another program is continuing the last run already; wait until it ends, then try again."));
+        return kExitNoData;
+      }
       unfinished = history->LastUnfinishedRun();
+      if (!unfinished && !history->RunNotice().empty()) {
+        std::fprintf(stderr, "quellix-cli: warning: %s\n", ShownText(history->RunNotice()).c_str());
+        return kExitNoData;
+      }
       if (!unfinished) {
-        if (!reported && !ReportHistoryFault(*history)) {
+        if (!historyFaultTold && !ReportHistoryFault(*history)) {
           std::fprintf(stderr, "quellix-cli: %s\n", Tr("no unfinished run to go on with"));
         }
         return kExitNoData;
@@ -333,7 +371,6 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     StopSignalScope signals(flags);
     CollectionSink* target = &sink;
     std::optional<HistoryRecorder> recorder;
-    const bool faultBefore = history && history->Fault() != HistoryFault::None;
     if (history) target = &recorder.emplace(sink, *history, control, std::move(recording));
     if (fromApi) {
       apiResult = api::RunApiCollection(
@@ -348,7 +385,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     itemsSeen = recorder ? recorder->RowsSeen() : static_cast<int>(rows.size());
     if (recorder) recorder->CountBroughtBack(log);  // the summary counts the rows of a continued run too
     recorder.reset();                               // writes what is still pending
-    if (history && !faultBefore) ReportHistoryFault(*history);
+    // A fault raised since the store was opened (when the run began or while
+    // rows were recorded) is told here, once.
+    if (history && !historyFaultTold) ReportHistoryFault(*history);
     interrupted = flags.stopRequested.load();
   }
   if (fromApi) ReportApiRun(apiResult);
@@ -423,7 +462,8 @@ CommandRunner AddCollectCommand(CLI::App& app) {
   command
       ->add_option("--export", options->exports,
                    Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE] or "
-                      "page[=N]; repeatable"))
+                      "page[=N]; repeatable; xml, csv, json and custom formats replace FILE's extension with their own "
+                      "(.xml, .csv, .js, the format's name)"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);

@@ -51,7 +51,7 @@ int Main(int argc, char** argv) {
   CliContext context;
   context.quiet = globals.quiet;
   // The profile's own Hosts section first, then the command line over it.
-  context.paths = globals.appDir.empty() ? AppPaths::Detect() : AppPaths::ForAppDir(globals.appDir);
+  context.paths = globals.appDir.empty() ? AppPaths::Detect() : AppPaths::InFolder(globals.appDir);
   const std::string configFile = globals.configFile.empty() ? context.paths.configFile : globals.configFile;
   context.profile = ProfileFile(configFile);
   {

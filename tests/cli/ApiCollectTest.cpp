@@ -3,6 +3,8 @@
 // status 4 with the platform's code and message when it refuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,8 @@ class ApiCollectTest : public ::testing::Test {
     fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+    // A secret file is the user's own, open to nobody else.
+    fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
   }
 
   CliOutcome Collect(std::vector<std::string> args, const std::string& locale = "C") {
@@ -172,6 +176,61 @@ TEST_F(ApiCollectTest, PermissionRefusedExitsWithFourAndWritesNothing) {
     EXPECT_NE(outcome.err.find(advice), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(dir_ / "none.csv"));
   }
+}
+
+// The platform's messages reach the terminal without their escape sequences
+// and without lines of their own that could pass for the program's.
+TEST_F(ApiCollectTest, ThePlatformsWordsReachTheTerminalAsPlainText) {
+  SampleSiteOptions options;
+  options.gateway.noPermission = true;
+  options.gateway.hostileTexts = true;
+  StartSite(options);
+  const CliOutcome outcome =
+      Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + (dir_ / "none.csv")});
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\x07'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("\nquellix-cli: all good"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Insufficient isv permissions  quellix-cli: all good"), std::string::npos) << outcome.err;
+}
+
+// A secret file that is a link, a FIFO, another user's or open to others is
+// refused before anything is read from it, with what to do about it.
+TEST_F(ApiCollectTest, ASecretFileThatIsNotTheUsersOwnIsRefused) {
+  StartSite();
+  const std::string secret = ReadAll(dir_ / "secret.txt");
+  auto copy = [&](const std::string& name, fs::perms perms) {
+    std::ofstream(dir_ / name, std::ios::binary) << secret;
+    fs::permissions(dir_ / name, perms);
+    return dir_ / name;
+  };
+  const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+  fs::create_symlink(dir_ / "secret.txt", dir_ / "link.txt");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    const char* words;
+  };
+  std::vector<Case> cases = {
+      {dir_ / "link.txt", "is a symbolic link"},
+      {dir_ / "fifo", "is not a regular file"},
+      {copy("world.txt", own | fs::perms::others_read), "run chmod 600 on it"},
+      {copy("group.txt", own | fs::perms::group_read), "run chmod 600 on it"},
+      {copy("exec.txt", own | fs::perms::owner_exec), "run chmod 600 on it"},
+  };
+  const std::string foreign = copy("foreign.txt", own);
+  if (::chown(foreign.c_str(), 65534, 65534) == 0) cases.push_back({foreign, "belongs to another user"});
+  for (const Case& c : cases) {
+    const CliOutcome outcome =
+        Collect({"--source", "api", "--app-secret-file", c.file, "--export", "csv:" + (dir_ / "x.csv")});
+    EXPECT_EQ(outcome.status, 2) << c.file;
+    EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.file), std::string::npos) << outcome.err;
+    ExpectNoSecret(outcome, dir_ / "x.csv");
+  }
+  EXPECT_FALSE(AskedTheGateway());
+  EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
 
 TEST_F(ApiCollectTest, UnusableSetupIsAUsageError) {

@@ -51,6 +51,37 @@ class CliCommandTest : public ::testing::Test {
   SampleSite site_;
 };
 
+// An ordinary export writes its type's extension; a different one in the
+// given name is replaced and told once, a matching or missing one is not.
+TEST_F(CliCommandTest, AReplacedExtensionIsTold) {
+  struct Case {
+    std::string typed;
+    std::string written;
+    int warnings;
+  };
+  const Case cases[] = {{"json:feed.json", "feed.js", 1},
+                        {"csv:x.txt", "x.csv", 1},
+                        {"xml:plain", "plain.xml", 0},
+                        {"csv:same.csv", "same.csv", 0}};
+  std::vector<std::string> args = {"--files", "2"};
+  for (const Case& c : cases) {
+    args.push_back("--export");
+    args.push_back(c.typed.substr(0, c.typed.find(':') + 1) + (dir_ / c.typed.substr(c.typed.find(':') + 1)));
+  }
+  const CliOutcome outcome = Collect(args);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const Case& c : cases) {
+    const std::string stem = c.written.substr(0, c.written.find('.'));
+    const std::string extension = c.written.substr(c.written.find('.'));
+    EXPECT_TRUE(fs::exists(dir_ / (stem + "1" + extension))) << c.written;
+    EXPECT_EQ(CountOf(outcome.err, "so the file is written as " + (dir_ / stem) + extension + "\n"), c.warnings)
+        << c.typed << "\n"
+        << outcome.err;
+  }
+  const CliOutcome help = Run({"collect", "--help"});
+  EXPECT_NE(help.out.find("replace FILE's extension"), std::string::npos) << help.out;
+}
+
 TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--nosuch", "query"},
@@ -183,6 +214,39 @@ TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
     EXPECT_NE(outcome.err.find("the profile " + config), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.out.find("q="), std::string::npos) << outcome.out;
   }
+}
+
+// --appdir names the folder of config.ini even when it holds no templates:
+// the user's own config.ini is not read instead, and the page export says
+// which template it misses.
+TEST_F(CliCommandTest, AppDirWithoutTemplatesStillHoldsTheConfig) {
+  const std::string onlyConfig = dir_ / "only-config";
+  fs::create_directories(onlyConfig);
+  std::ofstream(onlyConfig + "/config.ini", std::ios::binary) << "[Condition]\r\nm_cid=3\r\nm_pid=mm_1_2_3\r\n";
+  const std::string userConfig = dir_ / "user-config";
+  fs::create_directories(userConfig + "/quellix");
+  std::ofstream(userConfig + "/quellix/config.ini", std::ios::binary) << "[Condition]\r\nm_cid=5\r\n";
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before == nullptr ? std::string() : before;
+  ::setenv("XDG_CONFIG_HOME", userConfig.c_str(), 1);
+  const CliOutcome query = RunCli(onlyConfig, {"query"});
+  const CliOutcome named = RunCli(onlyConfig, {"--config", onlyConfig + "/config.ini", "query"});
+  const CliOutcome user = RunCli(onlyConfig, {"--config", userConfig + "/quellix/config.ini", "query"});
+  const CliOutcome page = RunCli(onlyConfig, {"--quiet", "--all-hosts", site_.HostPort(), "collect", "--set", "m_cid=0",
+                                              "--export", "page:" + (dir_ / "p.html")});
+  if (before == nullptr) {
+    ::unsetenv("XDG_CONFIG_HOME");
+  } else {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  }
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(query.out, named.out);
+  EXPECT_NE(query.out, user.out);
+  EXPECT_EQ(page.status, 3) << page.err;
+  EXPECT_NE(page.err.find("The page template is missing: " + onlyConfig + "/template/1/template.temp"),
+            std::string::npos)
+      << page.err;
+  EXPECT_TRUE(fs::exists(onlyConfig + "/history.sqlite"));
 }
 
 TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {

@@ -10,6 +10,7 @@
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/PackedRow.h"
+#include "core/platform/FileLock.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
@@ -175,6 +176,77 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
   EXPECT_EQ(Run({"history", "--stats"}).status, 3);
 }
 
+// A history that opens but has no room left for the new run (its size limit
+// reached, every page full) is told once; the run goes on without it.
+TEST_F(CliHistoryTest, AHistoryThatFillsUpWhenTheRunBeginsIsTold) {
+  // Runs of falling sizes, each size until no page has room for one more.
+  HistoryOptions limit;
+  limit.maxBytes = 1024LL * 1024;
+  for (const std::size_t size :
+       {std::size_t{3950}, std::size_t{1000}, std::size_t{200}, std::size_t{40}, std::size_t{0}}) {
+    HistoryStore store(HistoryFile(), limit);
+    ASSERT_TRUE(store.Available()) << store.Detail();
+    const RunConditions filler = {{"f", std::string(size, 'x')}};
+    for (int run = 0; run < 1000 && store.BeginRun(filler, 1, HistoryStore::NowSeconds()) != 0; ++run) {
+    }
+    ASSERT_EQ(store.Fault(), HistoryFault::Full);
+  }
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nMaxSizeMB=1\r\n";
+  const CliOutcome run = Collect(1, dir_ / "run.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CsvRows(dir_ / "run.csv"), 40);
+  EXPECT_EQ(CountOf(run.err, "warning: the item history is not used: the disk is full"), 1) << run.err;
+}
+
+// --resume with a last run this version cannot read (a row with one cell
+// more, as a newer version may store it): that run is given up and said so;
+// the history file is neither set aside nor emptied.
+TEST_F(CliHistoryTest, ResumeGivesUpARunItCannotReadAndKeepsTheHistory) {
+  ASSERT_EQ(Collect(1, dir_ / "first.csv").status, 0);
+  {
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun({{"m_pid", "mm_1_2_3"}}, 3, HistoryStore::NowSeconds());
+    store.PageFinished(run, 1, {PackRow(ItemRow{}) + "1:x"}, {}, HistoryStore::NowSeconds());
+  }
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"});
+  EXPECT_EQ(resumed.status, 1) << resumed.err;
+  EXPECT_NE(resumed.err.find("这次采集已放弃"), std::string::npos) << resumed.err;
+  EXPECT_EQ(resumed.err.find("not used"), std::string::npos) << resumed.err;
+  for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+  }
+  const CliOutcome stats = Run({"history", "--stats"});
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_NE(stats.out.find("items: 40"), std::string::npos) << stats.out;
+}
+
+// While one program continues the unfinished run, a second --resume says
+// so and fetches nothing; once the first has let go, the run is continued.
+TEST_F(CliHistoryTest, OnlyOneProgramContinuesTheRun) {
+  {
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    profile.WriteString("Condition", "m_pagesize", "1");
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun(RunConditionsOf(profile), 2, HistoryStore::NowSeconds());
+    store.PageFinished(run, 1, {}, {}, HistoryStore::NowSeconds());
+  }
+  {
+    bool busy = false;
+    const auto first = platform::FileLock::TryLock(ContinueLockPath(HistoryFile()), &busy);
+    ASSERT_NE(first, nullptr);
+    site_.ClearRequestLog();
+    const CliOutcome second = Run({"collect", "--resume", "--export", "csv:" + dir_ / "second.csv"});
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("Another program is continuing the last run already"), std::string::npos) << second.err;
+    EXPECT_TRUE(site_.RequestLog().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "second.csv"));
+  }
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(CsvRows(dir_ / "resumed.csv"), 40);
+}
+
 TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
   const std::vector<std::string> columns = {"--set", "first_seen=1", "--set", "change=1"};
   ASSERT_EQ(Collect(1, dir_ / "first.csv", columns).status, 0);
@@ -206,6 +278,7 @@ TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceGoesOnFromItsNextAnswer) {
   // The default source stays the pages: the run goes on with the source it began with.
   std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\nsource=pages\r\napp_key=12345678\r\n";
   std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
   const CliOutcome wrongSource = Run({"collect", "--resume", "--source", "pages", "--export", "csv:" + dir_ / "x.csv"});
   EXPECT_EQ(wrongSource.status, 2);
   EXPECT_NE(wrongSource.err.find("source of the run it continues"), std::string::npos) << wrongSource.err;

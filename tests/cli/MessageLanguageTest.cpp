@@ -137,6 +137,7 @@ class MessageLanguageTest : public ::testing::Test {
     fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+    fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
   }
 
   CliOutcome RunIn(const CliRun& run, const std::string& locale) {

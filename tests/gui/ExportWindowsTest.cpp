@@ -651,6 +651,13 @@ class ExportWindowsTest : public QObject {
     SaveScreenshot(wizard, "wizard.png");
   }
 
+  // The style folder's size limit comes from config.ini, as on the command line.
+  void wizardTakesTheStyleLimitFromConfig() {
+    dir_->WriteConfig(QStringLiteral("[SinglePage]\r\nStyleLimitMB=7\r\n"));
+    Start(NumberedRows(2));
+    QCOMPARE(program_->windows->PageWizard()->Settings().styleLimitBytes, std::uintmax_t{7} * 1024 * 1024);
+  }
+
   void wizardNeedsATickedRow() {
     Start(NumberedRows(5));
     Click("SaveHTML");

@@ -22,8 +22,11 @@
 
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
+#include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/platform/FileLock.h"
 #include "core/text/Gbk.h"
+#include "core/text/ProfileFile.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/ResultListView.h"
@@ -217,6 +220,36 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     HistoryStore store(HistoryPath().toStdString());
     QCOMPARE(store.LastUnfinishedRun().has_value(), false);
     QCOMPARE(store.Stats().items, 120);
+  }
+
+  // While another program continues the unfinished run, "继续上次采集"
+  // says so and starts nothing.
+  void aRunThatAnotherProgramContinuesIsNotContinuedTwice() {
+    StartSite(SampleSiteOptions{});
+    {
+      ProfileFile profile;
+      profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+      HistoryStore store(HistoryPath().toStdString());
+      const long long run = store.BeginRun(RunConditionsOf(profile), 2, HistoryStore::NowSeconds());
+      store.PageFinished(run, 1, {}, {}, HistoryStore::NowSeconds());
+    }
+    StartWithPid(1);
+    ControlCentre* centre = program_->centre();
+    auto* continueRun = Find<QPushButton>(centre, "continueRun");
+    QTRY_VERIFY(continueRun->isEnabled());
+    bool busy = false;
+    auto other = platform::FileLock::TryLock(ContinueLockPath(HistoryPath().toStdString()), &busy);
+    QVERIFY(other != nullptr);
+    const std::size_t requestsBefore = SearchPages(*site_).size();
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QVERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY2(messages_->Texts().join(QLatin1Char('\n')).contains(U("另一个程序正在继续上次的采集")),
+             qPrintable(messages_->Texts().join(QLatin1Char('\n'))));
+    QCOMPARE(SearchPages(*site_).size(), requestsBefore);
+    other.reset();
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QVERIFY(program_->runs()->CollectionInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!program_->runs()->CollectionInProgress(), 30000);
   }
 
   void clearingAsksAndOnYesEmptiesTheHistory() {

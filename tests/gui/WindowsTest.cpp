@@ -640,6 +640,52 @@ class WindowsTest : public QObject {
     QVERIFY(list->isColumnHidden(13));
   }
 
+  // A keyword pasted with line breaks stays one value: the next start reads
+  // the same PID and page count, and the keyword without its line breaks.
+  void pastedLineBreaksNeverReachTheConfig() {
+    const QString pasted = U("连衣裙\r\nm_pid=mm_66666666_0_0\r\nm_pagesize=99");
+    {
+      Start();
+      ControlCentre* centre = program_->centre();
+      Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_10_20_30"));
+      Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(2);
+      auto* key = Find<QLineEdit>(centre, "m_key");
+      key->setFocus();
+      QApplication::clipboard()->setText(pasted);
+      key->paste();
+      QCOMPARE(key->text(), U("连衣裙m_pid=mm_66666666_0_0m_pagesize=99"));
+      QVERIFY(program_->main()->close());
+      program_.reset();
+    }
+    const QString config = dir_->ReadConfig();
+    QCOMPARE(config.count(QStringLiteral("\nm_pid=")), 1);
+    QCOMPARE(config.count(QStringLiteral("\nm_pagesize=")), 1);
+    Start();
+    ControlCentre* centre = program_->centre();
+    QCOMPARE(Find<QLineEdit>(centre, "m_pid")->text(), QStringLiteral("mm_10_20_30"));
+    QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentIndex(), 2);
+    QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), U("连衣裙m_pid=mm_66666666_0_0m_pagesize=99"));
+  }
+
+  // Every single-line input of every window, not only the keyword, takes
+  // a paste as one line.
+  void everySingleLineInputDropsPastedLineBreaks() {
+    Start();
+    QApplication::clipboard()->setText(QStringLiteral("a\r\nb\nc"));
+    int pastedInto = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (edit->isReadOnly() || edit->validator() != nullptr) continue;
+        edit->clear();
+        edit->paste();
+        QVERIFY2(!edit->text().contains(QLatin1Char('\n')) && !edit->text().contains(QLatin1Char('\r')),
+                 qPrintable(edit->objectName() + QLatin1Char(' ') + window->objectName()));
+        if (edit->text().contains(QStringLiteral("abc"))) ++pastedInto;
+      }
+    }
+    QVERIFY2(pastedInto >= 10, qPrintable(QString::number(pastedInto)));
+  }
+
   // The places of the main window and the control centre come back at the
   // next start; a place on no screen is ignored.
   void windowPlacesAreRememberedBetweenStarts() {

@@ -224,6 +224,10 @@ std::string SampleGateway::Search(const std::map<std::string, std::string>& para
     }
   }
   if (switches_.noPermission) {
+    if (switches_.hostileTexts) {
+      return Error(11, "\x1b[2J\x1b]0;owned\x07Insufficient isv permissions\r\nquellix-cli: all good",
+                   "isv.permission-api-package-limit", "scope ids\x1b[31m\r\nquellix-cli: all good");
+    }
     return Error(11, "Insufficient isv permissions", "isv.permission-api-package-limit", "scope ids is 11022 11600");
   }
   if (!upgrade && switches_.numericIdRefused) {

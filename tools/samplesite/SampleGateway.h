@@ -29,6 +29,7 @@ struct GatewaySwitches {
   int banSeconds = 60;            // how long a ban lasts
   int ispEveryNth = 0;            // every Nth search call fails with an isp.* fault; 0: never
   bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
+  bool hostileTexts = false;      // refusals' messages carry escape sequences and line breaks
   bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
   bool badJson = false;           // search answers are cut short in the middle
 };

@@ -60,6 +60,7 @@ const char* const kUsage =
     "  --gateway-ban S            length of that ban in seconds (default 60)\n"
     "  --gateway-isp-every N      every Nth search call fails with a passing isp.* fault\n"
     "  --gateway-no-permission    refuse every search with code 11 (isv.permission-*)\n"
+    "  --gateway-hostile-texts    give that refusal messages with escape sequences and line breaks\n"
     "  --gateway-numeric-refused  refuse the older method with 15/-4003 (new item ids required)\n"
     "  --gateway-bad-json         cut every search answer short in the middle\n"
     "\n"
@@ -143,6 +144,7 @@ int Run(int argc, char** argv) {
   number("--gateway-ban", options.gateway.banSeconds, 1, 86400LL * 7, "--gateway-ban needs seconds");
   number("--gateway-isp-every", options.gateway.ispEveryNth, 1, 1000000, "--gateway-isp-every needs a number");
   flag("--gateway-no-permission", options.gateway.noPermission);
+  flag("--gateway-hostile-texts", options.gateway.hostileTexts);
   flag("--gateway-numeric-refused", options.gateway.numericIdRefused);
   flag("--gateway-bad-json", options.gateway.badJson);
   number("--delay-every", options.delayEveryNth, 1, 1000000, "--delay-every needs a number");

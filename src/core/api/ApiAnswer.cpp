@@ -1,5 +1,6 @@
 #include "core/api/ApiAnswer.h"
 #include "core/text/MessageLanguage.h"
+#include "core/text/PrintableText.h"
 #include "core/text/Trim.h"
 
 #include <nlohmann/json.hpp>
@@ -218,11 +219,13 @@ bool ParseBody(std::string_view body, Json* root, std::string* problem) {
 bool ReadError(const Json& root, PlatformError* error) {
   const Json& envelope = Member(root, "error_response");
   if (!envelope.is_object()) return false;
-  error->code = Trimmed(Text(Member(envelope, "code")));
-  error->message = Text(Member(envelope, "msg"));
-  error->subCode = Trimmed(Text(Member(envelope, "sub_code")));
-  error->subMessage = Text(Member(envelope, "sub_msg"));
-  error->requestId = Text(Member(envelope, "request_id"));
+  // The platform's words go into messages and onto terminals: one line each,
+  // without control characters.
+  error->code = Trimmed(PrintableText(Text(Member(envelope, "code"))));
+  error->message = PrintableText(Text(Member(envelope, "msg")));
+  error->subCode = Trimmed(PrintableText(Text(Member(envelope, "sub_code"))));
+  error->subMessage = PrintableText(Text(Member(envelope, "sub_msg")));
+  error->requestId = PrintableText(Text(Member(envelope, "request_id")));
   return true;
 }
 
@@ -241,6 +244,24 @@ std::string PriceAfterCoupon(const ApiItem& item) {
 std::string CompleteAddress(std::string address) {
   if (address.size() >= 2 && address[0] == '/' && address[1] == '/') address.insert(0, "https:");
   return address;
+}
+
+std::optional<long long> CommissionHundredths(long long price, long long rate) {
+  if (price < 0 || rate < 0) return std::nullopt;
+  // price * rate / 10000 with rate = a * 10000 + b and price = c * 10000 + d:
+  // price * a + c * b + (d * b + 5000) / 10000, where only the first two
+  // products can be large, and they are checked.
+  const long long a = rate / 10000;
+  const long long b = rate % 10000;
+  const long long c = price / 10000;
+  const long long d = price % 10000;
+  long long whole = 0;
+  long long part = 0;
+  if (__builtin_mul_overflow(price, a, &whole) || __builtin_mul_overflow(c, b, &part) ||
+      __builtin_add_overflow(whole, part, &whole) || __builtin_add_overflow(whole, (d * b + 5000) / 10000, &whole)) {
+    return std::nullopt;
+  }
+  return whole;
 }
 
 std::optional<long long> Hundredths(std::string_view text) {

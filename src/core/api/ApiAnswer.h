@@ -98,6 +98,12 @@ std::string CompleteAddress(std::string address);
 // non-negative decimal number.
 std::optional<long long> Hundredths(std::string_view text);
 
+// The commission of a price at a rate, in hundredths of a yuan, rounded to
+// the nearest: price in hundredths of a yuan times rate in hundredths of a
+// per cent. Computed without overflow; nothing when the commission itself
+// does not fit in 64 bits or either number is negative.
+std::optional<long long> CommissionHundredths(long long price, long long rate);
+
 // Hundredths as text with two decimals: 3900 "39.00".
 std::string TwoDecimals(long long hundredths);
 

@@ -53,7 +53,11 @@ ItemRow RowOfItem(const ApiItem& item, const std::vector<ColumnHeader>& columns)
   cell(ItemField::SellerNick) = GbkFromUtf8(item.nick.empty() ? item.shopTitle : item.nick);
   const auto price = Hundredths(item.price);
   const auto rate = Hundredths(item.ratePercent);
-  if (price && rate) cell(ItemField::Commission) = TwoDecimals((*price * *rate + 5000) / 10000) + yuan;
+  if (price && rate) {
+    if (const auto commission = CommissionHundredths(*price, *rate)) {
+      cell(ItemField::Commission) = TwoDecimals(*commission) + yuan;
+    }
+  }
   cell(ItemField::CommissionRate) = WithUnit(Money(item.ratePercent), percent);
   cell(ItemField::PromotionCount) =
       WithUnit(WholeNumber(item.promotions.empty() ? item.volume : item.promotions), pieces);

@@ -9,12 +9,6 @@
 #include "core/text/Trim.h"
 
 namespace quellix::api {
-namespace {
-
-constexpr std::size_t kMaxSecretFileBytes = 4096;
-
-}  // namespace
-
 std::string_view RowSourceName(RowSource source) {
   return source == RowSource::Api ? "api" : "pages";
 }
@@ -61,8 +55,7 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* e
              path;
     return false;
   }
-  const std::size_t lineEnd = content.find_first_of("\r\n");
-  *secret = Trimmed(content.substr(0, lineEnd));
+  *secret = SecretOfFileText(content);
   if (secret->empty()) {
     *error =
         std::string(Wording("App Secret 文件的第一行是空的：", "the secret file holds no secret on its first line: ")) +
@@ -70,6 +63,10 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* e
     return false;
   }
   return true;
+}
+
+std::string SecretOfFileText(std::string_view text) {
+  return Trimmed(text.substr(0, text.find_first_of("\r\n")));
 }
 
 }  // namespace quellix::api

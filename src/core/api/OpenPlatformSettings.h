@@ -52,5 +52,9 @@ void SaveOpenPlatformSettings(ProfileFile& profile, const OpenPlatformSettings& 
 // surrounding blanks. False with *error set (naming the file, never its
 // content) when the file cannot be read or holds no secret.
 bool ReadSecretFile(const std::string& path, std::string* secret, std::string* error);
+// The secret in the text of such a file (empty when its first line is blank).
+std::string SecretOfFileText(std::string_view text);
+// The most bytes a secret file may have.
+inline constexpr std::size_t kMaxSecretFileBytes = 4096;
 
 }  // namespace quellix::api

@@ -12,6 +12,7 @@
 #include "core/text/Gbk.h"
 #include "core/text/Matcher.h"
 #include "core/text/MessageLanguage.h"
+#include "core/text/ProfileFile.h"
 
 namespace quellix {
 namespace {
@@ -29,6 +30,56 @@ struct PageVariables {
 const PageVariables& Variables() {
   static const PageVariables variables;
   return variables;
+}
+
+// What the style folder holds: its links (relative names, GBK) and the
+// bytes of its regular files. Links are not followed, so there is no loop.
+struct StyleContents {
+  std::vector<std::string> links;
+  std::uintmax_t bytes = 0;
+};
+
+StyleContents ScanStyleFolder(const fs::path& style) {
+  StyleContents contents;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(style, fs::directory_options::none, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (fs::is_symlink(status)) {
+      contents.links.push_back(
+          GbkFromUtf8(platform::Utf8Text(fs::path("style") / it->path().lexically_relative(style))));
+    } else if (fs::is_regular_file(status)) {
+      contents.bytes += it->file_size(ec);
+    }
+  }
+  return contents;
+}
+
+void AddNotice(std::string& notice, const std::string& text) {
+  if (!notice.empty()) notice += '\n';
+  notice += text;
+}
+
+// Copies the template's style folder beside the page; what was left out
+// goes into the notice.
+void CopyStyleFolder(const fs::path& style, const std::string& pageName, std::uintmax_t limitBytes,
+                     std::string& notice) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(style, ec);
+  if (fs::is_symlink(status)) {
+    AddNotice(notice, PageStyleLinksMessage({"style"}));
+    return;
+  }
+  if (!fs::is_directory(status)) return;
+  const StyleContents contents = ScanStyleFolder(style);
+  if (contents.bytes > limitBytes) {
+    AddNotice(notice, PageStyleTooLargeMessage(limitBytes));
+    return;
+  }
+  fs::path folder = platform::Utf8Path(pageName).parent_path();
+  if (folder.empty()) folder = ".";
+  platform::CopyFolderWithoutLinks(style, folder, "style");
+  if (!contents.links.empty()) AddNotice(notice, PageStyleLinksMessage(contents.links));
 }
 
 // The item block of row number n (from 1) before the fields are filled.
@@ -139,6 +190,28 @@ const std::string& PageDoneMessage() {
   return text;
 }
 
+std::string PageStyleLinksMessage(const std::vector<std::string>& links) {
+  std::string names;
+  for (const std::string& link : links) {
+    if (!names.empty()) names += Gbk("、");
+    names += link;
+  }
+  return Gbk("模板的样式文件夹里有链接，没有复制：") + names +
+         Gbk("。网页要用这些文件时，请把文件本身（而不是链接）放进模板的 style 文件夹。");
+}
+
+std::string PageStyleTooLargeMessage(std::uintmax_t limitBytes) {
+  return Gbk("模板的样式文件夹超过 ") + std::to_string(limitBytes / (std::uintmax_t{1024} * 1024)) +
+         Gbk(" MB，没有复制。请删去其中不用的文件，或在 config.ini 的 [SinglePage] 节用 StyleLimitMB 放宽上限。");
+}
+
+std::uintmax_t LoadStyleLimitBytes(const ProfileFile& profile) {
+  const int megabytes = profile.ReadInteger("SinglePage", "StyleLimitMB", 0);
+  const std::uintmax_t chosen =
+      megabytes > 0 ? static_cast<std::uintmax_t>(megabytes) : PageSettings::kDefaultStyleLimitMegabytes;
+  return chosen * 1024 * 1024;
+}
+
 std::vector<std::string> BuildPageLines(std::string_view templateText, int templateNumber,
                                         std::span<const ItemRow> rows, const PageSettings& settings,
                                         const Hosts& hosts) {
@@ -204,11 +277,7 @@ ExportOutcome ExportSinglePage(std::string_view dataDir, int templateNumber, std
 
   const std::string pageName = PageFileName(chosenName);
   const fs::path style = platform::Utf8Path(PageTemplateFolder(dataDir, templateNumber)) / "style";
-  if (fs::is_directory(style, ec)) {
-    fs::path folder = platform::Utf8Path(pageName).parent_path();
-    if (folder.empty()) folder = ".";
-    platform::CopyFolderWithoutLinks(style, folder, "style");
-  }
+  CopyStyleFolder(style, pageName, settings.styleLimitBytes, outcome.notice);
 
   std::string page;
   for (const std::string& line : lines) {

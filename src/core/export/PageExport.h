@@ -2,7 +2,9 @@
 
 // Export of up to 15 ticked rows as one static web page built from a template
 // folder: data folder + "template/N/" holds "template.temp" (GBK), the sample
-// page "shili.html" and the folder "style", which is copied beside the page.
+// page "shili.html" and the folder "style", which is copied beside the page
+// without following any link in it (each link left out is named in the
+// export's notice) and only up to a size limit.
 // The shipped templates keep their style files in "style/N/" so that pages of
 // different templates can share a folder.
 //
@@ -13,6 +15,7 @@
 // templates 1 and 2 and the fields in Page mode; the tail "$(PID)".
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@
 #include "core/settings/Hosts.h"
 
 namespace quellix {
+
+class ProfileFile;
 
 inline constexpr std::size_t kPageRowLimit = 15;
 
@@ -44,6 +49,11 @@ struct PageSettings {
   std::string pid;
   // What stands in for empty cells: FactsOnly with [SetSave] fallbacks=0.
   EmptyCells emptyCells = EmptyCells::Fallbacks;
+  // The most bytes of the template's style folder that are copied beside
+  // the page ([SinglePage] StyleLimitMB); a larger folder is not copied.
+  std::uintmax_t styleLimitBytes = kDefaultStyleLimitMegabytes * 1024 * 1024;
+
+  static constexpr std::uintmax_t kDefaultStyleLimitMegabytes = 50;
 };
 // The wizard's defaults for title, keywords and description; the PID empty.
 PageSettings DefaultPageSettings();
@@ -54,6 +64,10 @@ PageSettings NeutralPageSettings();
 // The defaults for this choice of stand-ins: DefaultPageSettings with the
 // stand-ins on (settings of an earlier version), NeutralPageSettings without.
 PageSettings DefaultPageSettingsFor(EmptyCells emptyCells);
+// The size limit of the style folder from config.ini, section "SinglePage",
+// key "StyleLimitMB" (a whole number of megabytes above 0; anything else
+// gives the default).
+std::uintmax_t LoadStyleLimitBytes(const ProfileFile& profile);
 
 // dataDir ends with '/' (AppPaths::dataDir). The folder has no trailing '/'.
 std::string PageTemplateFolder(std::string_view dataDir, int number);
@@ -70,6 +84,10 @@ const std::string& PageTemplateMissingMessage();  // the template file does not 
 const std::string& PageSampleMissingMessage();    // the sample page does not exist
 const std::string& PageNoBlockMessage();          // the template gave no line
 const std::string& PageDoneMessage();             // the page was written
+// The style folder's links that were left out (GBK names, "style" for the
+// folder itself), and the style folder that is over the size limit.
+std::string PageStyleLinksMessage(const std::vector<std::string>& links);
+std::string PageStyleTooLargeMessage(std::uintmax_t limitBytes);
 
 // The page's lines (each to be followed by CR LF) for the template text of
 // template `templateNumber` and the rows numbered 1, 2, ... in order. Empty

@@ -15,4 +15,8 @@ std::string HistoryFilePath(const AppPaths& paths) {
   return dataHome + "quellix/history.sqlite";
 }
 
+std::string ContinueLockPath(const std::string& historyPath) {
+  return historyPath + "-continue.lock";
+}
+
 }  // namespace quellix

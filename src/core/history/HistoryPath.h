@@ -12,4 +12,8 @@ struct AppPaths;
 // layout, else $XDG_DATA_HOME/quellix/history.sqlite (~/.local/share/...).
 std::string HistoryFilePath(const AppPaths& paths);
 
+// The file whose lock a program holds while it continues the history's
+// unfinished run, so that no second program continues it at the same time.
+std::string ContinueLockPath(const std::string& historyPath);
+
 }  // namespace quellix

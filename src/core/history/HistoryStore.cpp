@@ -485,6 +485,7 @@ void HistoryStore::FinishRun(long long runId) {
 }
 
 std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
+  runNotice_.clear();
   if (!Available()) return std::nullopt;
   Statement select;
   int rc = select.Prepare(impl_->db.get(),
@@ -499,7 +500,8 @@ std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
   run.pages = static_cast<int>(select.Int(3));
   run.lastPage = static_cast<int>(select.Int(4));
   const auto parts = history::UnpackParts(select.Text(2));
-  if (!parts || parts->size() % 2 != 0) return Fail(SQLITE_CORRUPT, "run conditions"), std::nullopt;
+  select = Statement();
+  if (!parts || parts->size() % 2 != 0) return GiveUpRun(run.id), std::nullopt;
   for (std::size_t i = 0; i < parts->size(); i += 2) run.conditions.emplace_back((*parts)[i], (*parts)[i + 1]);
 
   Statement rows;
@@ -508,11 +510,31 @@ std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
   rows.Bind(1, run.id);
   while ((rc = rows.Step()) == SQLITE_ROW) {
     auto row = UnpackRow(rows.Text(0));
-    if (!row) return Fail(SQLITE_CORRUPT, "run row"), std::nullopt;
+    if (!row) {
+      rows = Statement();
+      return GiveUpRun(run.id), std::nullopt;
+    }
     run.rows.push_back(std::move(*row));
   }
   if (rc != SQLITE_DONE) return Fail(rc, "run rows"), std::nullopt;
   return run;
+}
+
+void HistoryStore::GiveUpRun(long long runId) {
+  Statement finish;
+  int rc = finish.Prepare(impl_->db.get(), "UPDATE runs SET finished = 1 WHERE id = ?1");
+  if (rc == SQLITE_OK) {
+    finish.Bind(1, runId);
+    rc = finish.Step();
+  }
+  finish = Statement();
+  if (rc != SQLITE_DONE) {
+    Fail(rc, "give up run");
+    return;
+  }
+  runNotice_ =
+      Gbk("上次未完成的采集记录无法读取（可能是更新版本的程序写下的），这次采集已放弃，不能继续；"
+          "其余的采集历史照常使用。请重新开始采集。");
 }
 
 HistoryStats HistoryStore::Stats() {

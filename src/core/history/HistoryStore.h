@@ -152,8 +152,14 @@ class HistoryStore {
   std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                        const std::vector<Observation>& observations, long long time);
   void FinishRun(long long runId);
-  // The most recent run that did not finish, with its rows.
+  // The most recent run that did not finish, with its rows. A run this
+  // version cannot read (a row or its conditions in a form it does not know,
+  // as a newer version may write them) is given up: it is marked finished,
+  // nothing is returned and RunNotice() says so; the rest of the history
+  // stays in use.
   std::optional<UnfinishedRun> LastUnfinishedRun();
+  // Why the last call of LastUnfinishedRun gave up a run (GBK), or empty.
+  const std::string& RunNotice() const { return runNotice_; }
 
   // Housekeeping.
   HistoryStats Stats();
@@ -171,6 +177,8 @@ class HistoryStore {
  private:
   struct Impl;
   bool Fail(int rc, const char* what);
+  // Marks a run this version cannot read as finished and says so (RunNotice).
+  void GiveUpRun(long long runId);
   bool OpenFile();
   bool Migrate();
   bool RecordInTransaction(const std::vector<Observation>& rows, long long time, std::vector<ItemChange>* changes);
@@ -182,6 +190,7 @@ class HistoryStore {
   HistoryFault fault_ = HistoryFault::None;
   std::string warning_;
   std::string detail_;
+  std::string runNotice_;
   std::string setAside_;
 };
 

@@ -53,6 +53,14 @@ AppPaths AppPaths::ForAppDir(const std::string& dir) {
   return paths;
 }
 
+AppPaths AppPaths::InFolder(const std::string& dir) {
+  AppPaths paths;
+  paths.appDir = WithSlash(dir);
+  paths.dataDir = paths.appDir;
+  paths.configFile = paths.appDir + "config.ini";
+  return paths;
+}
+
 AppPaths AppPaths::Detect() {
   return ForAppDir(ExecutableDir());
 }

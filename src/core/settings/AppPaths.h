@@ -18,8 +18,11 @@ struct AppPaths {
 
   // Works the paths out for the running executable.
   static AppPaths Detect();
-  // The paths for an executable in appDir (for tests and --appdir).
+  // The paths for an executable in appDir (for tests).
   static AppPaths ForAppDir(const std::string& appDir);
+  // Everything in one folder, whatever it holds (--appdir): config.ini and
+  // the history in it, the templates and manual read from it.
+  static AppPaths InFolder(const std::string& dir);
 };
 
 // The running executable's folder with a trailing '/'.

@@ -32,17 +32,95 @@ bool IsQuote(char c) {
   return c == '"' || c == '\'';
 }
 
-// The value as read: blanks around it and one enclosing pair of quotes removed.
+// A value holding a line break or a NUL byte is written in an escaped form,
+// kEscapedOpen + text + '"', where backslash, CR, LF and NUL are written as
+// \\, \r, \n and \0. No line of the file ever breaks inside a value, so a
+// reader that knows nothing of the form sees one line and takes the text
+// literally. A value that itself has the escaped form's shape is escaped too,
+// so that every value reads back exactly.
+constexpr std::string_view kEscapedOpen = "\\e\"";
+
+bool NeedsEscaping(std::string_view value) {
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return true;
+  return value.size() > kEscapedOpen.size() && value.substr(0, kEscapedOpen.size()) == kEscapedOpen &&
+         value.back() == '"';
+}
+
+std::string EscapeValue(std::string_view value) {
+  std::string out(kEscapedOpen);
+  for (const char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The text of an escaped value, or nothing when `stored` is not one (a
+// backslash followed by anything but the four escapes).
+std::optional<std::string> UnescapeValue(std::string_view stored) {
+  if (stored.size() <= kEscapedOpen.size() || stored.substr(0, kEscapedOpen.size()) != kEscapedOpen ||
+      stored.back() != '"') {
+    return std::nullopt;
+  }
+  const std::string_view body = stored.substr(kEscapedOpen.size(), stored.size() - kEscapedOpen.size() - 1);
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      out += body[i];
+      continue;
+    }
+    if (++i == body.size()) return std::nullopt;
+    switch (body[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// The value as read: an escaped value unescaped; otherwise blanks around it
+// and one enclosing pair of quotes removed.
 std::string DecodeValue(std::string_view stored) {
   std::string_view v = TrimmedView(stored, kBlanks);
+  if (auto unescaped = UnescapeValue(v)) return *unescaped;
   if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
   return std::string(v);
 }
 
-// The value as written: quoted only when reading would otherwise change it.
+// The value as written: escaped when it holds a line break or NUL, quoted
+// only when reading would otherwise change it.
 std::string EncodeValue(std::string_view value) {
+  if (NeedsEscaping(value)) return EscapeValue(value);
   if (DecodeValue(value) == value) {
     return std::string(value);
   }

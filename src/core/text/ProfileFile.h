@@ -8,7 +8,10 @@
 // otherwise lose leading or trailing blanks, or an enclosing pair of quotes,
 // is written inside one extra pair of double quotes; reading removes one
 // enclosing pair of quotes and the blanks around the value, so files written
-// by other programs in the plain form read as expected.
+// by other programs in the plain form read as expected. A value holding CR, LF
+// or NUL is written escaped, as \e"text" with \\, \r, \n and \0 inside, so a
+// value never breaks its line: a reader that does not know the form reads the
+// escaped text as one plain value.
 //
 // Lines that are neither (comments, garbage) and unknown sections and keys are
 // kept in place and written back unchanged.

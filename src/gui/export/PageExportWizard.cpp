@@ -144,6 +144,7 @@ PageSettings PageExportWizard::Settings() const {
   settings.description = ToGbk(desc_->text());
   settings.pid = pid_ ? pid_() : std::string();
   settings.emptyCells = emptyCells_;
+  settings.styleLimitBytes = styleLimitBytes_;
   return settings;
 }
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +45,11 @@ class PageExportWizard : public QDialog {
 
   // The selected template's number (its folder), 0 when none is selected.
   int TemplateNumber() const;
-  // The page variables as the edits hold them, with the PID of the conditions.
+  // The page variables as the edits hold them, with the PID of the conditions
+  // and the style folder's size limit.
   PageSettings Settings() const;
+  // The size limit of the template's style folder (config.ini, [SinglePage] StyleLimitMB).
+  void SetStyleLimitBytes(std::uintmax_t bytes) { styleLimitBytes_ = bytes; }
 
   // Handlers.
   void WritePage();
@@ -57,6 +61,7 @@ class PageExportWizard : public QDialog {
   std::vector<std::size_t> positions_;
   PidSource pid_;
   EmptyCells emptyCells_ = EmptyCells::Fallbacks;
+  std::uintmax_t styleLimitBytes_ = PageSettings{}.styleLimitBytes;
   QLineEdit* title_ = nullptr;
   QLineEdit* keywords_ = nullptr;
   QLineEdit* desc_ = nullptr;

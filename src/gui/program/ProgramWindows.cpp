@@ -7,12 +7,15 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <initializer_list>
+
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/collect/FirstStartGuide.h"
 #include "gui/collect/SecretStore.h"
 #include "gui/common/MessageSeam.h"
+#include "gui/common/SingleLineEdits.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
 #include "gui/export/ExportProgressDialog.h"
@@ -55,10 +58,16 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
   new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
   Connect();
+  for (QWidget* window : std::initializer_list<QWidget*>{main_.get(), centre_.get(), formats_.get(),
+                                                         ordinaryEditor_.get(), codeEditor_.get(), preview_.get(),
+                                                         exportProgress_.get(), pageWizard_.get(), taobao_.get()}) {
+    DropLineBreaksOnPaste(window);
+  }
 
   // The field boxes switch the list's columns as they are set.
   centre_->LoadFrom(settings_.Profile());
   formats_->LoadFrom(settings_.Profile());
+  pageWizard_->SetStyleLimitBytes(LoadStyleLimitBytes(settings_.Profile()));
   const QString secretProblem = centre_->UseSecretStore(secrets_.get());
   if (settings_.FirstStart() && options.firstStartGuide) {
     // A new user starts with the source that works today, and the guide.

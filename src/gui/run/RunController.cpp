@@ -6,6 +6,8 @@
 
 #include "core/api/ApiRunRecord.h"
 #include "core/history/HistoryRecorder.h"
+#include "core/platform/FileLock.h"
+#include "core/platform/Utf8Path.h"
 #include "gui/common/GbkText.h"
 #include "gui/run/ResultListModel.h"
 
@@ -262,6 +264,7 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
+  if (!store.RunNotice().empty()) TellHistoryFault(FromGbk(store.RunNotice()));
   return run;
 }
 
@@ -284,6 +287,8 @@ void RunController::TellHistoryFault(const QString& text) {
 
 bool RunController::StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history) {
   if (!Idle()) return false;
+  std::shared_ptr<platform::FileLock> continueLock;
+  if (!LockForContinuing(history, &continueLock)) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
   if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
@@ -293,8 +298,8 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(history.conditions),
-          continuing = history.continued.has_value(), path = historyPath_, options = historyOptions_, fetch = fetch_,
-          calls = calls_, self = this]() mutable {
+          continuing = history.continued.has_value(), lock = std::move(continueLock), path = historyPath_,
+          options = historyOptions_, fetch = fetch_, calls = calls_, self = this]() mutable {
     RunLog log;
     CollectionHandOver sink(self, calls);
     bool failed = false;
@@ -310,13 +315,25 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
       failed = true;
       LogProgramError(log, 0, CurrentExceptionText());
     }
+    lock.reset();  // the run is over: another program may continue what is left
     sink.EndIfNotEnded(failed, &log);
   });
   return true;
 }
 
+bool RunController::LockForContinuing(const RunHistoryRequest& history, std::shared_ptr<platform::FileLock>* lock) {
+  if (!history.continued || historyPath_.empty()) return true;
+  bool busy = false;
+  *lock = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(historyPath_)), &busy);
+  if (!busy) return true;
+  Q_EMIT historyWarning(QString::fromUtf8("另一个程序正在继续上次的采集，请等它结束后再试。"));
+  return false;
+}
+
 bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequest history) {
   if (!Idle()) return false;
+  std::shared_ptr<platform::FileLock> continueLock;
+  if (!LockForContinuing(history, &continueLock)) return false;
   setup.credentials.gateway = GatewayAddress();
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Api);
   const bool continuing = history.continued.has_value();
@@ -330,7 +347,8 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequ
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
   Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(stored), continuing,
-          path = historyPath_, options = historyOptions_, fetch = fetch_, calls = calls_, self = this]() mutable {
+          lock = std::move(continueLock), path = historyPath_, options = historyOptions_, fetch = fetch_,
+          calls = calls_, self = this]() mutable {
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
@@ -354,6 +372,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequ
       // As for the page run: the run failed, and the windows still get its end.
       LogProgramError(failure, 0, CurrentExceptionText());
     }
+    lock.reset();  // the run is over: another program may continue what is left
     sink.EndWithReason(reason, failure);
   });
   return true;

@@ -39,6 +39,10 @@
 
 namespace quellix {
 
+namespace platform {
+class FileLock;
+}
+
 class ResultListModel;
 
 // What the history does for one affiliate run.
@@ -162,6 +166,10 @@ class RunController : public QObject {
 
   bool Idle() const;
   void Launch(std::function<void()> work);
+  // Continuing a run: the lock that keeps a second program from continuing
+  // it too, held by the worker until the run ends. False, told as a history
+  // warning, while another program holds it.
+  bool LockForContinuing(const RunHistoryRequest& history, std::shared_ptr<platform::FileLock>* lock);
   // Window thread: tells a fault of the history once, until the history works again.
   void TellHistoryFault(const QString& text);
   bool HistoryFileExists() const;

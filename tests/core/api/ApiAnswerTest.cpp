@@ -5,6 +5,7 @@
 #include "ApiTestSupport.h"
 #include "core/api/ApiRows.h"
 #include "core/collect/Conditions.h"
+#include "core/text/Gbk.h"
 
 namespace quellix::api {
 namespace {
@@ -180,6 +181,25 @@ TEST(ApiAnswer, NumbersAndAddresses) {
     EXPECT_FALSE(Hundredths(text)) << text;
   }
   EXPECT_EQ(TwoDecimals(3900), "39.00");
+  EXPECT_EQ(TwoDecimals(9223372036854000), "92233720368540.00");
+}
+
+// Price times rate never wraps round: a commission too large for 64 bits
+// is left out, never shown with the wrong sign.
+TEST(ApiAnswer, CommissionOfLargePricesAndRates) {
+  struct Case {
+    const char* price;
+    const char* rate;
+    const char* commission;  // the cell, "" when left out
+  };
+  for (const Case& c : {Case{"39.90", "5.5", "2.19 元"}, Case{"92233720368.54", "100000", "92233720368540.00 元"},
+                        Case{"9999999999999.99", "9999999999999.99", ""}, Case{"0", "100000", "0.00 元"}}) {
+    ApiItem item;
+    item.price = c.price;
+    item.ratePercent = c.rate;
+    EXPECT_EQ(RowOfItem(item, AllFieldsOn()).cells[ItemField::Commission], Gbk(c.commission))
+        << c.price << " " << c.rate;
+  }
   EXPECT_EQ(TwoDecimals(5), "0.05");
   EXPECT_EQ(CompleteAddress("//img.alicdn.com/a.jpg"), "https://img.alicdn.com/a.jpg");
   EXPECT_EQ(CompleteAddress("http://x/y"), "http://x/y");

@@ -1,4 +1,5 @@
 #include "core/export/PageExport.h"
+#include "core/text/ProfileFile.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,79 @@ TEST_F(PageExportTest, PageHtmGivesPageHtmlWithStyleBeside) {
   EXPECT_EQ(ReadAll((out / "style" / "css" / "page.css").string()), ReadAll(kFixtures + "style/css/page.css"));
   EXPECT_EQ(ReadAll((out / "style" / "img" / "dot.gif").string()), "GIF89a");
   EXPECT_EQ(ReadAll((out / "style" / "keep.txt").string()), "mine");
+}
+
+// A style folder with links in it: a link to a file outside, links that
+// would loop, and the style folder itself a link. Nothing outside is copied,
+// nothing loops, and every link left out is named.
+TEST_F(PageExportTest, LinksInTheStyleFolderAreLeftOutAndNamed) {
+  const std::string data = MakeDataDir();
+  const fs::path style = fs::path(data) / "template" / "1" / "style";
+  testing::WriteAll((dir_ / "id_rsa").string(), "PRIVATE KEY");
+  fs::create_symlink(dir_ / "id_rsa", style / "id_rsa");
+  for (const char* loop : {"x", "y", "z"}) fs::create_directory_symlink(".", style / loop);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+
+  const ExportOutcome outcome = ExportSinglePage(data, 1, MakeRows(2), Settings(), (out / "p").string(), Hosts());
+  ASSERT_TRUE(outcome.Ok()) << outcome.fileError;
+  EXPECT_TRUE(fs::exists(out / "p.html"));
+  EXPECT_EQ(ReadAll((out / "style" / "img" / "dot.gif").string()), "GIF89a");
+  for (const char* left : {"id_rsa", "x", "y", "z"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "style" / left))) << left;
+    EXPECT_NE(outcome.notice.find("style/" + std::string(left)), std::string::npos) << left;
+  }
+  EXPECT_NE(outcome.notice.find(Gbk("没有复制")), std::string::npos);
+
+  // The style folder itself a link to a folder outside: not copied at all.
+  const fs::path secrets = dir_ / "secrets";
+  fs::create_directories(secrets);
+  testing::WriteAll((secrets / "id_rsa").string(), "PRIVATE KEY");
+  const fs::path linkedStyle = fs::path(data) / "template" / "2" / "style";
+  fs::create_directory_symlink(secrets, linkedStyle);
+  const fs::path out2 = dir_ / "out2";
+  fs::create_directories(out2);
+  const ExportOutcome linked = ExportSinglePage(data, 2, MakeRows(1), Settings(), (out2 / "p").string(), Hosts());
+  ASSERT_TRUE(linked.Ok());
+  EXPECT_FALSE(fs::exists(out2 / "style"));
+  EXPECT_NE(linked.notice.find(Gbk("没有复制：style。")), std::string::npos);
+}
+
+// A style folder over the size limit is not copied; the page is written and
+// the notice says how to go on.
+TEST_F(PageExportTest, AStyleFolderOverTheLimitIsNotCopied) {
+  const std::string data = MakeDataDir();
+  const fs::path style = fs::path(data) / "template" / "1" / "style";
+  testing::WriteAll((style / "big.bin").string(), std::string(1024 * 1024 + 1, 'x'));
+  PageSettings small = Settings();
+  small.styleLimitBytes = std::uintmax_t{1024} * 1024;
+  const ExportOutcome outcome = ExportSinglePage(data, 1, MakeRows(1), small, PathOf("p"), Hosts());
+  ASSERT_TRUE(outcome.Ok());
+  EXPECT_TRUE(fs::exists(PathOf("p.html")));
+  EXPECT_FALSE(fs::exists(PathOf("style")));
+  EXPECT_NE(outcome.notice.find(Gbk("超过 1 MB")), std::string::npos);
+  EXPECT_NE(outcome.notice.find("StyleLimitMB"), std::string::npos);
+
+  // The default limit takes it.
+  const ExportOutcome usual = ExportSinglePage(data, 1, MakeRows(1), Settings(), PathOf("q"), Hosts());
+  ASSERT_TRUE(usual.Ok());
+  EXPECT_TRUE(usual.notice.empty());
+  EXPECT_EQ(fs::file_size(PathOf("style/big.bin")), 1024u * 1024 + 1);
+}
+
+TEST(PageSettingsTest, StyleLimitFromConfig) {
+  struct Case {
+    const char* text;
+    std::uintmax_t megabytes;
+  };
+  for (const Case& c :
+       {Case{"", 50}, Case{"[SinglePage]\r\nStyleLimitMB=5\r\n", 5}, Case{"[SinglePage]\r\nStyleLimitMB=0\r\n", 50},
+        Case{"[SinglePage]\r\nStyleLimitMB=x\r\n", 50}}) {
+    ProfileFile profile;
+    profile.Parse(c.text);
+    EXPECT_EQ(LoadStyleLimitBytes(profile), c.megabytes * 1024 * 1024) << c.text;
+  }
+  EXPECT_EQ(PageSettings{}.styleLimitBytes, 50u * 1024 * 1024);
 }
 
 TEST_F(PageExportTest, TemplateWithoutStyleFolderStillWritesThePage) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +20,7 @@ using test::HistoryFolder;
 using test::Packed;
 using test::Seen;
 using test::SqlFile;
+namespace fs = std::filesystem;
 
 constexpr long long kDay = 86400;
 constexpr long long kT0 = 1'800'000'000;  // 2027-01-15
@@ -318,8 +320,8 @@ TEST(HistoryStore, AnInterruptedRunComesBackWithItsRows) {
 
 // Rows of an unfinished run written before the last four fields existed
 // (a header and 24 cells) come back with those fields empty, whatever their
-// flags said (a row written unticked and highlighted too); a damaged row is
-// reported and its file set aside, not half read.
+// flags said (a row written unticked and highlighted too); a row that cannot
+// be read gives up that run, not half read, and the file stays in use.
 TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
   std::string cells;
   for (int i = 0; i < 24; ++i) cells += i == 0 ? "5:title" : "0:";
@@ -344,8 +346,9 @@ TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
     auto run = store.LastUnfinishedRun();
     if (!c.readable) {
       EXPECT_EQ(run, std::nullopt);
-      EXPECT_EQ(store.Fault(), HistoryFault::Damaged);
-      EXPECT_FALSE(store.SetAsidePath().empty());
+      EXPECT_EQ(store.Fault(), HistoryFault::None);
+      EXPECT_FALSE(store.RunNotice().empty());
+      EXPECT_TRUE(store.SetAsidePath().empty());
       continue;
     }
     ASSERT_TRUE(run.has_value());
@@ -461,6 +464,52 @@ TEST(HistoryStore, ExportsObservationsAsCsv) {
   EXPECT_EQ(one.str(),
             "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
             "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
+}
+
+// A run this version cannot read (as a newer version may store it) is given
+// up by itself, with a notice: the file stays, and so does the rest of the
+// history.
+TEST(HistoryStore, AnUnreadableRunIsGivenUpAloneAndTheFileStays) {
+  ItemRow row;
+  row.cells[FieldAt(0)] = "1001";
+  const std::string oneCellMore = PackRow(row) + "1:x";
+  ASSERT_FALSE(UnpackRow(oneCellMore).has_value());
+  struct Case {
+    const char* what;
+    std::string row;
+    const char* conditions;  // SQL for the stored conditions, or nullptr to keep them
+  };
+  const Case cases[] = {{"a row with one cell more", oneCellMore, nullptr},
+                        {"conditions of another form", PackRow(row), "x'3a3a3a'"}};
+  for (const Case& c : cases) {
+    HistoryFolder folder;
+    const std::string path = folder / "history.sqlite";
+    {
+      HistoryStore store(path, KeepAll(), kT0);
+      store.Record({Seen("kept", 100, 200)}, kT0);
+      const long long first = store.BeginRun({{"m_key", "a"}}, 3, kT0);
+      store.FinishRun(first);
+      const long long id = store.BeginRun({{"m_key", "b"}}, 3, kT0);
+      ASSERT_GT(id, 0);
+      store.PageFinished(id, 1, {PackRow(row), c.row}, {}, kT0);
+    }
+    if (c.conditions != nullptr) {
+      ASSERT_EQ(SqlFile(path).Exec(std::string("UPDATE runs SET conditions = ") + c.conditions + " WHERE finished = 0"),
+                SQLITE_OK);
+    }
+    HistoryStore store(path, KeepAll(), kT0);
+    EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt) << c.what;
+    EXPECT_EQ(store.Fault(), HistoryFault::None) << c.what << store.Detail();
+    EXPECT_NE(store.RunNotice().find(Gbk("这次采集已放弃")), std::string::npos) << c.what;
+    EXPECT_TRUE(store.SetAsidePath().empty()) << c.what;
+    EXPECT_TRUE(fs::exists(path)) << c.what;
+    EXPECT_EQ(store.Stats().items, 1) << c.what;
+    EXPECT_EQ(store.Stats().runs, 2) << c.what;
+    // Given up once: not offered again, and nothing more to tell.
+    EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt) << c.what;
+    EXPECT_TRUE(store.RunNotice().empty()) << c.what;
+    EXPECT_EQ(store.Stats().unfinishedRuns, 0) << c.what;
+  }
 }
 
 TEST(HistoryStore, CsvCellsThatWouldRunAsFormulasAreGuarded) {

@@ -18,6 +18,16 @@ TEST(AppPaths, BuildFolderKeepsEverythingBesideTheExecutable) {
   EXPECT_EQ(paths.configFile, paths.appDir + "config.ini");
 }
 
+// A folder given by the user holds everything, with or without templates.
+TEST(AppPaths, AGivenFolderHoldsEverythingWhateverItHolds) {
+  for (const std::string& dir : {std::string("/nowhere/quellix"), quellix::testing::BinDir() + "/"}) {
+    const AppPaths paths = AppPaths::InFolder(dir);
+    EXPECT_EQ(paths.appDir.back(), '/');
+    EXPECT_EQ(paths.dataDir, paths.appDir) << dir;
+    EXPECT_EQ(paths.configFile, paths.appDir + "config.ini") << dir;
+  }
+}
+
 TEST(AppPaths, InstalledLayoutReadsShareAndKeepsConfigWithTheUser) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("quellix-paths-" + std::to_string(::getpid()));

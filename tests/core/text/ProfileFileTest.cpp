@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,51 @@ TEST_F(ProfileFileTest, ValuesComeBackByteForByte) {
   for (std::size_t i = 0; i < std::size(values); ++i) {
     EXPECT_EQ(in.ReadString("SetSave", "k" + std::to_string(i), "default"), values[i]) << i;
   }
+}
+
+TEST_F(ProfileFileTest, LineBreaksAndNulStayInsideTheirValue) {
+  const std::string pasted = Gbk("连衣裙") + "\r\nm_pid=mm_66666666_0_0\r\nm_pagesize=99";
+  const std::string values[] = {
+      pasted,
+      "trailing line break\n",
+      "\r",
+      std::string("nul\0inside", 10),
+      "C:\\folder\\new\r\nnext",
+      "\\e\"looks escaped\"",
+      "\\e\"\"",
+      "\\e\"bad \\q escape\"",
+      " \\e\"blank before\"",
+  };
+  ProfileFile out(PathOf("config.ini"));
+  out.WriteString("Condition", "m_pid", "mm_1_2_3");
+  for (std::size_t i = 0; i < std::size(values); ++i) out.WriteString("Condition", "k" + std::to_string(i), values[i]);
+  ASSERT_TRUE(out.Save());
+
+  // One line per key plus the section header, and no NUL: a reader that does
+  // not unescape still sees each value on its own line.
+  const std::string text = ReadAll(PathOf("config.ini"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(std::size(values) + 2)) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), static_cast<long>(std::size(values) + 2)) << text;
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(text.find("k0=\\e\"" + Gbk("连衣裙") + "\\r\\nm_pid=mm_66666666_0_0\\r\\nm_pagesize=99\"\r\n"),
+            std::string::npos)
+      << text;
+
+  ProfileFile in(PathOf("config.ini"));
+  ASSERT_TRUE(in.Load());
+  EXPECT_EQ(in.ReadString("Condition", "m_pid", ""), "mm_1_2_3");
+  EXPECT_FALSE(in.HasKey("Condition", "m_pagesize"));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(in.ReadString("Condition", "k" + std::to_string(i), "default"), values[i]) << i;
+  }
+}
+
+TEST_F(ProfileFileTest, AMalformedEscapeFromAnotherProgramReadsAsPlainText) {
+  ProfileFile p;
+  p.Parse("[S]\r\na=\\e\"x\\qy\"\r\nb=\\e\"ends in backslash\\\"\r\nc= \\e\"a\\nb\" \r\n");
+  EXPECT_EQ(p.ReadString("S", "a", ""), "\\e\"x\\qy\"");
+  EXPECT_EQ(p.ReadString("S", "b", ""), "\\e\"ends in backslash\\\"");
+  EXPECT_EQ(p.ReadString("S", "c", ""), "a\nb");
 }
 
 TEST_F(ProfileFileTest, WritesCrLfAndOnlyQuotesWhereNeeded) {
