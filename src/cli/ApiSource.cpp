@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/DesktopSecret.h"
 #include "cli/Translate.h"
 #include "core/platform/PrivateFile.h"
 #include "core/platform/Utf8Path.h"
@@ -57,7 +58,12 @@ bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& se
                   std::string* error) {
   *setup = api::MakeSearchSetup(settings, conditions, columns, context.hosts.Get(HostKind::Gateway), {});
   if (!secretFile.empty()) return ReadOwnSecretFile(secretFile, &setup->credentials.secret, error);
-  if (const char* secret = std::getenv(api::kAppSecretVariable)) setup->credentials.secret = secret;
+  if (const char* secret = std::getenv(api::kAppSecretVariable); secret != nullptr && *secret != '\0') {
+    setup->credentials.secret = secret;
+    return true;
+  }
+  // Neither named: the secret the desktop program stored.
+  setup->credentials.secret = FindDesktopSecret(context.paths.configFile);
   return true;
 }
 

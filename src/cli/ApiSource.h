@@ -14,7 +14,8 @@
 namespace quellix::cli {
 
 // The API setup for these conditions. The secret comes from secretFile when
-// it is not empty, else from the environment. False with *error (UTF-8, never
+// it is not empty, else from the environment, else from where the desktop
+// program stored it (DesktopSecret.h). False with *error (UTF-8, never
 // holding the secret) when the secret cannot be had.
 bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& settings, const Conditions& conditions,
                   const std::vector<ColumnHeader>& columns, const std::string& secretFile, api::ApiSearchSetup* setup,

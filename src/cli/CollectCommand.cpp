@@ -15,6 +15,7 @@
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Translate.h"
+#include "core/api/ApiRunRecord.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
 #include "core/collect/SearchQuery.h"
@@ -135,7 +136,10 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
 // Rows are kept in collection order; the progress bar follows the run.
 class TerminalCollectionSink final : public CollectionSink {
  public:
-  TerminalCollectionSink(std::vector<ItemRow>& rows, TerminalProgress& progress) : rows_(rows), progress_(progress) {}
+  // countInto (may be null) counts each item the run hands over, for a run
+  // that keeps no log of its own (the API source).
+  TerminalCollectionSink(std::vector<ItemRow>& rows, TerminalProgress& progress, RunLog* countInto)
+      : rows_(rows), progress_(progress), countInto_(countInto) {}
 
   void RunStarted(int total) override {
     rows_.clear();
@@ -148,6 +152,7 @@ class TerminalCollectionSink final : public CollectionSink {
     return static_cast<int>(rows_.size());
   }
   void Progressed(const RunProgress& progress) override {
+    if (countInto_ != nullptr) countInto_->CountItem();
     progress_.Show(static_cast<std::size_t>(std::max(progress.done, 0)), Tr("rows: ") + std::to_string(progress.rows));
   }
   void RunEnded(RunOutcome, const RunLog*) override { progress_.Finish(); }
@@ -155,6 +160,7 @@ class TerminalCollectionSink final : public CollectionSink {
  private:
   std::vector<ItemRow>& rows_;
   TerminalProgress& progress_;
+  RunLog* countInto_;
 };
 
 // A message of the core on the terminal: its lines kept, any control
@@ -281,11 +287,6 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
         }
         return kExitNoData;
       }
-      if (!IsPageRun(*unfinished)) {
-        std::fprintf(stderr, "quellix-cli: %s\n",
-                     Tr("the last unfinished run came from the API source; it cannot be continued"));
-        return kExitNoData;
-      }
       ApplyRunConditions(profile, unfinished->conditions);
     }
   }
@@ -314,6 +315,14 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     if (!chosen) return UsageError(Tr("--source wants api or pages"));
     platform.source = *chosen;
   }
+  if (unfinished) {
+    // A continued run keeps the source it began with.
+    const api::RowSource began = IsPageRun(*unfinished) ? api::RowSource::Pages : api::RowSource::Api;
+    if (options.source && platform.source != began) {
+      return UsageError(Tr("--resume goes on with the source of the run it continues: leave out --source."));
+    }
+    platform.source = began;
+  }
 
   Conditions conditions = LoadConditions(profile);
   const SearchQuery query = BuildSearchQuery(conditions);
@@ -322,36 +331,43 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   CollectionSetup setup = MakeCollectionSetup(conditions, query.query, columns, context.hosts);
   if (setup.pid.empty()) return UsageError(Tr("Enter a PID (--set m_pid=mm_A_B_C)."));
   const bool fromApi = platform.source == api::RowSource::Api;
-  // The API run pages by its own rule; a run is continued with the page source only.
-  if (unfinished && fromApi) return UsageError(Tr("--resume goes on with the page source only (--source pages)"));
   RecorderOptions recording =
       RecordingFor(setup.columns, options.onlyNew, fromApi ? ObservationSource::Api : ObservationSource::Pages);
-  if (unfinished) {
-    ContinueRun(std::move(*unfinished), setup, recording);
-  } else if (history) {
-    RunConditions stored = RunConditionsOf(profile);
-    if (fromApi) stored.emplace_back(kRunSourceKey, SourceName(ObservationSource::Api));
-    recording.runId = history->BeginRun(stored, setup.pages, HistoryStore::NowSeconds());
-  }
-
-  std::vector<ItemRow> rows;
-  api::ApiRunResult apiResult;
   api::ApiSearchSetup apiSetup;
   if (fromApi) {
     if (!MakeApiSetup(context, platform, conditions, columns, options.secretFile, &apiSetup, &error)) {
       return UsageError(error);
     }
+    if (unfinished && !api::ContinueApiRun(std::move(*unfinished), apiSetup, recording)) {
+      std::fprintf(stderr, "quellix-cli: %s\n", Tr("The pages of the unfinished run do not line up; start a new run."));
+      return kExitNoData;
+    }
     if (!api::CheckApiSetup(apiSetup, &error)) return UsageError(Utf8FromGbk(error));
+  } else if (unfinished) {
+    ContinueRun(std::move(*unfinished), setup, recording);
   }
+  if (history && recording.runId == 0) {
+    RunConditions stored = RunConditionsOf(profile);
+    if (fromApi) {
+      const RunConditions record = api::ApiRunRecord(apiSetup);
+      stored.insert(stored.end(), record.begin(), record.end());
+    }
+    recording.runId = history->BeginRun(stored, setup.pages, HistoryStore::NowSeconds());
+  }
+
+  std::vector<ItemRow> rows;
+  api::ApiRunResult apiResult;
   RunLog log;
   RunOutcome outcome = RunOutcome::NoData;
+  bool interrupted = false;  // Ctrl+C or SIGTERM stopped the run
+  int itemsSeen = 0;         // items the run gave, also those --only-new kept out
   {
     StopFlags flags;
     RunControl control(flags);
     control.ResetForRun();
     HttpFetcher fetcher(flags, LoadNetworkOptions(profile));
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("collect"));
-    TerminalCollectionSink sink(rows, progress);
+    TerminalCollectionSink sink(rows, progress, fromApi ? &log : nullptr);
     StopSignalScope signals(flags);
     CollectionSink* target = &sink;
     std::optional<HistoryRecorder> recorder;
@@ -366,27 +382,43 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     } else {
       outcome = RunCollection(setup, fetcher, *target, control, &log);
     }
-    recorder.reset();  // writes what is still pending
+    itemsSeen = recorder ? recorder->RowsSeen() : static_cast<int>(rows.size());
+    if (recorder) recorder->CountBroughtBack(log);  // the summary counts the rows of a continued run too
+    recorder.reset();                               // writes what is still pending
     // A fault raised since the store was opened (when the run began or while
     // rows were recorded) is told here, once.
     if (history && !historyFaultTold) ReportHistoryFault(*history);
+    interrupted = flags.stopRequested.load();
   }
   if (fromApi) ReportApiRun(apiResult);
-  // The API run reports its own end (ReportApiRun); its log holds no items.
-  const bool logWritten = fromApi && options.logFile.empty() ? true : FinishRunLog(log, options.logFile);
+  // The API run's rows are counted in its log (by the sink) as the page run's items are.
+  const bool logWritten = FinishRunLog(log, options.logFile);
   const bool failed = outcome == RunOutcome::Failed;
   if (failed) {
     const std::string text =
         ProgramErrorText(fromApi ? apiResult.error : log.ErrorText(), static_cast<int>(rows.size()));
     std::fprintf(stderr, "quellix-cli: %s\n", ShownText(text).c_str());
   }
+  if (interrupted) {
+    std::fprintf(stderr, "quellix-cli: %s\n",
+                 Filled(Tr("Collecting was interrupted: the {1} rows collected so far are exported."),
+                        {std::to_string(rows.size())})
+                     .c_str());
+  }
 
   if (rows.empty()) {
     if (failed) return kExitRunFailed;
+    if (interrupted) return kExitInterrupted;
+    if (options.onlyNew && itemsSeen > 0) {
+      std::printf("%s\n", Filled(Tr("Nothing new was found: all {1} items collected were seen before."),
+                                 {std::to_string(itemsSeen)})
+                              .c_str());
+      return kExitNoData;
+    }
     std::printf("%s\n", Tr("No item was collected; we are sorry."));
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  if (!failed) std::printf("%s\n", Tr("The collection is complete."));
+  if (!failed && !interrupted) std::printf("%s\n", Tr("The collection is complete."));
   std::printf("%s\n", Filled(Tr("{1} items collected."), {std::to_string(rows.size())}).c_str());
 
   bool allWritten = true;
@@ -396,6 +428,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   std::fflush(stdout);
   if (failed) return kExitRunFailed;
   if (!allWritten || !logWritten) return kExitFileError;
+  if (interrupted) return kExitInterrupted;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 

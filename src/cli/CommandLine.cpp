@@ -37,11 +37,12 @@ const char* ExitStatusText() {
   return Tr(
       "Exit status: 0 rows collected and every file written; 1 no row collected (or an empty page,\n"
       "or nothing new with --only-new);\n"
-      "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
+      "2 usage error; 3 a file could not be written;\n"
       "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
       "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
       "collected before are still exported); 6 orders sync incomplete (pages missing; the next sync\n"
-      "goes on with them); 130 interrupted (Ctrl+C).\n");
+      "goes on with them); 130 interrupted by Ctrl+C or SIGTERM (during a collect run the rows\n"
+      "collected so far are still exported).\n");
 }
 
 CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix without windows"), "quellix-cli") {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/CliContext.h"
 #include "cli/Translate.h"
 #include "core/platform/Process.h"
 #include "core/text/Gbk.h"
@@ -31,7 +32,7 @@ void OnExitRequest(StopRequest request) {
   RemovePendingTempFiles();
   const bool interrupted = request == StopRequest::Interrupt;
   platform::WriteStandardErrorNow(interrupted ? interruptedText.c_str() : terminatedText.c_str());
-  platform::ExitNow(interrupted ? 130 : 3);
+  platform::ExitNow(kExitInterrupted);
 }
 
 }  // namespace

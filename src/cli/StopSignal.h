@@ -2,7 +2,8 @@
 
 // Ctrl+C (SIGINT) and SIGTERM during a run: the first asks the run to stop as
 // the stop button does (the item in progress is finished, the rows so far are
-// kept and exported); the second also abandons the transfer in progress.
+// kept and exported, and the exit status is 130, so that a scheduler sees a
+// partial run); the second also abandons the transfer in progress.
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ class StopSignalScope {
 
 // Outside a run, SIGINT and SIGTERM end the program at once: the temporary
 // file of a write in progress is removed, a message goes to standard error
-// and the exit status is 130 (SIGINT) or 3. SIGXFSZ (a file-size limit) is
+// and the exit status is 130. SIGXFSZ (a file-size limit) is
 // ignored, so that the write fails as any other and is reported. Called once,
 // at the start.
 void InstallExitSignalHandlers();

@@ -70,10 +70,12 @@ class ApiCollectTest : public ::testing::Test {
 TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
   StartSite();
   const std::string csv = dir_ / "out.csv";
-  const CliOutcome outcome =
-      Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + csv});
+  const CliOutcome outcome = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export",
+                                      "csv:" + csv, "--log", dir_ / "api.log"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(dir_ / "api.log").rfind("40 items", 0), 0u) << ReadAll(dir_ / "api.log");
   EXPECT_NE(outcome.out.find("40 items collected."), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.err.find("quellix-cli: 40 items"), std::string::npos) << outcome.err;  // the summary counts them
   const std::string written = ReadAll(csv);
   EXPECT_EQ(Lines(written), 41);
   EXPECT_EQ(
@@ -104,6 +106,28 @@ TEST_F(ApiCollectTest, SourceAndSecretFromConfigAndEnvironment) {
   const CliOutcome pages = Collect({"--source", "pages", "--export", "csv:" + (dir_ / "pages.csv")});
   ASSERT_EQ(pages.status, 0) << pages.err;
   EXPECT_FALSE(AskedTheGateway());
+}
+
+TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
+  StartSite();
+  // No desktop D-Bus: no secret service to ask, as under cron; the desktop
+  // program's own file beside config.ini holds the secret.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string busValue = bus != nullptr ? bus : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const CliOutcome none = Collect({"--source", "api", "--export", "csv:" + (dir_ / "none.csv")});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("App Secret"), std::string::npos) << none.err;
+  EXPECT_FALSE(AskedTheGateway());
+
+  std::ofstream(dir_ / "openplatform-secret", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  ::setenv("QUELLIX_APP_SECRET", "", 1);  // set but empty: no secret
+  const CliOutcome stored = Collect({"--source", "api", "--export", "csv:" + (dir_ / "stored.csv")});
+  ::unsetenv("QUELLIX_APP_SECRET");
+  if (!busValue.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", busValue.c_str(), 1);
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
+  ExpectNoSecret(stored, dir_ / "stored.csv");
 }
 
 TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {

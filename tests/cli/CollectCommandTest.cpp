@@ -264,52 +264,57 @@ TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
-TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
+TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
   SampleSiteOptions options;
   options.latencyMs = 40;
   SampleSite slow(options);
   ASSERT_TRUE(slow.Start(0));
-  const std::string out = dir_ / "interrupted.out";
-  const std::string csv = dir_ / "interrupted.csv";
-  const std::string program = quellix::testing::BinDir() + "/quellix-cli";
-  std::vector<std::string> args = {program,         "--quiet", "--appdir",      dir_.Path(),      "--all-hosts",
-                                   slow.HostPort(), "collect", "--set",         "m_pid=mm_1_2_3", "--set",
-                                   "m_pagesize=4",  "--set",   "connections=1", "--export",       "csv:" + csv};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  // Ctrl+C and SIGTERM (a scheduler's stop) alike.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    slow.ClearRequestLog();
+    const std::string out = dir_ / ("interrupted-" + std::to_string(signal) + ".out");
+    const std::string csv = dir_ / ("interrupted-" + std::to_string(signal) + ".csv");
+    const std::string program = quellix::testing::BinDir() + "/quellix-cli";
+    std::vector<std::string> args = {program,         "--quiet", "--appdir",      dir_.Path(),      "--all-hosts",
+                                     slow.HostPort(), "collect", "--set",         "m_pid=mm_1_2_3", "--set",
+                                     "m_pagesize=4",  "--set",   "connections=1", "--export",       "csv:" + csv};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
 
-  // Wait until a few items have gone through, then interrupt. One request at
-  // a time, so when the fourth promotion code is asked for, the first three
-  // items are done and handed over (with several in flight, items finish out
-  // of order and the count of finished ones is not known from the log).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (CountOf(
-             [&] {
-               std::string log;
-               for (const auto& r : slow.RequestLog()) log += r + "\n";
-               return log;
-             }(),
-             "gen_auction_code") < 3 + 1 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Wait until a few items have gone through, then interrupt. One request at
+    // a time, so when the fourth promotion code is asked for, the first three
+    // items are done and handed over (with several in flight, items finish out
+    // of order and the count of finished ones is not known from the log).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountOf(
+               [&] {
+                 std::string log;
+                 for (const auto& r : slow.RequestLog()) log += r + "\n";
+                 return log;
+               }(),
+               "gen_auction_code") < 3 + 1 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);  // a partial run, exported all the same
+
+    const int rows = CountOf(ReadAll(csv), "\r\n") - 1;
+    EXPECT_GE(rows, 3);
+    EXPECT_LT(rows, 200);  // stopped long before the five pages were done
+    EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
   }
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  const int rows = CountOf(ReadAll(csv), "\r\n") - 1;
-  EXPECT_GE(rows, 3);
-  EXPECT_LT(rows, 200);  // stopped long before the five pages were done
-  EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
 }
 
 TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {

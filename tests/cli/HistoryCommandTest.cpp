@@ -9,10 +9,12 @@
 #include "CliRunner.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/history/PackedRow.h"
 #include "core/platform/FileLock.h"
 #include "core/text/Gbk.h"
 #include "core/text/ProfileFile.h"
 #include "samplesite/SampleSite.h"
+#include "support/StoppedApiRun.h"
 #include "support/TestPaths.h"
 
 namespace quellix {
@@ -63,6 +65,10 @@ TEST_F(CliHistoryTest, OnlyNewListsWhatTheHistoryHasNotSeen) {
   const CliOutcome again = Collect(2, dir_ / "again.csv", {"--only-new"});
   EXPECT_EQ(again.status, 1) << again.err;
   EXPECT_FALSE(fs::exists(dir_ / "again.csv"));
+  // Said as such, not as a run that collected nothing.
+  EXPECT_NE(again.out.find("Nothing new was found: all 80 items collected were seen before."), std::string::npos)
+      << again.out;
+  EXPECT_EQ(again.out.find("No item was collected"), std::string::npos) << again.out;
 
   // A third page: only its 40 items are new.
   const CliOutcome more = Collect(3, dir_ / "more.csv", {"--only-new"});
@@ -147,6 +153,8 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
   const std::string csv = ReadAll(dir_ / "resumed.csv");
   EXPECT_EQ(CountOf(csv, "\r\n") - 1, 82);
   EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
+  // The summary counts the rows brought back with those collected now.
+  EXPECT_NE(resumed.err.find("quellix-cli: 82 items"), std::string::npos) << resumed.err;
   std::string searches;
   for (const std::string& target : site_.RequestLog()) {
     if (target.rfind("/spreader/auction_list.htm", 0) == 0) searches += target + "\n";
@@ -265,20 +273,32 @@ TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
   EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 0\n"), std::string::npos);
 }
 
-TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceIsNotContinued) {
-  {
-    ProfileFile profile;
-    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
-    RunConditions conditions = RunConditionsOf(profile);
-    conditions.emplace_back(kRunSourceKey, "api");
-    HistoryStore store(HistoryFile());
-    ASSERT_GT(store.BeginRun(conditions, 3, HistoryStore::NowSeconds()), 0);
+TEST_F(CliHistoryTest, AnUnfinishedRunOfTheApiSourceGoesOnFromItsNextAnswer) {
+  ASSERT_TRUE(quellix::testing::StoreStoppedApiRun(HistoryFile()));
+  // The default source stays the pages: the run goes on with the source it began with.
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\nsource=pages\r\napp_key=12345678\r\n";
+  std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const CliOutcome wrongSource = Run({"collect", "--resume", "--source", "pages", "--export", "csv:" + dir_ / "x.csv"});
+  EXPECT_EQ(wrongSource.status, 2);
+  EXPECT_NE(wrongSource.err.find("source of the run it continues"), std::string::npos) << wrongSource.err;
+
+  const CliOutcome resumed =
+      Run({"collect", "--resume", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + dir_ / "resumed.csv"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::string csv = ReadAll(dir_ / "resumed.csv");
+  EXPECT_EQ(CountOf(csv, "\r\n") - 1, 2 + 20);  // the rows kept, then the last 20 of the 120
+  EXPECT_LT(csv.find("carried-one"), csv.find("carried-two"));
+  std::string calls;
+  for (const std::string& target : site_.RequestLog()) {
+    if (target.rfind("/router/rest?", 0) == 0) calls += target + "\n";
   }
-  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
-  EXPECT_EQ(resumed.status, 1);
-  EXPECT_NE(resumed.err.find("API source"), std::string::npos) << resumed.err;
-  EXPECT_FALSE(fs::exists(dir_ / "resumed.csv"));
-  EXPECT_TRUE(site_.RequestLog().empty());
+  EXPECT_EQ(CountOf(calls, "page_no="), 1) << calls;
+  EXPECT_NE(calls.find("page_no=2&"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("method=taobao.tbk.dg.material.optional.upgrade"), std::string::npos) << calls;
+  // The summary counts the API's rows, those brought back included.
+  EXPECT_NE(resumed.err.find("quellix-cli: 22 items"), std::string::npos) << resumed.err;
+  EXPECT_EQ(Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"}).status, 1);
 }
 
 }  // namespace

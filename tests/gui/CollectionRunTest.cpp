@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -119,8 +120,8 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
       QVERIFY(!pause->isEnabled() && !stop->isEnabled());
     }
 
-    // The end message and everything after it.
-    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
+    // The end message says the run was stopped, with the rows kept; everything after it.
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(StoppedText(form->Model()->RowCount())));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const ShownMessage& end = messages_->shown.back();
     QCOMPARE(end.caption, QString::fromUtf8(ApplicationTitle()));
@@ -129,7 +130,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     QVERIFY(rows > pausedRows && rows < 120);
     QCOMPARE(form->Model()->TickedCount(), rows);
     QCOMPARE(counter->text(), QStringLiteral("%1/%1").arg(rows));
-    QCOMPARE(progress->value(), 120);
+    QCOMPARE(progress->value(), rows);  // a stopped run shows how far it came
     QCOMPARE(form->windowTitle(), MainWindow::ProductLine());
     QVERIFY(Find<QPushButton>(centre, "start")->isEnabled());
     QVERIFY(!pause->isEnabled() && !stop->isEnabled());
@@ -167,7 +168,7 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
     QCOMPARE(pause->text(), U("暂停采集"));
-    QTRY_VERIFY(EndLines(messages_->Texts()).contains(kFinished));
+    QTRY_VERIFY(EndLines(messages_->Texts()).contains(StoppedText(form->Model()->RowCount())));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QVERIFY(form->Model()->RowCount() < 120);
   }
@@ -393,6 +394,15 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
   // With QUELLIX_SCREENSHOT_DIR set, the main window and the control centre
   // are saved as pictures (to look at the windows after a real run).
   void SaveScreenshots() {
+    // With QUELLIX_SCREENSHOT_HOLD_MS set, the end message stays shown that
+    // long over the windows, as the program shows it (to take a picture of
+    // the screen on a real display).
+    if (const int ms = qEnvironmentVariableIntValue("QUELLIX_SCREENSHOT_HOLD_MS"); ms > 0) {
+      const ShownMessage& end = messages_->shown.back();
+      QMessageBox box(QMessageBox::Information, end.caption, end.text, QMessageBox::Ok, program_->main());
+      box.show();
+      QTest::qWait(ms);
+    }
     if (qEnvironmentVariableIsEmpty("QUELLIX_SCREENSHOT_DIR")) return;
     program_->centre()->show();
     QTest::qWait(200);

@@ -57,6 +57,8 @@ StartupOptions TempProgramDir::Options(const std::string& hostValue) const {
   StartupOptions options;
   options.paths = AppPaths::ForAppDir(dir_.path().toStdString());
   options.hosts.SetAll(hostValue);
+  // Started as with a config.ini of 2.1: the page source, no first-start guide.
+  options.firstStartGuide = false;
   return options;
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,6 +32,7 @@
 #include "gui/mainwindow/ResultListView.h"
 #include "gui/run/ResultListModel.h"
 #include "samplesite/SampleSite.h"
+#include "support/StoppedApiRun.h"
 #include "support/TestPaths.h"
 
 using namespace quellix;
@@ -128,8 +130,11 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QVERIFY(!onlyNew->isChecked());
     onlyNew->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "start"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).contains(kNoData), 20000);
+    // Nothing new is told as such, not as a run without data.
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), kNothingNew) == 1, 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY(CountContaining(messages_->Texts(), U("本次采集到的 40 个商品以前都采集过")) == 1);
+    QVERIFY(!EndLines(messages_->Texts()).contains(kNoData));
     QCOMPARE(program_->main()->Model()->RowCount(), 0);
     {
       HistoryStore store(HistoryPath().toStdString());
@@ -169,13 +174,14 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
     messages_->AnswerNext(true);
     QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(StoppedText(list->RowCount())) == 1, 20000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     const int stoppedRows = list->RowCount();
     QVERIFY(stoppedRows < 120);
     QVERIFY(continueRun->isEnabled());
-    // Pages finished before the stop are kept with the run; the page cut short is fetched again.
-    const int keptRows = stoppedRows / 40 * 40;
+    // The rows on the screen are kept with the run, those of the page cut
+    // short too; that page is fetched again without listing them twice.
+    const int keptRows = stoppedRows;
     std::vector<ItemRow> kept;
     for (int r = 0; r < keptRows; ++r) kept.push_back(list->Row(r));
 
@@ -190,10 +196,13 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QCOMPARE(Find<QComboBox>(centre, "m_pagesize")->currentIndex(), 2);
     QCOMPARE(Find<QLineEdit>(centre, "m_key")->text(), QString());
     QVERIFY(Find<QCheckBox>(centre, "change")->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 30000);
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
 
     QCOMPARE(list->RowCount(), 120);
+    // The counter and the end message's summary tell the list's rows, those brought back included.
+    QCOMPARE(Find<QLabel>(program_->main(), "showmsg")->text(), QStringLiteral("120/120"));
+    QVERIFY2(messages_->Texts().back().contains(U("共 120 个商品")), qPrintable(messages_->Texts().back()));
     for (int r = 0; r < keptRows; ++r) {
       QCOMPARE(list->Row(r).cells, kept[static_cast<std::size_t>(r)].cells);
     }
@@ -204,7 +213,7 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     const std::vector<int> pages = SearchPages(*site_);
     std::vector<int> continued(pages.begin() + static_cast<std::ptrdiff_t>(requestsBefore), pages.end());
     std::vector<int> expected;
-    for (int page = keptRows / 40 + 1; page <= 3; ++page) expected.push_back(page);
+    for (int page = stoppedRows / 40 + 1; page <= 3; ++page) expected.push_back(page);
     QCOMPARE(continued, expected);
     // Finished: nothing left to continue.
     QVERIFY(!continueRun->isEnabled());
@@ -340,7 +349,36 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     }
   }
 
-  void anApiRunIsRecordedButNotKeptToContinue() {
+  void aStoppedApiRunIsContinuedFromTheApiWhateverTheSourceNow() {
+    StartSite({});
+    QVERIFY(quellix::testing::StoreStoppedApiRun(HistoryPath().toStdString()));
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    ControlCentre* centre = program_->centre();
+    QCOMPARE(Find<QComboBox>(centre, "m_source")->currentIndex(), 0);  // the pages are chosen now
+    Find<QLineEdit>(centre, "m_appkey")->setText(QString::fromLatin1(samplesite::kDemoAppKey));
+    Find<QLineEdit>(centre, "m_appsecret")->setText(QString::fromLatin1(samplesite::kDemoAppSecret));
+    auto* continueRun = Find<QPushButton>(centre, "continueRun");
+    QTRY_VERIFY(continueRun->isEnabled());
+    site_->ClearRequestLog();
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).contains(kFinished), 20000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 2 + 20);  // the rows kept, then the last 20 of the 120
+    QCOMPARE(list->Row(0).cells[ItemField::Title], std::string("carried-one"));
+    QCOMPARE(list->Row(1).cells[ItemField::Title], std::string("carried-two"));
+    QCOMPARE(RequestsTo("/spreader/"), 0);
+    QStringList calls;
+    for (const std::string& target : site_->RequestLog()) {
+      if (target.rfind("/router/rest?", 0) == 0) calls << QString::fromStdString(target);
+    }
+    QCOMPARE(calls.size(), 1);
+    QVERIFY2(calls.front().contains(QStringLiteral("page_no=2&")), qPrintable(calls.front()));
+    QVERIFY(!continueRun->isEnabled());
+  }
+
+  void aFinishedApiRunIsRecordedAndNotLeftToContinue() {
     StartSite({});
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
     ControlCentre* centre = program_->centre();
@@ -356,7 +394,8 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QCOMPARE(list->Row(0).cells[ItemField::Change], Gbk("新"));
     HistoryStore store(HistoryPath().toStdString());
     QCOMPARE(store.Stats().items, 40);
-    QCOMPARE(store.Stats().runs, 0);
+    QCOMPARE(store.Stats().runs, 1);
+    QCOMPARE(store.Stats().unfinishedRuns, 0);
     QVERIFY(!Find<QPushButton>(centre, "continueRun")->isEnabled());
   }
 

@@ -22,6 +22,12 @@ namespace quellix {
 // The end messages of an affiliate run (first line).
 inline const QString kFinished = QString::fromUtf8("恭喜贺喜，数据采集终于完成了 \\(^o^)/");
 inline const QString kNoData = QString::fromUtf8("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
+// A run the user stopped, with the rows it kept.
+inline QString StoppedText(int rows) {
+  return QString::fromUtf8("已停止采集，已采集 %1 个商品").arg(rows);
+}
+// A run whose items "只显示新商品" all kept out of the list.
+inline const QString kNothingNew = QString::fromUtf8("没有发现新商品：");
 
 // How many of the texts contain part.
 inline int CountContaining(const QStringList& texts, const QString& part) {

@@ -231,6 +231,9 @@ std::string SampleGateway::Search(const std::map<std::string, std::string>& para
   }
   const std::string adZone = param("adzone_id");
   if (adZone.empty() || !Whole(adZone)) return Error(41, "Missing required arguments:adzone_id");
+  if (adZone == kForeignAdZone) {
+    return Error(15, "Remote service error", "2", "pid不正确，请检查是否输入了正确的adzoneId和siteId");
+  }
 
   SearchQuery query;
   query.keyword = param("q");

@@ -22,6 +22,9 @@ namespace quellix::samplesite {
 // The demo app the gateway knows (tools/samplesite/README.md).
 inline constexpr const char* kDemoAppKey = "12345678";
 inline constexpr const char* kDemoAppSecret = "quellix-sample-secret";
+// An ad zone of another member's site: a search with it is answered as the
+// platform answers a PID that does not belong to the app key ("pid不正确").
+inline constexpr const char* kForeignAdZone = "999";
 
 struct GatewaySwitches {
   int limitAfter = 0;             // the (N+1)th search call starts a ban (code 7); 0: no limit

@@ -346,6 +346,12 @@ std::string ExplainPlatformError(const PlatformError& error, const std::string& 
     meaning = Gbk("开放平台不认识这个 App Key：请对照开放平台控制台里应用的页面检查 App Key。",
                   "The open platform does not know this App Key: check it against the application's page in the open "
                   "platform's console.");
+  } else if (error.subMessage.find("pid不正确") != std::string::npos) {
+    meaning =
+        Gbk("PID 的网站和推广位不属于这个 App Key：请在淘宝联盟后台“推广管理 > 推广位管理”里，复制这个应用所属"
+            "网站下的推广位的 PID（mm_账户_网站_推广位）。",
+            "The PID's site and ad zone do not belong to this App Key: copy the PID (mm_account_site_adzone) of "
+            "an ad zone of the application's site from \"推广管理 > 推广位管理\" in the affiliate console.");
   } else if (error.code == "31" || error.code == "32" || error.code == "33") {
     meaning = Gbk("网关拒绝了请求的时间：请校准这台电脑的时钟（网关只允许相差十分钟）。",
                   "The gateway refused the time of the request: set this computer's clock right (the gateway allows "
@@ -406,8 +412,12 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
       GatewayClient client(setup.credentials, std::move(transport));
       bool passwordProblemTold = false;
-      int taken = 0;  // items read from the answers, kept or filtered out
-      for (int page = 1; page <= paging.requests && result.stop == ApiStop::None; ++page) {
+      const int firstPage = std::max(1, setup.firstPage);
+      // Items read from the answers, kept or filtered out (a continued run:
+      // those of the pages it finished before).
+      int taken = std::min(paging.total, (firstPage - 1) * paging.pageSize);
+      progress.done = taken;
+      for (int page = firstPage; page <= paging.requests && result.stop == ApiStop::None; ++page) {
         const ApiParams params = SearchRequestParams(plan, pid.adZone, page, paging.pageSize);
 
         ApiAnswer answer;
@@ -495,6 +505,8 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
           }
           result.rows = HandOverRow(sink, std::move(row), progress);
         }
+        if (result.stop != ApiStop::None) break;
+        sink.PageEnded();
         const std::size_t read = answer.items.size() + answer.skippedRows;
         if (read < static_cast<std::size_t>(paging.pageSize) || taken >= paging.total) break;
       }

@@ -102,6 +102,9 @@ struct ApiSearchSetup {
   // The caller has shown StartWarning before the run: the run does not pass
   // it to its notices again.
   bool startWarningShown = false;
+  // The first page_no asked for: 1, or when a stopped run is continued the
+  // page after the last one it finished (ContinueApiRun).
+  int firstPage = 1;
 };
 
 // The setup of a run with the settings of section "OpenPlatform" (search
@@ -119,9 +122,10 @@ bool CheckApiSetup(const ApiSearchSetup& setup, std::string* error);
 // Empty when there is nothing to say.
 std::string StartWarning(const ApiSearchSetup& setup);
 
-// The whole run: RunStarted (40 per page), then page after page of the plan,
-// each item through the filter into a row (RowFinished, then Progressed),
-// waiting while paused. Code 7 and 50002
+// The whole run: RunStarted (40 per page), then page after page of the plan
+// from setup.firstPage, each item through the filter into a row (RowFinished,
+// then Progressed), waiting while paused; PageEnded after each answer whose
+// items were all taken. Code 7 and 50002
 // are waited out when the announced ban is short (else the run stops),
 // isp.* faults are retried with growing pauses, every other platform error
 // stops the run at once. The rows collected so far are always kept; RunEnded

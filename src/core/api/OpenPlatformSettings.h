@@ -22,6 +22,12 @@ namespace quellix::api {
 inline constexpr std::string_view kOpenPlatformSection = "OpenPlatform";
 // The environment variable quellix-cli reads the secret from.
 inline constexpr const char* kAppSecretVariable = "QUELLIX_APP_SECRET";
+// Where the desktop program keeps the secret: its entry in the desktop's
+// secret store (service and entry name), or without a store the file of this
+// name beside config.ini. quellix-cli looks in both when given no secret.
+inline constexpr const char* kSecretService = "quellix";
+inline constexpr const char* kSecretEntry = "open-platform-app-secret";
+inline constexpr const char* kSecretFileName = "openplatform-secret";
 
 enum class RowSource { Pages, Api };
 std::string_view RowSourceName(RowSource source);  // "pages", "api"

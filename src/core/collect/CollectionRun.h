@@ -54,6 +54,9 @@ class CollectionSink {
   virtual int RowFinished(ItemRow row) = 0;
   // How far the run is, after each row handed over.
   virtual void Progressed(const RunProgress& progress) = 0;
+  // A run that pages by its own rule (the API source: one answer) says when
+  // a page is done, after its rows; the page run leaves it to the sink.
+  virtual void PageEnded() {}
   // The run is over, with its outcome and its log (null when the run keeps
   // none); the worker ends after this returns.
   virtual void RunEnded(RunOutcome outcome, const RunLog* log) = 0;

@@ -5,6 +5,7 @@
 
 #include "core/collect/ConditionOverrides.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/RunLog.h"
 #include "core/text/ProfileFile.h"
 
 namespace quellix {
@@ -19,8 +20,11 @@ HistoryRecorder::HistoryRecorder(CollectionSink& inner, HistoryStore& store, con
 
 void HistoryRecorder::RunStarted(int total) {
   inner_.RunStarted(total);
+  carried_ = static_cast<int>(options_.carriedRows.size());
   for (ItemRow& row : options_.carriedRows) {
-    seenThisRun_.emplace(ItemIdOf(row), std::nullopt);
+    std::string id = ItemIdOf(row);
+    seenThisRun_.emplace(id, std::nullopt);
+    if (!id.empty()) carriedIds_.insert(std::move(id));
     passed_ = inner_.RowFinished(std::move(row));
   }
   options_.carriedRows.clear();
@@ -47,6 +51,18 @@ std::optional<ItemChange> HistoryRecorder::ChangeBeforeRun(const Observation& se
 int HistoryRecorder::RowFinished(ItemRow row) {
   ++seen_;
   Observation seen = ObservationOf(row, options_.source);
+  if (pagesDone_ == 0 && !carriedIds_.empty()) {
+    // The page cut short, fetched again: its rows that came back are listed already.
+    if (const auto at = carriedIds_.find(seen.itemId); at != carriedIds_.end()) {
+      carriedIds_.erase(at);
+      ++passedOverInPage_;
+      ++passedOver_;
+      if (!options_.pagesEndedByRun && passedOverInPage_ + static_cast<int>(current_.seen.size()) == kItemsPerPage) {
+        EndPage();
+      }
+      return passed_;
+    }
+  }
   const bool fill = options_.fillFirstSeen || options_.fillChange;
   bool repeated = false;
   std::optional<ItemChange> change;
@@ -66,12 +82,23 @@ int HistoryRecorder::RowFinished(ItemRow row) {
   current_.seen.push_back(std::move(seen));
   current_.passed.push_back(pass);
   if (pass) passed_ = inner_.RowFinished(std::move(row));
-  if (static_cast<int>(current_.seen.size()) == kItemsPerPage) {
-    done_.Take(current_);
-    ++pagesDone_;
-    if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
+  if (!options_.pagesEndedByRun && passedOverInPage_ + static_cast<int>(current_.seen.size()) == kItemsPerPage) {
+    EndPage();
   }
   return passed_;
+}
+
+void HistoryRecorder::EndPage() {
+  done_.Take(current_);
+  ++pagesDone_;
+  passedOverInPage_ = 0;
+  carriedIds_.clear();
+  if (std::chrono::steady_clock::now() - lastWrite_ >= options_.writeInterval) WritePages();
+}
+
+void HistoryRecorder::PageEnded() {
+  if (options_.pagesEndedByRun) EndPage();
+  inner_.PageEnded();
 }
 
 void HistoryRecorder::Progressed(const RunProgress& progress) {
@@ -116,14 +143,29 @@ void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
   // the pages not yet written need not keep theirs first.
   WritePages(/*keepRows=*/stopped);
   if (!current_.seen.empty()) {
-    // A page cut short: its items are recorded, but a continued run fetches
-    // the whole page again, so its rows are not kept with the run.
+    // A page cut short: its items are recorded; a stopped run keeps the rows
+    // it listed, which a continued run shows again and passes over when it
+    // fetches the page again.
     const long long now = HistoryStore::NowSeconds();
-    KeepChanges(current_, store_.Record(current_.seen, now), now);
+    const auto changes = stopped ? store_.PageFinished(options_.runId, options_.firstPage - 1 + pagesDone_,
+                                                       current_.rows, current_.seen, now)
+                                 : store_.Record(current_.seen, now);
+    KeepChanges(current_, changes, now);
     current_ = Batch();
   }
   if (!stopped) store_.FinishRun(options_.runId);
-  inner_.RunEnded(passed_ > 0 || outcome == RunOutcome::Failed ? outcome : RunOutcome::NoData, log);
+  const RunOutcome told = passed_ > 0 || outcome == RunOutcome::Failed ? outcome : RunOutcome::NoData;
+  if (log == nullptr || carried_ == 0) {
+    inner_.RunEnded(told, log);
+    return;
+  }
+  RunLog counted = *log;
+  CountBroughtBack(counted);
+  inner_.RunEnded(told, &counted);
+}
+
+void HistoryRecorder::CountBroughtBack(RunLog& log) const {
+  for (int i = passedOver_; i < carried_; ++i) log.CountItem();
 }
 
 RunConditions RunConditionsOf(const ProfileFile& profile) {
@@ -165,6 +207,7 @@ RecorderOptions RecordingFor(const std::vector<ColumnHeader>& columns, bool only
   recording.source = source;
   recording.fillFirstSeen = IsFieldOn(columns, ItemField::FirstSeen);
   recording.fillChange = IsFieldOn(columns, ItemField::Change);
+  recording.pagesEndedByRun = source == ObservationSource::Api;
   return recording;
 }
 

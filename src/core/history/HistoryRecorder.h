@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/collect/CollectionRun.h"
@@ -33,7 +34,12 @@ struct RecorderOptions {
   ObservationSource source = ObservationSource::Pages;
   long long runId = 0;  // from HistoryStore::BeginRun, or the run being continued
   int firstPage = 1;    // the run's first page (continuing: the page after the last one finished)
-  // Continuing: the rows the run had listed, passed on again right after RunStarted.
+  // The run says where its pages end (PageEnded: the API source's answers);
+  // otherwise a page is 40 rows.
+  bool pagesEndedByRun = false;
+  // Continuing: the rows the run had listed, passed on again right after
+  // RunStarted. Those of a page cut short come again when the page is
+  // fetched again; there they are passed over, so that no row is listed twice.
   std::vector<ItemRow> carriedRows;
   // Finished pages are written together at most this often (and at the end
   // of the run), so that a fast run does not pay for a transaction per page;
@@ -51,6 +57,7 @@ class HistoryRecorder final : public CollectionSink {
   void RunStarted(int total) override;
   int RowFinished(ItemRow row) override;
   void Progressed(const RunProgress& progress) override;
+  void PageEnded() override;
   void RunEnded(RunOutcome outcome, const RunLog* log) override;
 
   // The change of each row passed on, in order (the values of "首次采集" and
@@ -59,6 +66,10 @@ class HistoryRecorder final : public CollectionSink {
   // Rows the run gave, and rows passed on.
   int RowsSeen() const { return seen_; }
   int RowsPassed() const { return passed_; }
+  // Continuing: counts the rows brought back that the run did not take
+  // again into `log`, so that its summary tells the rows of the whole run,
+  // not only of its last part. RunEnded passes on a log counted so.
+  void CountBroughtBack(RunLog& log) const;
 
  private:
   // Rows with their observations and whether each was passed on.
@@ -69,6 +80,8 @@ class HistoryRecorder final : public CollectionSink {
     std::vector<bool> passed;
     void Take(Batch& other);
   };
+  // The page in progress is finished: written now or with the next ones.
+  void EndPage();
   // Writes the finished pages; with keepRows their rows are kept with the
   // run for continuing it, without only the observations are recorded (a run
   // that ended by itself is not continued).
@@ -86,6 +99,12 @@ class HistoryRecorder final : public CollectionSink {
   Batch done_;     // finished pages not yet written
   // Items met in this run, with their change when it was looked up.
   std::unordered_map<std::string, std::optional<ItemChange>> seenThisRun_;
+  // Continuing: the items brought back, passed over once each in the first
+  // page (the page the stopped run had cut short), and how many were.
+  std::unordered_multiset<std::string> carriedIds_;
+  int passedOverInPage_ = 0;
+  int carried_ = 0;     // rows brought back
+  int passedOver_ = 0;  // of those, rows the run took again and passed over
   std::vector<ItemChange> changes_;
   std::chrono::steady_clock::time_point lastWrite_;
   int pagesDone_ = 0;  // pages finished so far in this run
@@ -101,9 +120,9 @@ RunConditions RunConditionsOf(const ProfileFile& profile);
 void ApplyRunConditions(ProfileFile& profile, const RunConditions& conditions);
 
 // Kept with the conditions of a run whose rows came from the open platform's
-// API ("api"). Such a run is not continued: the API pages by its own rule.
+// API ("api"); such a run is continued from the API (ApiRunRecord.h).
 inline constexpr std::string_view kRunSourceKey = "Run.source";
-// Whether a run can be continued with the page source.
+// Whether a run came from the page source (and is continued with it).
 bool IsPageRun(const UnfinishedRun& run);
 
 // The recorder's options for a run with these list columns: the cells

@@ -134,6 +134,30 @@ QString ControlCentre::StoreSecret() {
   return {};
 }
 
+api::OpenPlatformSettings ControlCentre::PlatformSettings() const {
+  return platform_->ReadSettings();
+}
+
+void ControlCentre::ChooseApiSource() {
+  api::OpenPlatformSettings settings = platform_->ReadSettings();
+  settings.source = api::RowSource::Api;
+  platform_->WriteSettings(settings);
+}
+
+QString ControlCentre::TakeFirstStart(const QString& appKey, const QString& secret, const QString& pid) {
+  ChooseApiSource();
+  platform_->AppKeyEdit()->setText(appKey);
+  platform_->SetSecret(secret);
+  conditions_->PidEdit()->setText(pid);
+  if (secrets_ == nullptr) return {};
+  QString problem = StoreSecret();
+  if (problem.isEmpty() && secrets_->InFile()) {
+    problem = U("这台电脑没有可用的系统密钥库，App Secret 保存在只有你能读的文件 %1 里（不在 config.ini 里）。")
+                  .arg(secrets_->FilePath());
+  }
+  return problem;
+}
+
 void ControlCentre::ShowAndActivate() {
   show();
   raise();
@@ -195,8 +219,8 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   // A PID of another form gives promotion links that earn nothing; the user
   // is warned and may still go on. The API source refuses such a PID itself
   // (the ad zone is its last part), with its own message.
-  // A continued run is a page run, whichever source is chosen.
-  const bool api = platform_->ApiChosen() && !continued;
+  // A continued run keeps the source it began with, whichever is chosen now.
+  const bool api = continued ? !IsPageRun(*continued) : platform_->ApiChosen();
   if (!api && !api::ParsePid(pid, nullptr) &&
       !Messages().Question(this, ApplicationCaption(),
                            U("PID“%1”不是 mm_数字_数字_数字 的形式，推广链接可能无法为你计佣。\n仍然开始采集吗？")
@@ -220,10 +244,6 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   }
 
   runButtons_->ShowPaused(false);
-  if (api) {
-    StartApiRun(conditions);
-    return;
-  }
   RunHistoryRequest history;
   history.onlyNew = onlyNew_->isChecked();
   ProfileFile stored;
@@ -231,6 +251,10 @@ void ControlCentre::StartRun(std::optional<UnfinishedRun> continued) {
   SaveFieldChoices(stored, ReadFieldChoices());
   history.conditions = RunConditionsOf(stored);
   history.continued = std::move(continued);
+  if (api) {
+    StartApiRun(conditions, std::move(history));
+    return;
+  }
   if (runs_->StartCollection(conditions, query.query, std::move(history))) SetRunControlsEnabled(false);
 }
 
@@ -292,7 +316,7 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
   return true;
 }
 
-void ControlCentre::StartApiRun(const Conditions& conditions) {
+void ControlCentre::StartApiRun(const Conditions& conditions, RunHistoryRequest history) {
   std::string adZone;
   if (!CheckApiFields(&adZone)) return;
   api::ApiSearchSetup setup =
@@ -309,7 +333,12 @@ void ControlCentre::StartApiRun(const Conditions& conditions) {
     Messages().Information(this, ApplicationCaption(), FromGbk(warning));
   }
   setup.startWarningShown = true;
-  if (runs_->StartApiCollection(std::move(setup), onlyNew_->isChecked())) SetRunControlsEnabled(false);
+  const bool continuing = history.continued.has_value();
+  if (runs_->StartApiCollection(std::move(setup), std::move(history))) {
+    SetRunControlsEnabled(false);
+  } else if (continuing) {
+    Messages().Information(this, ApplicationCaption(), U("上次的采集无法继续：请重新开始采集。"));
+  }
 }
 
 bool ControlCentre::ReadApiCredentials(api::ApiCredentials* credentials, QString* problem) const {
@@ -333,6 +362,7 @@ void ControlCentre::TestConnection() {
   // One row of the search the conditions ask for.
   api::ApiParams params = api::SearchRequestParams(api::PlanSearch(setup.conditions, setup.materialId), adZone, 1, 1);
   if (runs_->TestApiConnection(std::move(setup.credentials), setup.method, std::move(params))) {
+    testing_ = true;
     platform_->SetTesting(true);
   }
 }
@@ -352,6 +382,8 @@ void ControlCentre::ConnectRuns() {
   connect(runs_, &RunController::apiNotice, this,
           [this](const QString& text) { Messages().Information(this, ApplicationCaption(), text); });
   connect(runs_, &RunController::apiConnectionTested, this, [this](bool, const QString& text) {
+    if (!testing_) return;  // the first-start guide's test
+    testing_ = false;
     platform_->SetTesting(false);
     Messages().Information(this, U("测试连接"), text);
   });

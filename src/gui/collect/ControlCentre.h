@@ -16,9 +16,11 @@
 #include <string>
 
 #include "core/api/GatewayClient.h"
+#include "core/api/OpenPlatformSettings.h"
 #include "core/collect/Conditions.h"
 #include "core/history/HistoryStore.h"
 #include "core/text/ProfileFile.h"
+#include "gui/run/RunController.h"
 
 class QCheckBox;
 
@@ -48,6 +50,14 @@ class ControlCentre : public QWidget {
   // the user, empty when all went well.
   QString UseSecretStore(const SecretStore* store);
   QString StoreSecret();
+  // The settings of the group "数据来源" as the controls hold them.
+  api::OpenPlatformSettings PlatformSettings() const;
+  // A first start: the open platform's API becomes the source.
+  void ChooseApiSource();
+  // The first-start guide's values, tested: into their fields, the API
+  // chosen, the secret stored. Gives what to tell the user (a problem of the
+  // secret store, or once that the secret went to the file), else empty.
+  QString TakeFirstStart(const QString& appKey, const QString& secret, const QString& pid);
 
   // The conditions and field choices as the controls hold them, and back.
   // The app key, secret, sign method and gateway of the group "数据来源";
@@ -120,7 +130,7 @@ class ControlCentre : public QWidget {
   void ConnectParts();
   void ConnectRuns();
   // The API source's part of StartRun: checks, the start warning, the run.
-  void StartApiRun(const Conditions& conditions);
+  void StartApiRun(const Conditions& conditions, RunHistoryRequest history);
   // The API fields a call needs; false (the user told) when one is missing.
   bool CheckApiFields(std::string* adZone);
 
@@ -135,6 +145,7 @@ class ControlCentre : public QWidget {
   QCheckBox* toTray_ = nullptr;
   QCheckBox* onlyNew_ = nullptr;
   bool canContinue_ = false;
+  bool testing_ = false;  // "测试连接" of this window is waiting for its answer
   const SecretStore* secrets_ = nullptr;
   QString storedSecret_;  // as the secret store holds it
   SaveDialog* saveDialog_ = nullptr;

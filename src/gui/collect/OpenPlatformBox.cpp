@@ -38,7 +38,7 @@ OpenPlatformBox::OpenPlatformBox(QWidget* parent) : QGroupBox(U("数据来源"),
 
   source_ = new QComboBox(this);
   source_->setObjectName(QStringLiteral("m_source"));
-  source_->addItem(U("网页"));
+  source_->addItem(U("网页（旧版联盟页面）"));
   source_->addItem(U("开放平台 API"));
   source_->setToolTip(U("网页：从淘客网页采集；开放平台 API：用你的应用的 App Key 调用开放平台"));
   addRow("采集来源", source_);
@@ -68,7 +68,8 @@ OpenPlatformBox::OpenPlatformBox(QWidget* parent) : QGroupBox(U("数据来源"),
   secret_ = new QLineEdit(this);
   secret_->setObjectName(QStringLiteral("m_appsecret"));
   secret_->setEchoMode(QLineEdit::Password);
-  secret_->setToolTip(U("App Secret 保存在系统的密钥库里，不写入 config.ini"));
+  secret_->setToolTip(
+      U("App Secret 不写入 config.ini：保存在系统的密钥库里，没有密钥库时保存在配置文件旁一个只有你能读的文件里"));
   test_ = new QPushButton(U("测试连接"), this);
   test_->setObjectName(QStringLiteral("m_testapi"));
   connect(test_, &QPushButton::clicked, this, &OpenPlatformBox::testWanted);

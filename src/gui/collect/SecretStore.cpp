@@ -22,8 +22,8 @@ namespace {
 
 bool keychainEnabled = true;
 
-const QString kService = QStringLiteral("quellix");
-const QString kEntry = QStringLiteral("open-platform-app-secret");
+const QString kService = QString::fromLatin1(api::kSecretService);
+const QString kEntry = QString::fromLatin1(api::kSecretEntry);
 // A secret service that does not answer in this time counts as none.
 constexpr int kKeychainWaitMs = 5000;
 
@@ -54,7 +54,7 @@ void SetSecretKeychainEnabled(bool enabled) {
 SecretStore::SecretStore(QString filePath) : filePath_(std::move(filePath)) {}
 
 QString SecretStore::FileBeside(const QString& configFile) {
-  return QFileInfo(configFile).absoluteDir().filePath(QStringLiteral("openplatform-secret"));
+  return QFileInfo(configFile).absoluteDir().filePath(QString::fromLatin1(api::kSecretFileName));
 }
 
 QString SecretStore::Read(QString* problem) const {
@@ -90,10 +90,14 @@ bool SecretStore::Write(const QString& secret, QString* problem) const {
       stored = RunJob(job);
     }
     // Kept in the secret store: no copy stays in a file.
-    if (stored) return RemoveFile(problem);
+    if (stored) {
+      inFile_ = false;
+      return RemoveFile(problem);
+    }
   }
   if (secret.isEmpty()) return RemoveFile(problem);
-  return WriteFile(secret, problem);
+  inFile_ = WriteFile(secret, problem);
+  return inFile_;
 }
 
 bool SecretStore::ReadFile(QString* secret, QString* problem) const {

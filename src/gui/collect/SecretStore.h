@@ -31,6 +31,9 @@ class SecretStore {
   bool Write(const QString& secret, QString* problem) const;
 
   const QString& FilePath() const { return filePath_; }
+  // After a successful Write of a secret: it went to the file, the desktop
+  // having no secret store that took it.
+  bool InFile() const { return inFile_; }
 
  private:
   bool ReadFile(QString* secret, QString* problem) const;
@@ -38,6 +41,7 @@ class SecretStore {
   bool RemoveFile(QString* problem) const;
 
   QString filePath_;
+  mutable bool inFile_ = false;
 };
 
 }  // namespace quellix

@@ -41,6 +41,10 @@ struct StartupOptions {
   AppPaths paths;
   Hosts hosts;
   HttpFetcherOptions network;  // config.ini section "Network"
+  // Without config.ini: the open platform's API is the source and the
+  // first-start guide opens (off: the defaults of a 2.1 config.ini, the page
+  // source and no guide, as the window tests start).
+  bool firstStartGuide = true;
 };
 
 // Reads the hosts and the network settings from paths.configFile and applies the host arguments of

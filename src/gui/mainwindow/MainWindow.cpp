@@ -242,6 +242,8 @@ void MainWindow::SetTaobaoPanel(QWidget* panel) {
 
 void MainWindow::ConnectRuns() {
   connect(runs_, &RunController::collectionStarting, this, [this] {
+    stopAsked_ = false;
+    nothingNewSeen_ = 0;
     KeepRunLog(RunLog());
     EnableListButtons(false);
     taobaoPage_->setEnabled(false);
@@ -266,6 +268,11 @@ void MainWindow::ConnectRuns() {
   });
   connect(runs_, &RunController::collectionEnded, this, [this](RunOutcome outcome, const RunLog& log) {
     KeepRunLog(log);
+    // A run the user stopped says so, with the rows it kept.
+    if (stopAsked_ && outcome != RunOutcome::Failed) {
+      ShowRunStopped();
+      return;
+    }
     switch (outcome) {
       case RunOutcome::Finished:
         ShowRunFinished();
@@ -282,7 +289,11 @@ void MainWindow::ConnectRuns() {
     SetCounterText(paused ? U("已暂停采集") : U("已恢复采集"));
     setWindowTitle(paused ? U("已暂停采集") : RunningCaption());
   });
-  connect(runs_, &RunController::stopping, this, [this] { setWindowTitle(U("正在停止当中……")); });
+  connect(runs_, &RunController::stopping, this, [this] {
+    stopAsked_ = true;
+    setWindowTitle(U("正在停止当中……"));
+  });
+  connect(runs_, &RunController::nothingNewFound, this, [this](int seen) { nothingNewSeen_ = seen; });
   // The Taobao run keeps the list page disabled while it works.
   connect(runs_, &RunController::taobaoStarting, this, [this] {
     KeepRunLog(RunLog());
@@ -544,8 +555,22 @@ void MainWindow::ShowRunFinished() {
 
 void MainWindow::ShowRunWithoutData() {
   if (closing_) return;
-  ShowEndMessage(U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
+  if (nothingNewSeen_ > 0) {
+    ShowEndMessage(U("没有发现新商品：本次采集到的 %1 个商品以前都采集过。\n要列出它们，请取消“只显示新商品”后再采集。")
+                       .arg(nothingNewSeen_));
+  } else {
+    ShowEndMessage(U("╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾"));
+  }
   AfterRunEnded();
+}
+
+void MainWindow::ShowRunStopped() {
+  if (closing_) return;
+  const int rows = model_->RowCount();
+  counter_->setText(CounterText(rows, rows));
+  ShowEndMessage(U("已停止采集，已采集 %1 个商品").arg(rows));
+  AfterRunEnded();
+  if (rows > 0) EnableListButtons(true);
 }
 
 void MainWindow::ShowRunFailed(const std::string& error) {

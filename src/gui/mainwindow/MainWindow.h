@@ -140,6 +140,7 @@ class MainWindow : public QWidget {
   // The end of an affiliate run, with rows or without.
   void ShowRunFinished();
   void ShowRunWithoutData();
+  void ShowRunStopped();
   // A programming error ended the run (error: its text, GBK; may be empty).
   void ShowRunFailed(const std::string& error);
   // An end message: the text as it is, with the summary of the run's log and
@@ -154,6 +155,8 @@ class MainWindow : public QWidget {
   bool sortAscending_ = false;
   bool inTray_ = false;
   bool closing_ = false;
+  bool stopAsked_ = false;  // the user stopped the run in progress
+  int nothingNewSeen_ = 0;  // items of a run that "只显示新商品" all kept out
   bool centreClosed_ = false;
 
   QPointer<QWidget> taobaoPanel_;

@@ -10,6 +10,7 @@ ProgramSettings ProgramSettings::Read(std::string path) {
   const QString name = QFile::decodeName(QByteArray::fromStdString(settings.profile_.Path()));
   const QFileInfo file(name);
   // A folder in its place opens but reads as nothing.
+  settings.firstStart_ = !file.exists();
   const bool read = settings.profile_.Load() && !file.isDir();
   if (!read && file.exists()) {
     settings.profile_.Parse({});

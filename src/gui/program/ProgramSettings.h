@@ -23,6 +23,8 @@ class ProgramSettings {
   ProfileFile& Profile() { return profile_; }
   const ProfileFile& Profile() const { return profile_; }
 
+  // There was no file yet: the program starts for the first time.
+  bool FirstStart() const { return firstStart_; }
   // What to tell the user when the file exists and could not be read; empty otherwise.
   const QString& LoadProblem() const { return loadProblem_; }
   // Writes the file; empty when it was written, else what to tell the user.
@@ -33,6 +35,7 @@ class ProgramSettings {
 
   ProfileFile profile_;
   QString loadProblem_;
+  bool firstStart_ = false;
 };
 
 }  // namespace quellix

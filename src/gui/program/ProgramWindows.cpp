@@ -13,6 +13,7 @@
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/collect/FirstStartGuide.h"
 #include "gui/collect/SecretStore.h"
 #include "gui/common/GbkText.h"
 #include "gui/common/MessageSeam.h"
@@ -82,6 +83,11 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   formats_->LoadFrom(settings_.Profile());
   pageWizard_->SetStyleLimitBytes(LoadStyleLimitBytes(settings_.Profile()));
   const QString secretProblem = centre_->UseSecretStore(secrets_.get());
+  if (settings_.FirstStart() && options.firstStartGuide) {
+    // A new user starts with the source that works today, and the guide.
+    centre_->ChooseApiSource();
+    guide_ = std::make_unique<FirstStartGuide>(centre_.get(), runs_.get());
+  }
 
   RestoreWindowPlaces();
 
@@ -89,9 +95,10 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   // with "继续上次采集" as the history allows.
   QMetaObject::invokeMethod(
       centre,
-      [centre] {
+      [centre, guide = guide_.get()] {
         centre->ShowAndActivate();
         centre->UpdateContinueButton();
+        if (guide != nullptr) guide->show();
       },
       Qt::QueuedConnection);
   if (!settings_.LoadProblem().isEmpty()) {
@@ -110,6 +117,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 
 ProgramWindows::~ProgramWindows() {
   earnings_.reset();
+  guide_.reset();
   taobao_.reset();
   pageWizard_.reset();
   exportProgress_.reset();

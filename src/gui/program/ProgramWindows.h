@@ -27,6 +27,7 @@ class MainWindow;
 class OrdinaryFormatEditor;
 class PageExportWizard;
 class ResultListModel;
+class FirstStartGuide;
 class RunController;
 class SecretStore;
 class SnippetPreview;
@@ -53,6 +54,8 @@ class ProgramWindows {
   TaobaoPanel* Taobao() const { return taobao_.get(); }
   EarningsPanel* Earnings() const { return earnings_.get(); }
   RunController* Runs() const { return runs_.get(); }
+  // The first-start guide, while a start without config.ini has one.
+  FirstStartGuide* Guide() const { return guide_.get(); }
   ResultListModel* List() const { return list_.get(); }
 
   // Stores every window's part into the settings and writes config.ini; a
@@ -84,6 +87,7 @@ class ProgramWindows {
   std::unique_ptr<PageExportWizard> pageWizard_;
   std::unique_ptr<TaobaoPanel> taobao_;
   std::unique_ptr<EarningsPanel> earnings_;  // the tab "收益"
+  std::unique_ptr<FirstStartGuide> guide_;
 };
 
 }  // namespace quellix

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/api/ApiRunRecord.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/platform/FileLock.h"
 #include "core/platform/Utf8Path.h"
@@ -135,6 +136,11 @@ class RunController::RunHistory final : public CollectionSink {
   void Progressed(const RunProgress& progress) override { handOver_.Progressed(progress); }
   void RunEnded(RunOutcome outcome, const RunLog* log) override {
     WarnOnFault();
+    if (outcome == RunOutcome::NoData && recorder_ && recorder_->RowsSeen() > 0) {
+      // Rows came, but "只显示新商品" kept every one of them out of the list.
+      RunController* c = controller_;
+      calls_->Post([c, seen = recorder_->RowsSeen()] { Q_EMIT c->nothingNewFound(seen); });
+    }
     if (store_ && store_->Available()) {
       RunController* c = controller_;
       calls_->Post([c] { c->toldHistoryFault_.clear(); });
@@ -259,7 +265,6 @@ std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
   if (store.Fault() != HistoryFault::None) TellHistoryFault(HistoryWarningText(store));
   if (!store.RunNotice().empty()) TellHistoryFault(FromGbk(store.RunNotice()));
-  if (run && !IsPageRun(*run)) return std::nullopt;
   return run;
 }
 
@@ -282,17 +287,8 @@ void RunController::TellHistoryFault(const QString& text) {
 
 bool RunController::StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history) {
   if (!Idle()) return false;
-  // Held by the worker until the run ends: no second program continues the
-  // same run meanwhile.
   std::shared_ptr<platform::FileLock> continueLock;
-  if (history.continued && !historyPath_.empty()) {
-    bool busy = false;
-    continueLock = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(historyPath_)), &busy);
-    if (busy) {
-      Q_EMIT historyWarning(QString::fromUtf8("另一个程序正在继续上次的采集，请等它结束后再试。"));
-      return false;
-    }
-  }
+  if (!LockForContinuing(history, &continueLock)) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
   if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
@@ -325,24 +321,41 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   return true;
 }
 
-bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) {
+bool RunController::LockForContinuing(const RunHistoryRequest& history, std::shared_ptr<platform::FileLock>* lock) {
+  if (!history.continued || historyPath_.empty()) return true;
+  bool busy = false;
+  *lock = platform::FileLock::TryLock(platform::Utf8Path(ContinueLockPath(historyPath_)), &busy);
+  if (!busy) return true;
+  Q_EMIT historyWarning(QString::fromUtf8("另一个程序正在继续上次的采集，请等它结束后再试。"));
+  return false;
+}
+
+bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequest history) {
   if (!Idle()) return false;
+  std::shared_ptr<platform::FileLock> continueLock;
+  if (!LockForContinuing(history, &continueLock)) return false;
   setup.credentials.gateway = GatewayAddress();
-  // Recorded, but not kept as a run to continue: the API pages by its own rule.
-  RecorderOptions recording = RecordingFor(setup.columns, onlyNew, ObservationSource::Api);
+  RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Api);
+  const bool continuing = history.continued.has_value();
+  if (continuing && !api::ContinueApiRun(std::move(*history.continued), setup, recording)) return false;
+  RunConditions stored = std::move(history.conditions);
+  const RunConditions record = api::ApiRunRecord(setup);
+  stored.insert(stored.end(), record.begin(), record.end());
   searchBaseUrl_.clear();
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
   fetch_->control.ResetForRun();
   calls_ = WindowThreadCalls::Create(this);
-  Launch([runSetup = std::move(setup), recording = std::move(recording), path = historyPath_, options = historyOptions_,
-          fetch = fetch_, calls = calls_, self = this]() mutable {
+  Launch([runSetup = std::move(setup), recording = std::move(recording), stored = std::move(stored), continuing,
+          lock = std::move(continueLock), path = historyPath_, options = historyOptions_, fetch = fetch_,
+          calls = calls_, self = this]() mutable {
     CollectionHandOver sink(self, calls);
     sink.HoldEnd();
     QString reason;
     RunLog failure;  // the programming error that ended the run, when one did
     try {
       RunHistory runHistory(path, options, sink, self, calls);
+      if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.conditions.Pages());
       const api::ApiTransport transport = [fetch](const std::string& url) { return fetch->fetcher->Fetch(url); };
       const api::ApiRunResult result =
           api::RunApiCollection(runSetup, transport, runHistory.Sink(fetch->control, std::move(recording)),
@@ -359,6 +372,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
       // As for the page run: the run failed, and the windows still get its end.
       LogProgramError(failure, 0, CurrentExceptionText());
     }
+    lock.reset();  // the run is over: another program may continue what is left
     sink.EndWithReason(reason, failure);
   });
   return true;

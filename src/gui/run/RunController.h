@@ -39,15 +39,20 @@
 
 namespace quellix {
 
+namespace platform {
+class FileLock;
+}
+
 class ResultListModel;
 
 // What the history does for one affiliate run.
 struct RunHistoryRequest {
   bool onlyNew = false;  // "只显示新商品"
-  // The control centre's conditions, stored with a page run so that it can be continued.
+  // The control centre's conditions, stored with the run so that it can be continued.
   RunConditions conditions;
-  // The page run being continued: its rows come back into the list, the run
-  // goes on from the page after its last one.
+  // The run being continued: its rows come back into the list, the run goes
+  // on from the page after its last one (an API run with the method and
+  // parameters it began with).
   std::optional<UnfinishedRun> continued;
 };
 
@@ -68,8 +73,8 @@ class RunController : public QObject {
   // the program's paths; tests: a temporary folder); an empty path records nothing.
   void SetHistory(std::string path, HistoryOptions options);
   const std::string& HistoryPath() const { return historyPath_; }
-  // The last page run that did not finish, read on the window thread; none
-  // without a history file. A fault of the file is signalled as for a run.
+  // The last run that did not finish (of either source), read on the window
+  // thread; none without a history file. A fault of the file is signalled as for a run.
   std::optional<UnfinishedRun> LastUnfinishedRun();
   // Forgets everything the history holds (not during a run). False, with the
   // fault signalled, when the file could not be cleared.
@@ -80,9 +85,10 @@ class RunController : public QObject {
   // already working.
   bool StartCollection(const Conditions& conditions, const std::string& query, RunHistoryRequest history = {});
   // The same run from the open platform's API (setup.credentials.gateway is
-  // set here from the hosts); false when a run is already working. The
-  // start warning is signalled as a notice unless setup.startWarningShown.
-  bool StartApiCollection(api::ApiSearchSetup setup, bool onlyNew = false);
+  // set here from the hosts); false when a run is already working, or when
+  // the run to continue cannot be (its pages do not line up). The start
+  // warning is signalled as a notice unless setup.startWarningShown.
+  bool StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequest history = {});
   // One signed search call of a single row on a worker of its own, to see
   // whether the platform takes the app key and the signature; the answer
   // comes as apiConnectionTested. False while a test is still working.
@@ -133,6 +139,9 @@ class RunController : public QObject {
   void apiRunStopped(const QString& reason);
   // The answer of TestApiConnection.
   void apiConnectionTested(bool ok, const QString& text);
+  // Before collectionEnded of a run without rows: with "只显示新商品" on, the
+  // run collected `seen` items, all of them known before.
+  void nothingNewFound(int seen);
   // The item history cannot be used: what to tell the user. The same fault
   // is told once, until a run has recorded again.
   void historyWarning(const QString& text);
@@ -157,6 +166,10 @@ class RunController : public QObject {
 
   bool Idle() const;
   void Launch(std::function<void()> work);
+  // Continuing a run: the lock that keeps a second program from continuing
+  // it too, held by the worker until the run ends. False, told as a history
+  // warning, while another program holds it.
+  bool LockForContinuing(const RunHistoryRequest& history, std::shared_ptr<platform::FileLock>* lock);
   // Window thread: tells a fault of the history once, until the history works again.
   void TellHistoryFault(const QString& text);
   bool HistoryFileExists() const;

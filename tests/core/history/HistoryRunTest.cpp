@@ -139,7 +139,9 @@ TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
   auto run = store.LastUnfinishedRun();
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->lastPage, 1);
-  EXPECT_EQ(run->rows.size(), 40u);  // the rows of the page cut short come again with it
+  // The rows listed at the stop are kept, those of the page cut short too;
+  // that page is fetched again and its rows kept are passed over there.
+  EXPECT_EQ(run->rows.size(), 50u);
   EXPECT_EQ(store.Stats().observations, 50);
 
   ProfileFile restored;
@@ -169,6 +171,39 @@ TEST_F(HistoryRunTest, AStoppedRunIsContinuedFromTheNextPage) {
   ASSERT_EQ(continued.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(continued[i].cells, expected[i].cells) << i;
   EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
+}
+
+TEST_F(HistoryRunTest, ARunStoppedInsideAPageKeepsItsRowsAndIsContinuedToTheRowsOfOneRun) {
+  RecordingSink whole;
+  control.ResetForRun();
+  RunCollection(RunSetup(2), fetcher, whole, control);
+  ASSERT_EQ(whole.Rows().size(), 80u);
+  // Inside page 1, at its end, inside page 2.
+  for (const int stopAt : {7, 40, 63}) {
+    HistoryStore store(folder / ("stopped-" + std::to_string(stopAt) + ".sqlite"));
+    RecordingSink stopped;
+    stopped.onRow = [this, stopAt](int n) {
+      if (n == stopAt) control.RequestStop();
+    };
+    RecorderOptions options;
+    options.runId = store.BeginRun({}, 2, HistoryStore::NowSeconds());
+    Run(store, stopped, RunSetup(2), options);
+    auto run = store.LastUnfinishedRun();
+    ASSERT_TRUE(run.has_value()) << stopAt;
+    EXPECT_EQ(run->rows.size(), static_cast<std::size_t>(stopAt)) << stopAt;  // the rows on the screen
+    EXPECT_EQ(run->lastPage, stopAt / 40) << stopAt;
+
+    RecordingSink continued;
+    RecorderOptions again;
+    again.carriedRows = run->rows;
+    again.runId = run->id;
+    again.firstPage = run->lastPage + 1;
+    EXPECT_EQ(Run(store, continued, RunSetup(2, again.firstPage), again), RunOutcome::Finished) << stopAt;
+    ASSERT_EQ(continued.Rows().size(), whole.Rows().size()) << stopAt;
+    for (std::size_t i = 0; i < whole.Rows().size(); ++i) {
+      EXPECT_EQ(continued.Rows()[i].cells[ItemField::ItemUrl], whole.Rows()[i].cells[ItemField::ItemUrl]) << stopAt;
+    }
+  }
 }
 
 TEST_F(HistoryRunTest, WithoutAHistoryEveryRowPasses) {
