@@ -582,7 +582,10 @@ Answer SampleSite::Impl::RouteTest(const httplib::Request& request, const std::s
   }
   if (path == "/test/redirect-to") return Redirect(request.get_param_value("url"));
   if (path == "/test/deflate") {
-    Answer answer = Raw(ZlibCompress(DeflateTestText()), "text/html");
+    // ?raw=1: raw deflate, the zlib stream without its header and check sum.
+    std::string body = ZlibCompress(DeflateTestText());
+    if (request.get_param_value("raw") == "1" && body.size() > 6) body = body.substr(2, body.size() - 6);
+    Answer answer = Raw(std::move(body), "text/html");
     answer.headers.emplace_back("Content-Encoding", "deflate");
     return answer;
   }

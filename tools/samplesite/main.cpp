@@ -65,7 +65,7 @@ const char* const kUsage =
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
-    "/test/stats (the number of requests answered so far).\n";
+    "/test/deflate?raw=1, /test/stats (the number of requests answered so far).\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "quellix-samplesite: %s (try --help)\n", message.c_str());

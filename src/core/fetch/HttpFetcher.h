@@ -13,7 +13,8 @@
 // minimum interval. Requests are GET over HTTP/1.1 with fixed headers;
 // redirects are followed (at most 15 in a row); only http and https addresses
 // are requested or followed. curl does not decode the body: a gzip body is
-// recognised by its bytes and inflated here. Any failure, and every answer
+// recognised by its bytes and inflated here, and so is a body announced as
+// deflate (a zlib stream or raw deflate). Any failure, and every answer
 // with a status of 400 or more, gives FetchPage an empty result.
 //
 // Stop and abort both abandon the transfers in progress and make every later

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/fetch/GzipBody.h"
@@ -129,13 +130,27 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
   const size_t n = size * count;
   slot->received_ += n;
   // A status line starts the next answer of a redirect chain: only the body
-  // of the final answer is kept.
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) slot->buffer_.clear();
+  // (and the content coding) of the final answer is kept.
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    slot->buffer_.clear();
+    slot->contentEncoding_.clear();
+    return n;
+  }
+  constexpr std::string_view kName = "content-encoding:";
+  if (n > kName.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < kName.size() && same; ++i) {
+      const char c = data[i] >= 'A' && data[i] <= 'Z' ? static_cast<char>(data[i] - 'A' + 'a') : data[i];
+      same = c == kName[i];
+    }
+    if (same) slot->contentEncoding_.assign(data + kName.size(), n - kName.size());
+  }
   return n;
 }
 
 bool HttpTransfer::Begin(const std::string& url) {
   buffer_.clear();
+  contentEncoding_.clear();
   tooLarge_ = false;
   abandonReason_ = FetchError::None;
   errorText_[0] = '\0';
@@ -192,9 +207,12 @@ FetchResult HttpTransfer::End(bool finished, CURLcode code, bool multiFailed) {
   }
 
   if (result.error == FetchError::None) {
-    if (LooksGzipped(buffer_)) {
+    const bool gzip = LooksGzipped(buffer_);
+    if (gzip || (!buffer_.empty() && NamesDeflate(contentEncoding_))) {
       std::string inflated;
-      switch (InflateGzip(buffer_, options_.maxBodyBytes, &inflated)) {
+      const InflateStatus inflate = gzip ? InflateGzip(buffer_, options_.maxBodyBytes, &inflated)
+                                         : InflateDeflate(buffer_, options_.maxBodyBytes, &inflated);
+      switch (inflate) {
         case InflateStatus::Ok:
           result.body = std::move(inflated);
           result.inflated = true;

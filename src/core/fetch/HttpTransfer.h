@@ -58,6 +58,7 @@ class HttpTransfer {
 
   // State of the transfer in progress.
   std::string buffer_;
+  std::string contentEncoding_;  // of the answer in progress (the final one, at the end)
   Clock::time_point lastActivity_;
   std::size_t received_ = 0;      // bytes of heads and bodies so far
   std::size_t seenReceived_ = 0;  // received_ when lastActivity_ was set

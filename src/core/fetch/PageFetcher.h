@@ -72,7 +72,7 @@ struct FetchResult {
   FetchError error = FetchError::None;
   long status = 0;        // HTTP status of the final answer, 0 when none came
   std::string body;       // body of the final answer, inflated where it applies
-  bool inflated = false;  // the body arrived gzip-compressed
+  bool inflated = false;  // the body arrived compressed (gzip, or announced as deflate)
   std::string detail;     // curl's message on a transport failure
 
   // What FetchPage passes on: a complete answer with a status below 400.
@@ -102,7 +102,7 @@ class FetchQueue {
 class PageFetcher {
  public:
   virtual ~PageFetcher() = default;
-  // Body of the answer at url (gzip bodies inflated), or empty text on any
+  // Body of the answer at url (compressed bodies inflated), or empty text on any
   // failure and while the stop flag is set. Never throws.
   virtual std::string FetchPage(const std::string& url) = 0;
   // The same request with the reason of a failure kept, for the run log.

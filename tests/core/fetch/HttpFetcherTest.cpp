@@ -3,7 +3,6 @@
 #include "core/fetch/HttpFetcher.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <future>
@@ -97,21 +96,17 @@ TEST(HttpFetcherTest, GzipAnswerComesInflated) {
   EXPECT_EQ(fixed.body, samplesite::DeflateTestText());
 }
 
-TEST(HttpFetcherTest, DeflateBodyIsReturnedAsReceived) {
+TEST(HttpFetcherTest, BodyAnnouncedAsDeflateComesInflated) {
   auto site = StartSite();
   StopFlags flags;
   HttpFetcher fetcher(flags);
-  const std::string body = fetcher.FetchPage(Url(*site, "/test/deflate"));
-  ASSERT_GT(body.size(), 2u);
-  EXPECT_EQ(static_cast<unsigned char>(body[0]), 0x78);  // zlib header, still compressed
-  const std::string text = samplesite::DeflateTestText();
-  std::string inflated(text.size() + 16, '\0');
-  uLongf size = static_cast<uLongf>(inflated.size());
-  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
-                       static_cast<uLong>(body.size())),
-            Z_OK);
-  inflated.resize(size);
-  EXPECT_EQ(inflated, text);
+  // Servers send both a zlib stream and raw deflate under that name.
+  for (const char* path : {"/test/deflate", "/test/deflate?raw=1"}) {
+    const FetchResult result = fetcher.Fetch(Url(*site, path));
+    EXPECT_EQ(result.error, FetchError::None) << path;
+    EXPECT_TRUE(result.inflated) << path;
+    EXPECT_EQ(result.body, samplesite::DeflateTestText()) << path;
+  }
 }
 
 TEST(HttpFetcherTest, EmptyBodyGivesEmptyText) {
