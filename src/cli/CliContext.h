@@ -24,12 +24,13 @@ namespace quellix::cli {
 
 // Exit statuses of quellix-cli.
 enum ExitStatus : int {
-  kExitOk = 0,         // rows collected (or the page fetched) and every file written
-  kExitNoData = 1,     // no row collected, or an empty page
-  kExitUsage = 2,      // unknown option, bad --set key, a bad value
-  kExitFileError = 3,  // a file could not be written
-  kExitRefused = 4,    // the open platform refused the work (permission, signature, key, ban)
-  kExitRunFailed = 5,  // a programming error ended the run (the rows before it are exported)
+  kExitOk = 0,          // rows collected (or the page fetched) and every file written
+  kExitNoData = 1,      // no row collected, or an empty page
+  kExitUsage = 2,       // unknown option, bad --set key, a bad value
+  kExitFileError = 3,   // a file could not be written
+  kExitRefused = 4,     // the open platform refused the work (permission, signature, key, ban)
+  kExitRunFailed = 5,   // a programming error ended the run (the rows before it are exported)
+  kExitIncomplete = 6,  // result pages could not be fetched after every try (the rows before them are exported)
 };
 
 struct CliContext {

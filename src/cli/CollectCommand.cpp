@@ -13,8 +13,10 @@
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
+#include "cli/Translate.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
@@ -188,6 +190,17 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   return false;
 }
 
+// The end of a run that is missing result pages: which ones, and how to
+// fetch them.
+void TellIncompleteRun(const MissingPages& missing) {
+  std::string pages = std::to_string(missing.first);
+  if (missing.last > missing.first) pages += "-" + std::to_string(missing.last);
+  std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("The run is incomplete, these result pages are missing: "),
+               pages.c_str());
+  std::fprintf(stderr, "quellix-cli: %s\n",
+               Tr("Run collect --resume to fetch the missing pages and the rest once the site answers again."));
+}
+
 struct CollectOptions {
   std::vector<std::string> sets;
   std::optional<std::string> files;
@@ -322,12 +335,16 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     std::fprintf(stderr, "quellix-cli: %s\n", ShownText(text).c_str());
   }
 
+  const bool incomplete = outcome == RunOutcome::Incomplete;
+  if (incomplete) TellIncompleteRun(log.Missing());
+
   if (rows.empty()) {
     if (failed) return kExitRunFailed;
+    if (incomplete) return kExitIncomplete;
     std::printf("%s\n", "╮(╯▽╰)╭ 对于未能获取数据，本软件深表遗憾");
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  if (!failed) std::printf("%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/");
+  if (!failed && !incomplete) std::printf("%s\n", "恭喜贺喜，数据采集终于完成了 \\(^o^)/");
   std::printf("已采集 %s 条商品数据\n", std::to_string(rows.size()).c_str());
 
   bool allWritten = true;
@@ -337,6 +354,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   std::fflush(stdout);
   if (failed) return kExitRunFailed;
   if (!allWritten || !logWritten) return kExitFileError;
+  if (incomplete) return kExitIncomplete;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 

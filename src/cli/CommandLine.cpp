@@ -32,7 +32,10 @@ const char* const kExitStatusText =
     "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
     "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
     "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-    "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
+    "collected before are still exported);\n"
+    "6 the run is incomplete: result pages could not be fetched after three tries (rows collected\n"
+    "before are still exported; collect --resume fetches the missing pages and the rest);\n"
+    "130 interrupted (Ctrl+C) outside a run.\n";
 
 CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
   // Every option given twice keeps its last value; --set, --host and --export collect theirs.

@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,36 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     HistoryStore store(HistoryPath().toStdString());
     QCOMPARE(store.LastUnfinishedRun().has_value(), false);
     QCOMPARE(store.Stats().items, 120);
+  }
+
+  void aRunMissingAPageSaysWhichAndIsLeftToContinue() {
+    // The second result page is cut off halfway, every time.
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/auction_list.htm";
+    options.faultPage = 2;
+    options.dropConnection = true;
+    StartSite(options);
+    StartupOptions startup = dir_->Options(site_->HostPort());
+    startup.network.retryPause = std::chrono::milliseconds(0);
+    program_ = std::make_unique<Program>(startup);
+    ControlCentre* centre = program_->centre();
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(2);  // " 3 页"
+
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    const QString incomplete = QString::fromUtf8("采集未完成：第 2 至 3 页未能取得");
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), incomplete) == 1, 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY(EndLines(messages_->Texts()).count(kFinished) == 0);
+    QVERIFY(CountContaining(messages_->Texts(), U("之前采集到的 40 条数据已保留")) == 1);
+    QCOMPARE(program_->main()->Model()->RowCount(), 40);
+    QCOMPARE(SearchPages(*site_), (std::vector<int>{1, 2, 2, 2}));
+    QVERIFY(Find<QPushButton>(centre, "continueRun")->isEnabled());
+    HistoryStore store(HistoryPath().toStdString());
+    const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+    QVERIFY(run.has_value());
+    QCOMPARE(run->lastPage, 1);
+    QCOMPARE(run->rows.size(), std::size_t{40});
   }
 
   void clearingAsksAndOnYesEmptiesTheHistory() {

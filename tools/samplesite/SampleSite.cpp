@@ -222,8 +222,11 @@ class SampleSite::Impl {
 
   // Sleeps for the given time; false (at once) when the site is stopping.
   bool Wait(std::chrono::milliseconds duration);
-  bool FaultApplies(const std::string& path) const {
-    return options_.faultPath.empty() || StartsWith(path, options_.faultPath);
+  bool FaultApplies(const httplib::Request& request) const {
+    if (options_.faultPage > 0 && request.get_param_value("toPage") != std::to_string(options_.faultPage)) {
+      return false;
+    }
+    return options_.faultPath.empty() || StartsWith(request.path, options_.faultPath);
   }
   SampleItem ItemFor(std::uint64_t id) const {
     if (const SampleItem* known = catalogue_.Find(id)) return *known;
@@ -345,7 +348,7 @@ void SampleSite::Impl::Handle(const httplib::Request& request, httplib::Response
     response.status = 503;
     return;
   }
-  const bool faulty = FaultApplies(request.path);
+  const bool faulty = FaultApplies(request);
   const std::string self = "http://" + host + request.target;
 
   if (faulty && options_.silent) {

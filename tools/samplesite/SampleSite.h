@@ -27,6 +27,7 @@ struct SampleSiteOptions {
   // Fault switches, off by default. Each applies to every answer whose path
   // begins with faultPath, or to every answer when faultPath is empty.
   std::string faultPath;
+  int faultPage = 0;            // when set, only answers whose query has toPage=faultPage misbehave
   int errorStatus = 0;          // answer with this status (400 or more) and a short error page
   bool dropConnection = false;  // send the head and half of the body, then close the connection
   bool damagedGzip = false;     // send the page gzip-compressed with the stream damaged and cut short

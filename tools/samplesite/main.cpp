@@ -40,6 +40,7 @@ const char* const kUsage =
     "Fault switches (off by default; they apply to every answer, or only to paths that begin\n"
     "with --fault-path PREFIX):\n"
     "  --fault-path PREFIX only answers whose path begins with PREFIX misbehave\n"
+    "  --fault-page N      only answers whose query has toPage=N misbehave (a result page)\n"
     "  --error-status N    answer with HTTP status N (400 or more) and a short error page\n"
     "  --drop-connection   send the head and half of the body, then close the connection\n"
     "  --damaged-gzip      send the page gzip-compressed with the stream damaged and cut short\n"
@@ -129,6 +130,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::Validator(
           [](std::string& text) { return text.empty() || text[0] != '/' ? "--fault-path needs a path prefix" : ""; },
           "", "path prefix"));
+  number("--fault-page", options.faultPage, 1, 1000000, "--fault-page needs a page number");
   number("--error-status", options.errorStatus, 400, 599, "--error-status needs a status from 400 to 599");
   flag("--drop-connection", options.dropConnection);
   flag("--damaged-gzip", options.damagedGzip);

@@ -32,6 +32,7 @@ class HttpFetcher::Impl {
 
   FetchResult Fetch(const std::string& url);
   int Concurrency() const { return std::max(1, options_.connections); }
+  std::chrono::milliseconds RetryPause() const { return options_.retryPause; }
   std::unique_ptr<HttpFetchQueue> MakeQueue() {
     return std::make_unique<HttpFetchQueue>(flags_, options_, shared_.Handle(), gate_);
   }
@@ -92,6 +93,10 @@ FetchResult HttpFetcher::Fetch(const std::string& url) {
 
 int HttpFetcher::Concurrency() const {
   return impl_->Concurrency();
+}
+
+std::chrono::milliseconds HttpFetcher::RetryPause() const {
+  return impl_->RetryPause();
 }
 
 std::unique_ptr<FetchQueue> HttpFetcher::MakeQueue() {

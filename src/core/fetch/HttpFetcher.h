@@ -63,6 +63,9 @@ struct HttpFetcherOptions {
   // requests to one host.
   int connectionsPerHost = 4;
   std::chrono::milliseconds minInterval{0};
+  // A run's result page whose failure may pass is tried again after this
+  // pause, and a third time after twice as long (PageFetcher::RetryPause).
+  std::chrono::milliseconds retryPause{1000};
 };
 
 class HttpFetcher final : public PageFetcher {
@@ -80,6 +83,8 @@ class HttpFetcher final : public PageFetcher {
 
   // options.connections, at least 1.
   int Concurrency() const override;
+  // options.retryPause.
+  std::chrono::milliseconds RetryPause() const override;
 
   // Up to options.connections requests in flight on one thread, sharing the
   // cookies and the per-host limits with the calls above. The queue must go

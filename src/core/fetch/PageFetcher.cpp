@@ -28,8 +28,23 @@ const char* FetchErrorText(FetchError error) {
       return "transfer failed";
     case FetchError::Damaged:
       return "damaged compressed body";
+    case FetchError::NoReason:
+      return "no body";
   }
   return "unknown";
+}
+
+bool IsTransient(const FetchResult& result) {
+  switch (result.error) {
+    case FetchError::Connect:
+    case FetchError::TimedOut:
+    case FetchError::Transfer:
+      return true;
+    case FetchError::None:
+      return result.status == 429 || (result.status >= 500 && result.status <= 599);
+    default:
+      return false;
+  }
 }
 
 void StopFlags::RequestStop() {
