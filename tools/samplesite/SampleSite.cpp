@@ -379,6 +379,15 @@ void SampleSite::Impl::Send(httplib::Response& response, Answer answer, bool fau
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
 
+  if (faulty && options_.endless) {
+    // Chunks without end: no length is told and the last one never comes.
+    // Sent as bytes, which the server library never compresses.
+    response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+      static const std::string piece(std::size_t{64} << 10, 'x');
+      return Wait(std::chrono::milliseconds(1)) && sink.write(piece.data(), piece.size());
+    });
+    return;
+  }
   if (faulty && options_.garbage) body = Garbage();
   if (faulty && options_.compressedBomb) {
     body = Bomb();

@@ -51,6 +51,7 @@ const char* const kUsage =
     "  --drip-ms N         send bodies in pieces of 64 bytes, N milliseconds apart\n"
     "  --garbage           send 5 MiB of random bytes in place of every page\n"
     "  --compressed-bomb   send a gzip body that inflates to 80 MiB of zero bytes\n"
+    "  --endless           send a chunked body that never ends (64 KiB a millisecond)\n"
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
     "  --delay-every N     answer every Nth request (counted from 1) only after --delay-ms\n"
     "  --delay-ms N        the delay of --delay-every in milliseconds (default 500)\n"
@@ -140,6 +141,7 @@ int Run(int argc, char** argv) {
   number("--drip-ms", options.dripMs, 1, 600000, "--drip-ms needs a number of milliseconds");
   flag("--garbage", options.garbage);
   flag("--compressed-bomb", options.compressedBomb);
+  flag("--endless", options.endless);
   number("--drop-every", options.dropEveryNth, 1, 1000000, "--drop-every needs a number");
   number("--gateway-limit", options.gateway.limitAfter, 1, 1000000, "--gateway-limit needs a number");
   number("--gateway-ban", options.gateway.banSeconds, 1, 86400LL * 7, "--gateway-ban needs seconds");

@@ -47,7 +47,9 @@ struct HttpFetcherOptions {
   std::chrono::milliseconds readTimeout{24000};
   std::chrono::milliseconds connectTimeout{20000};
   long maxRedirects = 15;
-  // Longest body accepted, as received and after inflation.
+  // Longest body accepted, as received and after inflation; also the most
+  // that the bodies of every request in flight may hold together (a page
+  // that would take them over fails as too large).
   std::size_t maxBodyBytes = std::size_t{64} << 20;
   // Limit on a whole page, redirects included, however the bytes trickle in
   // (curl's CURLOPT_TIMEOUT_MS; 0: none).

@@ -536,5 +536,35 @@ TEST(HttpFetcherQueueTest, RequestsToOneHostKeepTheInterval) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
+// Pages without end on every connection: each is dropped as too large, and
+// together they never hold more than the limit of one page; the budget is
+// whole again for the next request.
+TEST(HttpFetcherQueueTest, PagesInFlightTogetherKeepWithinTheLimit) {
+  SampleSiteOptions options;
+  options.endless = true;
+  options.faultPath = "/item.htm";
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcherOptions four;
+  four.connections = 4;
+  four.maxBodyBytes = std::size_t{2} << 20;
+  HttpFetcher fetcher(flags, four);
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  for (std::uint64_t tag = 1; tag <= 4; ++tag) {
+    queue->Start(Url(*site, "/item.htm?id=52000000000" + std::to_string(tag)), tag);
+  }
+  const std::map<std::uint64_t, FetchResult> results = EndedOf(*queue, 4);
+  ASSERT_EQ(results.size(), 4u);
+  int crowdedOut = 0;
+  for (const auto& [tag, result] : results) {
+    EXPECT_EQ(result.error, FetchError::TooLarge) << tag;
+    EXPECT_TRUE(result.body.empty()) << tag;
+    crowdedOut += result.detail.find("in flight together") != std::string::npos ? 1 : 0;
+  }
+  // The first pages to pass the limit together go before any one is over it alone.
+  EXPECT_GE(crowdedOut, 1);
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, "/test/nul")), samplesite::NulTestBody());
+}
+
 }  // namespace
 }  // namespace quellix
