@@ -89,7 +89,9 @@ TEST_F(CliHistoryTest, HistoryExportAndForget) {
   const CliOutcome all = Run({"history", "--export", dir_ / "all.csv"});
   ASSERT_EQ(all.status, 0) << all.err;
   const std::string csv = ReadAll(dir_ / "all.csv");
-  EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n", 0),
+  EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,"
+                      "price_after_coupon,title\r\n",
+                      0),
             0u);
   EXPECT_EQ(CountOf(csv, "\r\n"), 81);
   EXPECT_EQ(CountOf(csv, ",pages,"), 80);
@@ -217,8 +219,9 @@ TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
 TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
   {
     HistoryStore store(HistoryFile());
-    store.Record({Observation{"old", ObservationSource::Pages, 100, 100, 1, 1, 1, std::nullopt}},
-                 HistoryStore::NowSeconds() - 400 * 86400LL);
+    store.Record(
+        {Observation{"old", ObservationSource::Pages, 100, 100, 1, 1, 1, std::nullopt, std::nullopt, std::nullopt}},
+        HistoryStore::NowSeconds() - 400 * 86400LL);
   }
   std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nKeepDays=0\r\n";
   EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 1\n"), std::string::npos);

@@ -247,7 +247,8 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     // A run left unfinished by an earlier start: "继续上次采集" is offered at once.
     {
       HistoryStore store(HistoryPath().toStdString());
-      store.Record({Observation{"12345", ObservationSource::Pages, 100, 100, 10, 1, 1, std::nullopt}},
+      store.Record({Observation{"12345", ObservationSource::Pages, 100, 100, 10, 1, 1, std::nullopt, std::nullopt,
+                                std::nullopt}},
                    HistoryStore::NowSeconds());
       QVERIFY(store.BeginRun({{"Condition.m_pagesize", "2"}}, 3, HistoryStore::NowSeconds()) > 0);
     }
