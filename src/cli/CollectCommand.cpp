@@ -18,6 +18,7 @@
 #include "core/api/ApiRunRecord.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 #include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
@@ -237,6 +238,17 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
   return false;
 }
 
+// The end of a run that is missing result pages: which ones, and how to
+// fetch them.
+void TellIncompleteRun(const MissingPages& missing) {
+  std::string pages = std::to_string(missing.first);
+  if (missing.last > missing.first) pages += "-" + std::to_string(missing.last);
+  std::fprintf(stderr, "quellix-cli: %s%s\n", Tr("The run is incomplete, these result pages are missing: "),
+               pages.c_str());
+  std::fprintf(stderr, "quellix-cli: %s\n",
+               Tr("Run collect --resume to fetch the missing pages and the rest once the site answers again."));
+}
+
 struct CollectOptions {
   std::vector<std::string> sets;
   std::optional<std::string> files;
@@ -406,9 +418,13 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
                      .c_str());
   }
 
+  const bool incomplete = outcome == RunOutcome::Incomplete;
+  if (incomplete) TellIncompleteRun(log.Missing());
+
   if (rows.empty()) {
     if (failed) return kExitRunFailed;
     if (interrupted) return kExitInterrupted;
+    if (incomplete) return kExitIncomplete;
     if (options.onlyNew && itemsSeen > 0) {
       std::printf("%s\n", Filled(Tr("Nothing new was found: all {1} items collected were seen before."),
                                  {std::to_string(itemsSeen)})
@@ -418,7 +434,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     std::printf("%s\n", Tr("No item was collected; we are sorry."));
     return apiResult.Refused() ? kExitRefused : kExitNoData;
   }
-  if (!failed && !interrupted) std::printf("%s\n", Tr("The collection is complete."));
+  if (!failed && !interrupted && !incomplete) std::printf("%s\n", Tr("The collection is complete."));
   std::printf("%s\n", Filled(Tr("{1} items collected."), {std::to_string(rows.size())}).c_str());
 
   bool allWritten = true;
@@ -429,6 +445,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   if (failed) return kExitRunFailed;
   if (!allWritten || !logWritten) return kExitFileError;
   if (interrupted) return kExitInterrupted;
+  if (incomplete) return kExitIncomplete;
   return apiResult.Refused() ? kExitRefused : kExitOk;
 }
 

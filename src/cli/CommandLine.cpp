@@ -40,9 +40,12 @@ const char* ExitStatusText() {
       "2 usage error; 3 a file could not be written;\n"
       "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
       "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-      "collected before are still exported); 6 orders sync incomplete (pages missing; the next sync\n"
-      "goes on with them); 130 interrupted by Ctrl+C or SIGTERM (during a collect run the rows\n"
-      "collected so far are still exported).\n");
+      "collected before are still exported);\n"
+      "6 the run is incomplete: result pages could not be fetched after three tries (rows collected\n"
+      "before are still exported; collect --resume fetches the missing pages and the rest), or orders\n"
+      "sync is incomplete (the next sync goes on with them);\n"
+      "130 interrupted by Ctrl+C or SIGTERM (during a collect run the rows collected so far are still\n"
+      "exported).\n");
 }
 
 CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix without windows"), "quellix-cli") {

@@ -1,5 +1,6 @@
 // quellix-cli fetch URL [--out FILE]: one address fetched as the program
-// fetches it, the body bytes written to standard output or FILE.
+// fetches it (with the settings of section Network), the body bytes written
+// to standard output or FILE.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "cli/CliContext.h"
 #include "cli/Translate.h"
 #include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
 #include "core/platform/Utf8Path.h"
 
 namespace quellix::cli {
@@ -35,7 +37,8 @@ int RunFetch(CliContext& context, const FetchOptions& options, const std::vector
   const std::string& url = options.url;
 
   StopFlags flags;
-  HttpFetcher fetcher(flags);
+  // The same patience and politeness as a run: section Network of the profile.
+  HttpFetcher fetcher(flags, LoadNetworkOptions(context.profile));
   const FetchResult result = fetcher.Fetch(url);
   if (!result.Ok() || result.body.empty()) {
     // The same empty text as FetchPage gives; the reason goes to standard error only.

@@ -67,6 +67,25 @@ class ApiCollectTest : public ::testing::Test {
   std::unique_ptr<SampleSite> site_;
 };
 
+TEST_F(ApiCollectTest, TheHistoryKeepsTheCouponThePriceAfterCouponAndTheTitle) {
+  StartSite();
+  const CliOutcome outcome = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set", "coupon=1",
+                                      "--set", "final_price=1", "--export", "csv:" + dir_ / "out.csv"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const CliOutcome exported = RunCli(dir_.Path(), {"history", "--export", dir_ / "history.csv"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string history = Utf8FromGbk(ReadAll(dir_ / "history.csv"));
+  EXPECT_EQ(Lines(history), 41);
+  // An item with a coupon (the sample gateway's data follow from the seed):
+  // the coupon, the price after it and the title end its line.
+  EXPECT_NE(
+      history.find(",api,1750.99,37.00,647.87,893,,满1750.00减20.00,1730.99,2011新款超薄智能手机 送贴膜 包邮\r\n"),
+      std::string::npos)
+      << history;
+  // One without: no coupon, the price after coupon is the price.
+  EXPECT_NE(history.find(",api,642.99,20.00,128.60,433,,,642.99,清仓韩版双肩包 撞色 包邮\r\n"), std::string::npos);
+}
+
 TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
   StartSite();
   const std::string csv = dir_ / "out.csv";

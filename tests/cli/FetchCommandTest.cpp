@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 namespace {
 
 using quellix::samplesite::SampleSite;
+using quellix::samplesite::SampleSiteOptions;
 using quellix::testing::ReadAll;
 using quellix::testing::ScratchFolder;
 using Outcome = quellix::testing::CliOutcome;
@@ -83,6 +86,26 @@ TEST_F(FetchCommandTest, BadArgumentsAreUsageErrors) {
   };
   for (const auto& args : cases) EXPECT_EQ(Run(args).status, 2) << args.size();
   EXPECT_TRUE(site_.RequestLog().empty());
+}
+
+TEST(FetchCommandNetworkTest, PageTimeoutOfTheProfileHolds) {
+  // An item page that drips 64 bytes every 100 ms takes several seconds; the
+  // profile allows one second a page.
+  SampleSiteOptions slow;
+  slow.faultPath = "/item.htm";
+  slow.dripMs = 100;
+  SampleSite site(slow);
+  ASSERT_TRUE(site.Start(0));
+  ScratchFolder dir;
+  ASSERT_FALSE(dir.Path().empty());
+  std::filesystem::create_directory_symlink(quellix::testing::BinDir() + "/template", dir / "template");
+  std::ofstream(dir / "config.ini", std::ios::binary) << "[Network]\r\npage_timeout_s=1\r\n";
+
+  const Outcome outcome =
+      quellix::testing::RunCli(dir.Path(), {"fetch", "http://" + site.HostPort() + "/item.htm?id=520000000002"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find("timed out"), std::string::npos) << outcome.err;
 }
 
 }  // namespace

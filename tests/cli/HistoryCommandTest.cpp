@@ -96,7 +96,9 @@ TEST_F(CliHistoryTest, HistoryExportAndForget) {
   const CliOutcome all = Run({"history", "--export", dir_ / "all.csv"});
   ASSERT_EQ(all.status, 0) << all.err;
   const std::string csv = ReadAll(dir_ / "all.csv");
-  EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n", 0),
+  EXPECT_EQ(csv.rfind("item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,"
+                      "price_after_coupon,title\r\n",
+                      0),
             0u);
   EXPECT_EQ(CountOf(csv, "\r\n"), 81);
   EXPECT_EQ(CountOf(csv, ",pages,"), 80);
@@ -163,6 +165,41 @@ TEST_F(CliHistoryTest, ResumeGoesOnWithTheLastUnfinishedRun) {
   EXPECT_EQ(searches.find("&toPage=1&"), std::string::npos) << searches;
 
   EXPECT_EQ(Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"}).status, 1);
+}
+
+TEST_F(CliHistoryTest, ARunMissingAPageEndsIncompleteAndResumeFetchesTheRest) {
+  // The second result page of this site is cut off halfway, every time.
+  samplesite::SampleSiteOptions cutOff;
+  cutOff.faultPath = "/spreader/auction_list.htm";
+  cutOff.faultPage = 2;
+  cutOff.dropConnection = true;
+  SampleSite faulty(cutOff);
+  ASSERT_TRUE(faulty.Start(0));
+  const CliOutcome first =
+      RunCli(dir_.Path(), {"--quiet", "--all-hosts", faulty.HostPort(), "collect", "--set", "m_pid=mm_1_2_3", "--set",
+                           "m_pagesize=2", "--set", "retry_pause_ms=0", "--export", "csv:" + dir_ / "first.csv"});
+  EXPECT_EQ(first.status, 6) << first.err;
+  EXPECT_NE(first.err.find("these result pages are missing: 2-3"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("pages 2 to 3 missing"), std::string::npos) << first.err;
+  EXPECT_EQ(first.out.find("数据采集终于完成了"), std::string::npos) << first.out;
+  EXPECT_EQ(CsvRows(dir_ / "first.csv"), 40);
+  int secondPage = 0;
+  for (const std::string& target : faulty.RequestLog()) secondPage += CountOf(target, "&toPage=2&");
+  EXPECT_EQ(secondPage, 3);
+  EXPECT_NE(Run({"history", "--stats"}).out.find("(unfinished: 1)"), std::string::npos);
+
+  // Once the site answers again: the missing pages and nothing else.
+  site_.ClearRequestLog();
+  const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "resumed.csv"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(CsvRows(dir_ / "resumed.csv"), 120);
+  std::string searches;
+  for (const std::string& target : site_.RequestLog()) {
+    if (target.rfind("/spreader/auction_list.htm", 0) == 0) searches += target + "\n";
+  }
+  EXPECT_EQ(CountOf(searches, "&toPage="), 2) << searches;
+  EXPECT_EQ(searches.find("&toPage=1&"), std::string::npos) << searches;
+  EXPECT_NE(Run({"history", "--stats"}).out.find("(unfinished: 0)"), std::string::npos);
 }
 
 TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
@@ -262,8 +299,9 @@ TEST_F(CliHistoryTest, TheHistoryColumnsAreFilledAsInTheDesktopProgram) {
 TEST_F(CliHistoryTest, TheAgeLimitComesFromConfigIni) {
   {
     HistoryStore store(HistoryFile());
-    store.Record({Observation{"old", ObservationSource::Pages, 100, 100, 1, 1, 1, std::nullopt}},
-                 HistoryStore::NowSeconds() - 400 * 86400LL);
+    store.Record(
+        {Observation{"old", ObservationSource::Pages, 100, 100, 1, 1, 1, std::nullopt, std::nullopt, std::nullopt}},
+        HistoryStore::NowSeconds() - 400 * 86400LL);
   }
   std::ofstream(dir_ / "config.ini", std::ios::binary) << "[History]\r\nKeepDays=0\r\n";
   EXPECT_NE(Run({"history", "--stats"}).out.find("observations: 1\n"), std::string::npos);

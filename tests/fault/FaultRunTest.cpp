@@ -40,6 +40,8 @@ HttpFetcherOptions FaultOptions(const SampleSite& site) {
   // Above every page of the site and its 5 MiB of garbage, below the 80 MiB
   // of the bomb: each bomb is refused after 8 MiB instead of the usual 64.
   options.maxBodyBytes = std::size_t{8} << 20;
+  // A search page that fails is tried three times: without the pauses.
+  options.retryPause = std::chrono::milliseconds(0);
   return options;
 }
 
@@ -77,13 +79,16 @@ struct AffiliateCase {
   int rows;  // rows the run keeps
   // Checks a kept row (cells GBK).
   std::function<void(const ItemRow&, const std::string& host)> check;
+  // The search page failed in a way that may pass, every try: the run is
+  // incomplete rather than over.
+  bool incomplete = false;
 };
 
 TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
   const AffiliateCase cases[] = {
       {"every fifth request dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 5; }, kItems,
        [](const ItemRow& row, const std::string&) { EXPECT_FALSE(row.cells[ItemField::PromotionLink].empty()); }},
-      {"every request dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 1; }, 0, nullptr},
+      {"every request dropped", [](SampleSiteOptions& o) { o.dropEveryNth = 1; }, 0, nullptr, true},
       {"item pages dripped past the read time-out",
        [](SampleSiteOptions& o) {
          o.items = 2;  // each costs a read time-out
@@ -91,7 +96,8 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
          o.faultPath = "/item.htm";
        },
        2, [](const ItemRow& row, const std::string&) { EXPECT_EQ(row.cells[ItemField::SoldIn30Days], ""); }},
-      {"search page dripped past the read time-out", [](SampleSiteOptions& o) { o.dripMs = kDripMs; }, 0, nullptr},
+      {"search page dripped past the read time-out", [](SampleSiteOptions& o) { o.dripMs = kDripMs; }, 0, nullptr,
+       true},
       {"item pages of 5 MiB garbage",
        [](SampleSiteOptions& o) {
          o.garbage = true;
@@ -135,7 +141,7 @@ TEST(FaultRunTest, AffiliateRunEndsAndKeepsItsRows) {
     }
     const std::vector<ItemRow> rows = sink.Rows();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rows));
-    EXPECT_EQ(outcome, c.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData);
+    EXPECT_EQ(outcome, c.incomplete ? RunOutcome::Incomplete : c.rows > 0 ? RunOutcome::Finished : RunOutcome::NoData);
     EXPECT_EQ(sink.Ends(), std::vector<RunOutcome>{outcome});
     for (const ItemRow& row : rows) {
       for (ItemField f = ItemField::Title; f <= ItemField::PromotionLink; f = Next(f)) {

@@ -287,14 +287,15 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
   void runWithoutDataSaysSo() {
     SampleSiteOptions options;
     options.faultPath = "/spreader/auction_list.htm";
-    options.errorStatus = 500;
+    // An answer that is not tried again (a 5xx would be).
+    options.errorStatus = 404;
     StartSite(options);
     StartWithPid(0);
     MainWindow* form = program_->main();
     ControlCentre* centre = program_->centre();
     QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
     // The end message as it was, with what failed on a line of its own.
-    const QString noDataAndWhy = kNoData + U("\n共 0 个商品，1 个搜索结果页返回错误状态 500");
+    const QString noDataAndWhy = kNoData + U("\n共 0 个商品，1 个搜索结果页返回错误状态 404");
     QTRY_VERIFY(messages_->Texts().contains(noDataAndWhy));
     QTRY_VERIFY(!program_->runs()->CollectionInProgress());
     QCOMPARE(messages_->shown.size(), std::size_t{1});

@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,12 +254,43 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!program_->runs()->CollectionInProgress(), 30000);
   }
 
+  void aRunMissingAPageSaysWhichAndIsLeftToContinue() {
+    // The second result page is cut off halfway, every time.
+    SampleSiteOptions options;
+    options.faultPath = "/spreader/auction_list.htm";
+    options.faultPage = 2;
+    options.dropConnection = true;
+    StartSite(options);
+    StartupOptions startup = dir_->Options(site_->HostPort());
+    startup.network.retryPause = std::chrono::milliseconds(0);
+    program_ = std::make_unique<Program>(startup);
+    ControlCentre* centre = program_->centre();
+    Find<QLineEdit>(centre, "m_pid")->setText(QStringLiteral("mm_1_2_3"));
+    Find<QComboBox>(centre, "m_pagesize")->setCurrentIndex(2);  // " 3 页"
+
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    const QString incomplete = QString::fromUtf8("采集未完成：第 2 至 3 页未能取得");
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), incomplete) == 1, 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    QVERIFY(EndLines(messages_->Texts()).count(kFinished) == 0);
+    QVERIFY(CountContaining(messages_->Texts(), U("之前采集到的 40 条数据已保留")) == 1);
+    QCOMPARE(program_->main()->Model()->RowCount(), 40);
+    QCOMPARE(SearchPages(*site_), (std::vector<int>{1, 2, 2, 2}));
+    QVERIFY(Find<QPushButton>(centre, "continueRun")->isEnabled());
+    HistoryStore store(HistoryPath().toStdString());
+    const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+    QVERIFY(run.has_value());
+    QCOMPARE(run->lastPage, 1);
+    QCOMPARE(run->rows.size(), std::size_t{40});
+  }
+
   void clearingAsksAndOnYesEmptiesTheHistory() {
     StartSite({});
     // A run left unfinished by an earlier start: "继续上次采集" is offered at once.
     {
       HistoryStore store(HistoryPath().toStdString());
-      store.Record({Observation{"12345", ObservationSource::Pages, 100, 100, 10, 1, 1, std::nullopt}},
+      store.Record({Observation{"12345", ObservationSource::Pages, 100, 100, 10, 1, 1, std::nullopt, std::nullopt,
+                                std::nullopt}},
                    HistoryStore::NowSeconds());
       QVERIFY(store.BeginRun({{"Condition.m_pagesize", "2"}}, 3, HistoryStore::NowSeconds()) > 0);
     }

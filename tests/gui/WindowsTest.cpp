@@ -36,6 +36,7 @@
 #include "core/text/Gbk.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/common/GbkText.h"
+#include "gui/common/ScreenFit.h"
 #include "gui/common/Startup.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/ResultListView.h"
@@ -723,6 +724,48 @@ class WindowsTest : public QObject {
     QVERIFY(program_->main()->pos().x() > -9000);
     QVERIFY(program_->main()->screen()->availableGeometry().intersects(program_->main()->frameGeometry()));
     QVERIFY(program_->centre()->pos().y() < 9000);
+    // On the primary screen, as large as it was where that fits.
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(program_->main()->size(), QSize(900, 560).boundedTo(primary.size()));
+    // (The window's frame, unknown before it shows, may stand out by its border.)
+    QVERIFY(primary.contains(program_->main()->frameGeometry().topLeft()));
+    QVERIFY(primary.intersects(program_->centre()->geometry()));
+  }
+
+  // A place on no screen opens on the primary one, sized to fit, whatever
+  // the screens: a wide primary screen with a small one to its right, and
+  // a small primary screen with a tall one above it.
+  void aPlaceOffEveryScreenOpensOnThePrimaryScreenSizedToFit_data() {
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QRect>("second");
+    QTest::newRow("wide and small") << QRect(0, 0, 1920, 1040) << QRect(1920, 0, 1280, 984);
+    QTest::newRow("small and tall above") << QRect(0, 0, 1024, 728) << QRect(0, -1920, 1080, 1880);
+  }
+  void aPlaceOffEveryScreenOpensOnThePrimaryScreenSizedToFit() {
+    QFETCH(QRect, primary);
+    QFETCH(QRect, second);
+    const std::vector<QRect> areas = {primary, second};
+    const struct {
+      QRect saved;
+      bool kept;
+    } cases[] = {
+        {QRect(-9000, 40, 900, 560), false},                             // left of every screen
+        {QRect(30, 9000, 900, 560), false},                              // below
+        {QRect(second.left() + 10, second.top() + 10, 700, 500), true},  // on the second screen
+        {QRect(30, 40, 900, 560), true},                                 // on the primary screen
+        {QRect(-9000, -9000, 4000, 3000), false},                        // too large for the primary screen as well
+        {QRect(primary.right() - 20, 40, 900, 560), second.left() > primary.right()},  // 20 pixels show
+    };
+    for (const auto& c : cases) {
+      const QRect fitted = FitOnScreens(c.saved, areas);
+      if (c.kept) {
+        QCOMPARE(fitted, c.saved);
+        continue;
+      }
+      QVERIFY2(primary.contains(fitted), qPrintable(QStringLiteral("%1,%2").arg(fitted.x()).arg(fitted.y())));
+      QCOMPARE(fitted.size(), c.saved.size().boundedTo(primary.size()));
+    }
+    QCOMPARE(FitOnScreens(QRect(-9000, 0, 10, 10), {}), QRect(-9000, 0, 10, 10));
   }
 
   void configThatCannotBeReadOrWrittenIsToldAndTheProgramRunsOnDefaults() {

@@ -454,7 +454,9 @@ std::string NoticePage(const std::string& textColour, const std::string& backCol
   std::string out = HeadStart("Quellix 通知");
   out += "<style type=\"text/css\">body{margin:0;padding:0 4px;background:#" + backColour + ";color:#" + textColour +
          ";font:12px/13px Arial,sans-serif;overflow:hidden;white-space:nowrap}</style>\n</head>\n<body>\n";
-  out += "<marquee scrollamount=\"2\">Quellix 通知：当前连接的是本地样例站（模拟器），页面数据均为虚构。</marquee>\n";
+  // Still text: a scrolling line would keep the notice strip, and with it an
+  // idle desktop program, drawing all the time.
+  out += "<p style=\"margin:0\">Quellix 通知：当前连接的是本地样例站（模拟器），页面数据均为虚构。</p>\n";
   out += kPageEnd;
   return out;
 }

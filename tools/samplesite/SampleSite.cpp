@@ -223,8 +223,11 @@ class SampleSite::Impl {
 
   // Sleeps for the given time; false (at once) when the site is stopping.
   bool Wait(std::chrono::milliseconds duration);
-  bool FaultApplies(const std::string& path) const {
-    return options_.faultPath.empty() || StartsWith(path, options_.faultPath);
+  bool FaultApplies(const httplib::Request& request) const {
+    if (options_.faultPage > 0 && request.get_param_value("toPage") != std::to_string(options_.faultPage)) {
+      return false;
+    }
+    return options_.faultPath.empty() || StartsWith(request.path, options_.faultPath);
   }
   SampleItem ItemFor(std::uint64_t id) const {
     if (const SampleItem* known = catalogue_.Find(id)) return *known;
@@ -346,7 +349,7 @@ void SampleSite::Impl::Handle(const httplib::Request& request, httplib::Response
     response.status = 503;
     return;
   }
-  const bool faulty = FaultApplies(request.path);
+  const bool faulty = FaultApplies(request);
   const std::string self = "http://" + host + request.target;
 
   if (faulty && options_.silent) {
@@ -377,6 +380,15 @@ void SampleSite::Impl::Send(httplib::Response& response, Answer answer, bool fau
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
 
+  if (faulty && options_.endless) {
+    // Chunks without end: no length is told and the last one never comes.
+    // Sent as bytes, which the server library never compresses.
+    response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+      static const std::string piece(std::size_t{64} << 10, 'x');
+      return Wait(std::chrono::milliseconds(1)) && sink.write(piece.data(), piece.size());
+    });
+    return;
+  }
   if (faulty && options_.garbage) body = Garbage();
   if (faulty && options_.compressedBomb) {
     body = Bomb();
@@ -583,7 +595,10 @@ Answer SampleSite::Impl::RouteTest(const httplib::Request& request, const std::s
   }
   if (path == "/test/redirect-to") return Redirect(request.get_param_value("url"));
   if (path == "/test/deflate") {
-    Answer answer = Raw(ZlibCompress(DeflateTestText()), "text/html");
+    // ?raw=1: raw deflate, the zlib stream without its header and check sum.
+    std::string body = ZlibCompress(DeflateTestText());
+    if (request.get_param_value("raw") == "1" && body.size() > 6) body = body.substr(2, body.size() - 6);
+    Answer answer = Raw(std::move(body), "text/html");
     answer.headers.emplace_back("Content-Encoding", "deflate");
     return answer;
   }

@@ -27,6 +27,7 @@ struct SampleSiteOptions {
   // Fault switches, off by default. Each applies to every answer whose path
   // begins with faultPath, or to every answer when faultPath is empty.
   std::string faultPath;
+  int faultPage = 0;            // when set, only answers whose query has toPage=faultPage misbehave
   int errorStatus = 0;          // answer with this status (400 or more) and a short error page
   bool dropConnection = false;  // send the head and half of the body, then close the connection
   bool damagedGzip = false;     // send the page gzip-compressed with the stream damaged and cut short
@@ -36,6 +37,7 @@ struct SampleSiteOptions {
   int dripMs = 0;               // send the body in pieces of 64 bytes, this many ms apart
   bool garbage = false;         // a 5 MiB body of random bytes in place of the page
   bool compressedBomb = false;  // a gzip body that inflates to 80 MiB of zero bytes
+  bool endless = false;         // a chunked body that never ends (64 KiB a millisecond, until Stop)
   int dropEveryNth = 0;         // every Nth request (counted from 1) is dropped as by dropConnection
   int delayEveryNth = 0;        // every Nth request (counted from 1) is answered only after delayMs
   int delayMs = 0;              // so later requests on other connections overtake it

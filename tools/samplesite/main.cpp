@@ -40,6 +40,7 @@ const char* const kUsage =
     "Fault switches (off by default; they apply to every answer, or only to paths that begin\n"
     "with --fault-path PREFIX):\n"
     "  --fault-path PREFIX only answers whose path begins with PREFIX misbehave\n"
+    "  --fault-page N      only answers whose query has toPage=N misbehave (a result page)\n"
     "  --error-status N    answer with HTTP status N (400 or more) and a short error page\n"
     "  --drop-connection   send the head and half of the body, then close the connection\n"
     "  --damaged-gzip      send the page gzip-compressed with the stream damaged and cut short\n"
@@ -50,6 +51,7 @@ const char* const kUsage =
     "  --drip-ms N         send bodies in pieces of 64 bytes, N milliseconds apart\n"
     "  --garbage           send 5 MiB of random bytes in place of every page\n"
     "  --compressed-bomb   send a gzip body that inflates to 80 MiB of zero bytes\n"
+    "  --endless           send a chunked body that never ends (64 KiB a millisecond)\n"
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
     "  --delay-every N     answer every Nth request (counted from 1) only after --delay-ms\n"
     "  --delay-ms N        the delay of --delay-every in milliseconds (default 500)\n"
@@ -74,7 +76,7 @@ const char* const kUsage =
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
-    "/test/stats (the number of requests answered so far).\n";
+    "/test/deflate?raw=1, /test/stats (the number of requests answered so far).\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "quellix-samplesite: %s (try --help)\n", message.c_str());
@@ -138,6 +140,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::Validator(
           [](std::string& text) { return text.empty() || text[0] != '/' ? "--fault-path needs a path prefix" : ""; },
           "", "path prefix"));
+  number("--fault-page", options.faultPage, 1, 1000000, "--fault-page needs a page number");
   number("--error-status", options.errorStatus, 400, 599, "--error-status needs a status from 400 to 599");
   flag("--drop-connection", options.dropConnection);
   flag("--damaged-gzip", options.damagedGzip);
@@ -147,6 +150,7 @@ int Run(int argc, char** argv) {
   number("--drip-ms", options.dripMs, 1, 600000, "--drip-ms needs a number of milliseconds");
   flag("--garbage", options.garbage);
   flag("--compressed-bomb", options.compressedBomb);
+  flag("--endless", options.endless);
   number("--drop-every", options.dropEveryNth, 1, 1000000, "--drop-every needs a number");
   number("--gateway-limit", options.gateway.limitAfter, 1, 1000000, "--gateway-limit needs a number");
   number("--gateway-ban", options.gateway.banSeconds, 1, 86400LL * 7, "--gateway-ban needs seconds");

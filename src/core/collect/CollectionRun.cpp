@@ -1,5 +1,6 @@
 #include "core/collect/CollectionRun.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/collect/Conditions.h"
@@ -31,6 +32,14 @@ RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log, bool failed
   } catch (...) {
   }
   return outcome;
+}
+
+RunOutcome EndIncompleteRun(CollectionSink& sink, const RunLog* log) {
+  try {
+    sink.RunEnded(RunOutcome::Incomplete, log);
+  } catch (...) {
+  }
+  return RunOutcome::Incomplete;
 }
 
 void RunControl::ResetForRun() {
@@ -94,6 +103,15 @@ void RunControl::WaitWhilePaused() {
     changed_.wait_for(lock, std::chrono::milliseconds(100));
   }
   waiting_ = false;
+}
+
+void RunControl::PauseUnlessStopped(std::chrono::milliseconds length) {
+  const auto until = std::chrono::steady_clock::now() + length;
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A flag set directly (without a notification) is seen within 100 ms.
+  while (!StopRequested() && std::chrono::steady_clock::now() < until) {
+    changed_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+  }
 }
 
 bool RunControl::IsWorkerWaiting() const {

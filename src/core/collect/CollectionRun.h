@@ -6,6 +6,7 @@
 // worker thread; the window (or the terminal) implements the sink and drives
 // the run through a RunControl: pause, resume and stop.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -22,10 +23,13 @@ class RunLog;
 
 inline constexpr int kItemsPerPage = 40;
 
-// How a run ended: with rows in the list, without any, or cut short by a
+// How a run ended: with rows in the list, without any, cut short by a
 // programming error (an exception out of a step or the run's loop; its text
-// is in the run log, the rows handed over before it stay in the list).
-enum class RunOutcome { Finished, NoData, Failed };
+// is in the run log, the rows handed over before it stay in the list), or
+// incomplete: a result page could not be fetched after every try (the run
+// log names the missing pages, RunLog::Missing; the rows before it stay, and
+// the run is left to be continued from that page).
+enum class RunOutcome { Finished, NoData, Failed, Incomplete };
 
 // What a run has done so far, reported after each item it took.
 enum class RunPhase {
@@ -73,6 +77,9 @@ int HandOverRow(CollectionSink& sink, ItemRow row, RunProgress& progress);
 // Ends a run that listed `rows` rows: RunEnded with its outcome (Failed when
 // `failed`) and log; the outcome is also returned. Never throws.
 RunOutcome EndRun(CollectionSink& sink, int rows, const RunLog* log, bool failed = false);
+// Ends a run that is missing the result pages that its log names:
+// RunEnded with RunOutcome::Incomplete. Never throws.
+RunOutcome EndIncompleteRun(CollectionSink& sink, const RunLog* log);
 
 // The controls of a run, shared by the window thread and the worker. The stop
 // flag is the StopFlags of the fetcher, so a stop also makes every later fetch
@@ -106,6 +113,8 @@ class RunControl {
   void WaitWhilePaused();
   // True while the worker is held at a pause point.
   bool IsWorkerWaiting() const;
+  // Worker: waits `length`, or less when a stop is asked for meanwhile.
+  void PauseUnlessStopped(std::chrono::milliseconds length);
 
  private:
   StopFlags& flags_;
@@ -137,7 +146,10 @@ CollectionSetup MakeCollectionSetup(const Conditions& conditions, const std::str
 // pages fetched for one item serve the later items of the same shop
 // (ShopPageCache, for this run only).
 // For p = firstPage .. pages: waits while paused, fetches
-// searchBaseUrl + "&toPage=p&perPageSize=40"; an empty page ends the run.
+// searchBaseUrl + "&toPage=p&perPageSize=40" (FetchResultPage: a failure
+// that may pass is tried again); an empty page ends the run, and so does a
+// page that failed every try, as Incomplete with the pages from it to the
+// last one named missing in the log.
 // Each item block (no block is begun while paused) becomes a row through
 // ParseItemBlock and RunDetailGroups; a block that does not parse ends the
 // page; an item block with a line over kMaxLineSpan is skipped and the page

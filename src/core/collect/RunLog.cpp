@@ -101,6 +101,7 @@ RunLog::RunLog(const RunLog& other) {
   std::lock_guard<std::mutex> lock(other.mutex_);
   entries_ = other.entries_;
   items_ = other.items_;
+  missing_ = other.missing_;
 }
 
 RunLog& RunLog::operator=(const RunLog& other) {
@@ -108,6 +109,7 @@ RunLog& RunLog::operator=(const RunLog& other) {
   std::scoped_lock lock(mutex_, other.mutex_);
   entries_ = other.entries_;
   items_ = other.items_;
+  missing_ = other.missing_;
   return *this;
 }
 
@@ -115,6 +117,7 @@ RunLog::RunLog(RunLog&& other) noexcept {
   std::lock_guard<std::mutex> lock(other.mutex_);
   entries_ = std::move(other.entries_);
   items_ = std::exchange(other.items_, 0);
+  missing_ = std::exchange(other.missing_, MissingPages{});
 }
 
 RunLog& RunLog::operator=(RunLog&& other) noexcept {
@@ -122,6 +125,7 @@ RunLog& RunLog::operator=(RunLog&& other) noexcept {
   std::scoped_lock lock(mutex_, other.mutex_);
   entries_ = std::move(other.entries_);
   items_ = std::exchange(other.items_, 0);
+  missing_ = std::exchange(other.missing_, MissingPages{});
   return *this;
 }
 
@@ -154,6 +158,22 @@ void RunLog::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.clear();
   items_ = 0;
+  missing_ = MissingPages{};
+}
+
+void RunLog::SetMissingPages(MissingPages pages) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  missing_ = pages;
+}
+
+MissingPages RunLog::Missing() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return missing_;
+}
+
+std::string MissingPagesCaption(MissingPages pages) {
+  if (pages.last <= pages.first) return Gbk("第 ") + std::to_string(pages.first) + Gbk(" 页");
+  return Gbk("第 ") + std::to_string(pages.first) + Gbk(" 至 ") + std::to_string(pages.last) + Gbk(" 页");
 }
 
 std::string RunLog::Summary() const {
@@ -165,9 +185,16 @@ std::string RunLog::Summary() const {
     text += ", " + std::to_string(g.count) + " " + (g.count == 1 ? name.one : name.many) + " ";
     if (g.fallback == RunFallback::SearchLink) {
       text += g.count == 1 ? "fell back to a search link" : "fell back to search links";
+    } else if (g.fallback == RunFallback::TriedAgain) {
+      text += g.count == 1 ? "was tried again" : "were tried again";
     } else {
       text += FailureText(g.failure, g.status);
     }
+  }
+  if (missing_.Any()) {
+    text += missing_.last > missing_.first
+                ? ", pages " + std::to_string(missing_.first) + " to " + std::to_string(missing_.last) + " missing"
+                : ", page " + std::to_string(missing_.first) + " missing";
   }
   return text;
 }
@@ -179,6 +206,7 @@ std::string RunLog::ChineseSummary() const {
     text += Gbk("，") + std::to_string(g.count) + Gbk(" 个") + RunStepCaption(g.step);
     text += g.fallback != RunFallback::None ? RunFallbackCaption(g.fallback) : RunFailureCaption(g.failure, g.status);
   }
+  if (missing_.Any()) text += Gbk("，") + MissingPagesCaption(missing_) + Gbk("未能取得");
   return text;
 }
 
@@ -236,6 +264,8 @@ std::string RunFallbackCaption(RunFallback fallback) {
       break;
     case RunFallback::SearchLink:
       return Gbk("改用了搜索链接");
+    case RunFallback::TriedAgain:
+      return Gbk("失败后重试");
   }
   return {};
 }
@@ -248,6 +278,7 @@ std::string RunLog::Text() const {
     if (!e.address.empty()) text += " " + e.address;
     text += ": " + FailureText(e.failure, e.status);
     if (e.fallback == RunFallback::SearchLink) text += "; used a search link";
+    if (e.fallback == RunFallback::TriedAgain) text += "; tried again";
     if (!e.detail.empty()) text += ": " + e.detail;
     text += "\n";
   }
@@ -282,6 +313,14 @@ std::string ProgramErrorText(const std::string& error, int rows) {
                    : Gbk("没有采集到数据。", "No row was collected.");
   return text +
          Gbk("请把这条消息和采集日志报告给开发者。", " Please report this message and the run log to the developers.");
+}
+
+std::string IncompleteRunText(MissingPages pages, int rows) {
+  std::string text = Gbk("采集未完成：") + MissingPagesCaption(pages) +
+                     Gbk("未能取得（每页试了 3 次，连接中断、超时或网站出错，原因见采集日志）。\n");
+  text += rows > 0 ? Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留，可以照常导出。")
+                   : Gbk("没有采集到数据。");
+  return text + Gbk("网络恢复后点“继续上次采集”，即可补采缺少的页。");
 }
 
 void LogProgramError(RunLog& log, int item, std::string text) {

@@ -41,8 +41,17 @@ enum class RunFailure {
   ProgramError,  // an exception out of a step or the run's loop ended the run
 };
 
-// What was used in place of what failed.
-enum class RunFallback { None, SearchLink };
+// What was used in place of what failed: a search link, or the same page
+// fetched once more (a failure that may pass).
+enum class RunFallback { None, SearchLink, TriedAgain };
+
+// Result pages a run could not fetch, from `first` to `last` (the last page
+// asked for); none when first is 0.
+struct MissingPages {
+  int first = 0;
+  int last = 0;
+  bool Any() const { return first > 0; }
+};
 
 struct RunLogEntry {
   int item = 0;  // item number in the run, from 1; 0 when the failure is not one item's
@@ -86,11 +95,20 @@ class RunLog {
   // detail); empty when none did.
   std::string ErrorText() const;
 
+  // The result pages a run ended without (a failure that did not pass after
+  // every try); both summaries name them ("pages 3 to 5 missing").
+  void SetMissingPages(MissingPages pages);
+  MissingPages Missing() const;
+
  private:
   mutable std::mutex mutex_;
   std::vector<RunLogEntry> entries_;
   int items_ = 0;
+  MissingPages missing_;
 };
+
+// The pages in the desktop program's words (GBK): "第 3 页", "第 3 至 5 页".
+std::string MissingPagesCaption(MissingPages pages);
 
 // The text of the exception being handled (call it inside a catch block):
 // what() or, for an exception that is not a std::exception (or whose what()
@@ -100,6 +118,10 @@ std::string CurrentExceptionText();
 // error's text (empty: the fixed text of CurrentExceptionText), whether the
 // `rows` collected before it are kept, and that it should be reported.
 std::string ProgramErrorText(const std::string& error, int rows);
+// What a run that ended incomplete tells the user (GBK): which result pages
+// are missing and why, whether the `rows` collected before are kept, and
+// that "继续上次采集" fetches the missing pages.
+std::string IncompleteRunText(MissingPages pages, int rows);
 // Adds the entry of a programming error that ended the run, for item (0: the
 // run itself) with its text. Never throws.
 void LogProgramError(RunLog& log, int item, std::string text);

@@ -19,6 +19,10 @@
 // anything more over. The run log (when given) receives the same entries
 // whatever the number of engines, items numbered in the same way.
 //
+// A result page whose failure may pass is tried again (FetchResultPage); one
+// that fails every try ends the run as RunOutcome::Incomplete, the pages from
+// it on named missing in the run log.
+//
 // A programming error (an exception out of a step or the loop) ends the run
 // as RunOutcome::Failed, with its text in the run log; the rows handed over
 // before it stay.
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "core/collect/CollectionEngine.h"
+#include "core/collect/ResultPageFetch.h"
 #include "core/collect/RunLog.h"
 #include "core/collect/ShopPageCache.h"
 #include "core/collect/Task.h"
@@ -366,6 +371,7 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
   int skipped = 0;
   RunProgress progress;
   std::optional<RunError> error;
+  MissingPages missing;
   try {
     const int firstPage = setup.firstPage < 1 ? 1 : setup.firstPage;
     progress = StartRun(sink, kItemsPerPage * (setup.pages >= firstPage ? setup.pages - firstPage + 1 : 0));
@@ -379,9 +385,16 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
       control.WaitWhilePaused();
       if (control.StopRequested()) break;
       const std::string pageUrl = setup.searchBaseUrl + "&toPage=" + std::to_string(page) + "&perPageSize=40";
-      LoggedFetch fetched = LoggedFrom(fetcher.Fetch(pageUrl));
-      if (log != nullptr && fetched.body.empty() && !control.StopRequested()) {
+      ResultPageFetch tried = FetchResultPage(fetcher, pageUrl, control, log);
+      const bool transient = IsTransient(tried.result);
+      LoggedFetch fetched = LoggedFrom(std::move(tried.result));
+      // A page tried more than once is logged by FetchResultPage, try by try.
+      if (log != nullptr && fetched.body.empty() && !control.StopRequested() && !transient) {
         log->Add(RunLogEntry{0, RunStep::ResultPage, pageUrl, fetched.failure, fetched.status, RunFallback::None, {}});
+      }
+      if (tried.missing) {
+        missing = MissingPages{page, setup.pages};
+        break;
       }
       pageMatcher.SetSubject(std::move(fetched.body));
       if (pageMatcher.Subject().empty()) break;
@@ -438,6 +451,10 @@ RunOutcome RunCollection(const CollectionSetup& setup, PageFetcher& fetcher, Col
     error = RunError{0, CurrentExceptionText()};
   }
   if (error && log != nullptr) LogProgramError(*log, error->item, std::move(error->text));
+  if (missing.Any() && !error) {
+    if (log != nullptr) log->SetMissingPages(missing);
+    return EndIncompleteRun(sink, log);
+  }
   return EndRun(sink, rows, log, error.has_value());
 }
 

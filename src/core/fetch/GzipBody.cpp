@@ -9,11 +9,13 @@ namespace {
 
 constexpr std::size_t kChunk = 32768;
 constexpr int kAutoHeaderWindowBits = 15 + 32;
+constexpr int kZlibWindowBits = 15;
+constexpr int kRawWindowBits = -15;
 
 // Owns an inflate stream for the length of one call.
 class InflateStream {
  public:
-  InflateStream() { ok_ = inflateInit2(&stream_, kAutoHeaderWindowBits) == Z_OK; }
+  explicit InflateStream(int windowBits) { ok_ = inflateInit2(&stream_, windowBits) == Z_OK; }
   ~InflateStream() {
     if (ok_) inflateEnd(&stream_);
   }
@@ -28,6 +30,9 @@ class InflateStream {
   bool ok_ = false;
 };
 
+// Inflates body with the given window bits (see InflateGzip).
+InflateStatus Inflate(std::string_view body, std::size_t maxBytes, int windowBits, std::string* out);
+
 }  // namespace
 
 bool LooksGzipped(std::string_view body) {
@@ -35,8 +40,40 @@ bool LooksGzipped(std::string_view body) {
 }
 
 InflateStatus InflateGzip(std::string_view body, std::size_t maxBytes, std::string* out) {
+  return Inflate(body, maxBytes, kAutoHeaderWindowBits, out);
+}
+
+bool NamesDeflate(std::string_view contentEncoding) {
+  const std::size_t first = contentEncoding.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  const std::size_t last = contentEncoding.find_last_not_of(" \t\r\n");
+  const std::string_view value = contentEncoding.substr(first, last - first + 1);
+  constexpr std::string_view kDeflate = "deflate";
+  if (value.size() != kDeflate.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i] >= 'A' && value[i] <= 'Z' ? static_cast<char>(value[i] - 'A' + 'a') : value[i];
+    if (c != kDeflate[i]) return false;
+  }
+  return true;
+}
+
+InflateStatus InflateDeflate(std::string_view body, std::size_t maxBytes, std::string* out) {
+  // A zlib header: compression method 8 in the low nibble of the first byte,
+  // and the two bytes together a multiple of 31.
+  bool zlib = false;
+  if (body.size() >= 2) {
+    const unsigned first = static_cast<unsigned char>(body[0]);
+    const unsigned second = static_cast<unsigned char>(body[1]);
+    zlib = (first & 0x0Fu) == 8 && ((first << 8) | second) % 31 == 0;
+  }
+  return Inflate(body, maxBytes, zlib ? kZlibWindowBits : kRawWindowBits, out);
+}
+
+namespace {
+
+InflateStatus Inflate(std::string_view body, std::size_t maxBytes, int windowBits, std::string* out) {
   out->clear();
-  InflateStream inflater;
+  InflateStream inflater(windowBits);
   if (!inflater.ok()) return InflateStatus::Damaged;
   z_stream* zs = inflater.get();
 
@@ -67,4 +104,5 @@ InflateStatus InflateGzip(std::string_view body, std::size_t maxBytes, std::stri
   return InflateStatus::Ok;
 }
 
+}  // namespace
 }  // namespace quellix

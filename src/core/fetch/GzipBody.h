@@ -1,9 +1,12 @@
 #pragma once
 
-// Decoding of gzip-compressed answer bodies. The fetcher does not trust the
-// Content-Encoding header: a body is inflated when its second and third bytes
-// are the second byte of the gzip signature (0x8B) and the deflate method
-// number (0x08); every other body is kept as it came.
+// Decoding of compressed answer bodies. The fetcher does not trust the
+// Content-Encoding header for gzip: a body is inflated when its second and
+// third bytes are the second byte of the gzip signature (0x8B) and the
+// deflate method number (0x08). A body announced as "deflate" that is not
+// gzip is inflated as a zlib stream or, without the zlib header, as raw
+// deflate (servers send both under that name); every other body is kept as
+// it came.
 
 #include <cstddef>
 #include <string>
@@ -26,5 +29,14 @@ enum class InflateStatus {
 // first compressed stream; bytes after it are ignored. On any status but Ok,
 // *out is left empty.
 InflateStatus InflateGzip(std::string_view body, std::size_t maxBytes, std::string* out);
+
+// Whether a Content-Encoding header value names deflate (any case, blanks
+// around it allowed).
+bool NamesDeflate(std::string_view contentEncoding);
+
+// Inflates a body announced as deflate: a zlib stream when the first two
+// bytes are a zlib header (method 8, check bits right), raw deflate
+// otherwise. The same chunks, limit and statuses as InflateGzip.
+InflateStatus InflateDeflate(std::string_view body, std::size_t maxBytes, std::string* out);
 
 }  // namespace quellix

@@ -5,11 +5,13 @@
 
 namespace quellix {
 
-HttpFetchQueue::HttpFetchQueue(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, HostGate& gate)
+HttpFetchQueue::HttpFetchQueue(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, HostGate& gate,
+                               BodyBudget& budget)
     : flags_(flags),
       options_(options),
       share_(share),
       gate_(gate),
+      budget_(budget),
       limit_(static_cast<std::size_t>(std::max(1, options.connections))),
       multi_(curl_multi_init()) {
   flags_.AddWaker(this);
@@ -52,7 +54,7 @@ std::chrono::milliseconds HttpFetchQueue::StartWaiting(std::chrono::milliseconds
       transfer = std::move(idle_.back());
       idle_.pop_back();
     } else {
-      transfer = std::make_unique<HttpTransfer>(flags_, options_, share_);
+      transfer = std::make_unique<HttpTransfer>(flags_, options_, share_, budget_);
     }
     if (!multi_ || !transfer->Ready()) {
       ended.push_back(Failed(it->tag, FetchError::Transfer, "the HTTP client could not be set up"));

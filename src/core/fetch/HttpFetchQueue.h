@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fetch/BodyBudget.h"
 #include "core/fetch/CurlHandles.h"
 #include "core/fetch/HostGate.h"
 #include "core/fetch/HttpFetcher.h"
@@ -28,7 +29,8 @@ namespace quellix {
 
 class HttpFetchQueue final : public FetchQueue, private StopWaker {
  public:
-  HttpFetchQueue(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, HostGate& gate);
+  HttpFetchQueue(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, HostGate& gate,
+                 BodyBudget& budget);
   ~HttpFetchQueue() override;
   HttpFetchQueue(const HttpFetchQueue&) = delete;
   HttpFetchQueue& operator=(const HttpFetchQueue&) = delete;
@@ -66,6 +68,7 @@ class HttpFetchQueue final : public FetchQueue, private StopWaker {
   const HttpFetcherOptions& options_;
   CURLSH* share_;
   HostGate& gate_;
+  BodyBudget& budget_;
   const std::size_t limit_;
   MultiHandle multi_;  // declared before the transfers: destroyed after them
   std::deque<Request> waiting_;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/fetch/BodyBudget.h"
 #include "core/fetch/CurlShare.h"
 #include "core/fetch/HostGate.h"
 #include "core/fetch/HttpFetchQueue.h"
@@ -21,7 +22,10 @@ constexpr std::chrono::milliseconds kWaitSlice{50};
 class HttpFetcher::Impl {
  public:
   Impl(StopFlags& flags, HttpFetcherOptions options)
-      : flags_(flags), options_(options), gate_(options.connectionsPerHost, options.minInterval) {}
+      : flags_(flags),
+        options_(options),
+        gate_(options.connectionsPerHost, options.minInterval),
+        budget_(options.maxBodyBytes) {}
 
   ~Impl() {
     // Every handle goes before the share it uses.
@@ -32,8 +36,9 @@ class HttpFetcher::Impl {
 
   FetchResult Fetch(const std::string& url);
   int Concurrency() const { return std::max(1, options_.connections); }
+  std::chrono::milliseconds RetryPause() const { return options_.retryPause; }
   std::unique_ptr<HttpFetchQueue> MakeQueue() {
-    return std::make_unique<HttpFetchQueue>(flags_, options_, shared_.Handle(), gate_);
+    return std::make_unique<HttpFetchQueue>(flags_, options_, shared_.Handle(), gate_, budget_);
   }
 
  private:
@@ -41,9 +46,10 @@ class HttpFetcher::Impl {
   const HttpFetcherOptions options_;
   CurlShare shared_;
   HostGate gate_;
+  BodyBudget budget_;  // the bodies of every transfer together
   // Queues of the calls that wait for their answer, one per call at a time;
-  // each keeps its connections for the next call. Declared after shared_
-  // and gate_: destroyed first.
+  // each keeps its connections for the next call. Declared after shared_,
+  // gate_ and budget_: destroyed first.
   std::mutex idleMutex_;
   std::vector<std::unique_ptr<HttpFetchQueue>> idle_;
 };
@@ -92,6 +98,10 @@ FetchResult HttpFetcher::Fetch(const std::string& url) {
 
 int HttpFetcher::Concurrency() const {
   return impl_->Concurrency();
+}
+
+std::chrono::milliseconds HttpFetcher::RetryPause() const {
+  return impl_->RetryPause();
 }
 
 std::unique_ptr<FetchQueue> HttpFetcher::MakeQueue() {

@@ -13,7 +13,8 @@
 // minimum interval. Requests are GET over HTTP/1.1 with fixed headers;
 // redirects are followed (at most 15 in a row); only http and https addresses
 // are requested or followed. curl does not decode the body: a gzip body is
-// recognised by its bytes and inflated here. Any failure, and every answer
+// recognised by its bytes and inflated here, and so is a body announced as
+// deflate (a zlib stream or raw deflate). Any failure, and every answer
 // with a status of 400 or more, gives FetchPage an empty result.
 //
 // Stop and abort both abandon the transfers in progress and make every later
@@ -46,7 +47,9 @@ struct HttpFetcherOptions {
   std::chrono::milliseconds readTimeout{24000};
   std::chrono::milliseconds connectTimeout{20000};
   long maxRedirects = 15;
-  // Longest body accepted, as received and after inflation.
+  // Longest body accepted, as received and after inflation; also the most
+  // that the bodies of every request in flight may hold together (a page
+  // that would take them over fails as too large).
   std::size_t maxBodyBytes = std::size_t{64} << 20;
   // Limit on a whole page, redirects included, however the bytes trickle in
   // (curl's CURLOPT_TIMEOUT_MS; 0: none).
@@ -62,6 +65,9 @@ struct HttpFetcherOptions {
   // requests to one host.
   int connectionsPerHost = 4;
   std::chrono::milliseconds minInterval{0};
+  // A run's result page whose failure may pass is tried again after this
+  // pause, and a third time after twice as long (PageFetcher::RetryPause).
+  std::chrono::milliseconds retryPause{1000};
 };
 
 class HttpFetcher final : public PageFetcher {
@@ -79,6 +85,8 @@ class HttpFetcher final : public PageFetcher {
 
   // options.connections, at least 1.
   int Concurrency() const override;
+  // options.retryPause.
+  std::chrono::milliseconds RetryPause() const override;
 
   // Up to options.connections requests in flight on one thread, sharing the
   // cookies and the per-host limits with the calls above. The queue must go

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/fetch/GzipBody.h"
@@ -32,8 +33,8 @@ std::string RequestAddress(const std::string& url) {
 
 }  // namespace
 
-HttpTransfer::HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share)
-    : flags_(flags), options_(options) {
+HttpTransfer::HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, BodyBudget& budget)
+    : flags_(flags), options_(options), budget_(budget) {
   easy_.reset(curl_easy_init());
   if (!easy_) return;
   HeaderList headers;
@@ -43,6 +44,29 @@ HttpTransfer::HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, 
   if (!headers) return;
   headers_ = std::move(headers);
   ready_ = Configure(share);
+}
+
+HttpTransfer::~HttpTransfer() {
+  ReleaseBuffer();
+}
+
+bool HttpTransfer::Charge(std::size_t bytes) {
+  if (bytes <= charged_) return true;
+  if (!budget_.Take(bytes - charged_)) return false;
+  charged_ = bytes;
+  return true;
+}
+
+std::size_t HttpTransfer::DropOverBudget() {
+  (budget_.Held() > charged_ ? crowdedOut_ : tooLarge_) = true;
+  ReleaseBuffer();
+  return 0;  // curl ends the transfer with a write error
+}
+
+void HttpTransfer::ReleaseBuffer() {
+  std::string().swap(buffer_);
+  budget_.Give(charged_);
+  charged_ = 0;
 }
 
 bool HttpTransfer::Configure(CURLSH* share) {
@@ -111,16 +135,27 @@ size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     slot->tooLarge_ = true;
     return 0;  // curl ends the transfer with a write error
   }
+  // The buffer's growth is taken from the budget before it is made: the
+  // room for the whole body when its length is told (and allowed), else
+  // twice the room it has, as the string grows. Over the budget, the body
+  // is dropped: because of the other pages in flight, or alone, when its
+  // buffer would pass the limit before its text does.
+  std::size_t room = 0;
   if (slot->buffer_.empty()) {
-    // The first bytes of a body: room for all of it when its length is told
-    // (and allowed), so that the body is not copied again as it grows.
     curl_off_t length = -1;
     if (curl_easy_getinfo(slot->easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
         static_cast<std::size_t>(length) <= slot->options_.maxBodyBytes) {
-      slot->buffer_.reserve(static_cast<std::size_t>(length));
+      room = static_cast<std::size_t>(length);
     }
   }
+  const std::size_t needed = slot->buffer_.size() + n;
+  if (needed > slot->buffer_.capacity()) room = std::max({room, needed, 2 * slot->buffer_.capacity()});
+  if (!slot->Charge(room)) return slot->DropOverBudget();
+  // So that the body is not copied again as it grows.
+  if (room > slot->buffer_.capacity()) slot->buffer_.reserve(room);
   slot->buffer_.append(data, n);
+  // A string that took more room than asked for.
+  if (!slot->Charge(slot->buffer_.capacity())) return slot->DropOverBudget();
   return n;
 }
 
@@ -129,14 +164,29 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
   const size_t n = size * count;
   slot->received_ += n;
   // A status line starts the next answer of a redirect chain: only the body
-  // of the final answer is kept.
-  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) slot->buffer_.clear();
+  // (and the content coding) of the final answer is kept.
+  if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    slot->buffer_.clear();
+    slot->contentEncoding_.clear();
+    return n;
+  }
+  constexpr std::string_view kName = "content-encoding:";
+  if (n > kName.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < kName.size() && same; ++i) {
+      const char c = data[i] >= 'A' && data[i] <= 'Z' ? static_cast<char>(data[i] - 'A' + 'a') : data[i];
+      same = c == kName[i];
+    }
+    if (same) slot->contentEncoding_.assign(data + kName.size(), n - kName.size());
+  }
   return n;
 }
 
 bool HttpTransfer::Begin(const std::string& url) {
-  buffer_.clear();
+  ReleaseBuffer();
+  contentEncoding_.clear();
   tooLarge_ = false;
+  crowdedOut_ = false;
   abandonReason_ = FetchError::None;
   errorText_[0] = '\0';
   lastActivity_ = Clock::now();
@@ -165,7 +215,8 @@ FetchResult HttpTransfer::End(bool finished, CURLcode code, bool multiFailed) {
         result.error = abandonReason_ == FetchError::None ? FetchError::Aborted : abandonReason_;
         break;
       case CURLE_WRITE_ERROR:
-        result.error = tooLarge_ ? FetchError::TooLarge : FetchError::Transfer;
+        result.error = tooLarge_ || crowdedOut_ ? FetchError::TooLarge : FetchError::Transfer;
+        if (crowdedOut_) result.detail = "the pages in flight together are over the size limit";
         break;
       case CURLE_URL_MALFORMAT:
         result.error = FetchError::BadAddress;
@@ -192,9 +243,12 @@ FetchResult HttpTransfer::End(bool finished, CURLcode code, bool multiFailed) {
   }
 
   if (result.error == FetchError::None) {
-    if (LooksGzipped(buffer_)) {
+    const bool gzip = LooksGzipped(buffer_);
+    if (gzip || (!buffer_.empty() && NamesDeflate(contentEncoding_))) {
       std::string inflated;
-      switch (InflateGzip(buffer_, options_.maxBodyBytes, &inflated)) {
+      const InflateStatus inflate = gzip ? InflateGzip(buffer_, options_.maxBodyBytes, &inflated)
+                                         : InflateDeflate(buffer_, options_.maxBodyBytes, &inflated);
+      switch (inflate) {
         case InflateStatus::Ok:
           result.body = std::move(inflated);
           result.inflated = true;
@@ -211,7 +265,7 @@ FetchResult HttpTransfer::End(bool finished, CURLcode code, bool multiFailed) {
     }
   }
   // Neither buffer outlives the transfer.
-  std::string().swap(buffer_);
+  ReleaseBuffer();
   return result;
 }
 

@@ -6,8 +6,10 @@
 // than the page limit (CURLOPT_TIMEOUT_MS) or falls below the rate floor
 // (CURLOPT_LOW_SPEED_LIMIT/TIME); the read time-out, an inactivity limit in
 // milliseconds, is looked at here (ShouldAbandon) before each wait, since
-// curl's own low-speed check counts whole seconds and an average. Used by
-// one thread at a time.
+// curl's own low-speed check counts whole seconds and an average. The body
+// is held against the fetcher's BodyBudget as it comes: a transfer whose
+// body would take the bodies in flight together over the limit fails as too
+// large. Used by one thread at a time.
 
 #include <curl/curl.h>
 
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/fetch/BodyBudget.h"
 #include "core/fetch/CurlHandles.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fetch/PageFetcher.h"
@@ -25,10 +28,11 @@ class HttpTransfer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share);
+  // The bodies of every transfer of a fetcher together keep within budget.
+  HttpTransfer(StopFlags& flags, const HttpFetcherOptions& options, CURLSH* share, BodyBudget& budget);
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
-  ~HttpTransfer() = default;
+  ~HttpTransfer();
 
   bool Ready() const { return ready_; }
   CURL* Easy() const { return easy_.get(); }
@@ -46,22 +50,34 @@ class HttpTransfer {
 
  private:
   bool Configure(CURLSH* share);
+  // Holds `bytes` of buffer against the budget (taking what is not held
+  // yet); false when the budget cannot give them.
+  bool Charge(std::size_t bytes);
+  // The body goes for being over the budget: noted, its buffer freed; 0 for
+  // curl, which ends the transfer with a write error.
+  std::size_t DropOverBudget();
+  // Frees the buffer and gives its bytes back to the budget.
+  void ReleaseBuffer();
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
 
   StopFlags& flags_;
   const HttpFetcherOptions& options_;
+  BodyBudget& budget_;
   HeaderList headers_;  // used by easy_; outlives it
   EasyHandle easy_;
   bool ready_ = false;
 
   // State of the transfer in progress.
   std::string buffer_;
+  std::string contentEncoding_;  // of the answer in progress (the final one, at the end)
   Clock::time_point lastActivity_;
   std::size_t received_ = 0;      // bytes of heads and bodies so far
   std::size_t seenReceived_ = 0;  // received_ when lastActivity_ was set
   bool tooLarge_ = false;
+  bool crowdedOut_ = false;  // the budget of the bodies in flight was spent
+  std::size_t charged_ = 0;  // bytes of buffer_ taken from the budget
   FetchError abandonReason_ = FetchError::None;
   char errorText_[CURL_ERROR_SIZE] = {};
 };

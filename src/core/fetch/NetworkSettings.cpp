@@ -7,7 +7,7 @@ namespace quellix {
 const std::vector<NetworkKey>& NetworkKeys() {
   static const std::vector<NetworkKey> keys = {
       {"connections", 1, 16, 4},        {"connections_per_host", 1, 16, 4},   {"min_interval_ms", 0, 60000, 0},
-      {"page_timeout_s", 1, 3600, 120}, {"min_bytes_per_s", 0, 1000000, 100},
+      {"page_timeout_s", 1, 3600, 120}, {"min_bytes_per_s", 0, 1000000, 100}, {"retry_pause_ms", 0, 60000, 1000},
   };
   return keys;
 }
@@ -28,6 +28,7 @@ HttpFetcherOptions LoadNetworkOptions(const ProfileFile& profile) {
   options.minInterval = std::chrono::milliseconds(read("min_interval_ms"));
   options.pageTimeout = std::chrono::seconds(read("page_timeout_s"));
   options.minBytesPerSecond = static_cast<std::size_t>(read("min_bytes_per_s"));
+  options.retryPause = std::chrono::milliseconds(read("retry_pause_ms"));
   return options;
 }
 

@@ -14,6 +14,9 @@
 //                         default 120)
 //   min_bytes_per_s       a page slower than this over 30 s fails (0 to
 //                         1000000, default 100; 0: no floor)
+//   retry_pause_ms        a result page whose failure may pass is tried
+//                         again after this pause and a third time after
+//                         twice as long (0 to 60000, default 1000)
 
 #include <string_view>
 #include <vector>

@@ -30,8 +30,23 @@ const char* FetchErrorText(FetchError error) {
       return Wording("传输失败", "transfer failed");
     case FetchError::Damaged:
       return Wording("压缩的内容已损坏", "damaged compressed body");
+    case FetchError::NoReason:
+      return Wording("没有内容", "no body");
   }
   return Wording("未知错误", "unknown");
+}
+
+bool IsTransient(const FetchResult& result) {
+  switch (result.error) {
+    case FetchError::Connect:
+    case FetchError::TimedOut:
+    case FetchError::Transfer:
+      return true;
+    case FetchError::None:
+      return result.status == 429 || (result.status >= 500 && result.status <= 599);
+    default:
+      return false;
+  }
 }
 
 void StopFlags::RequestStop() {

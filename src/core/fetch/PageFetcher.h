@@ -64,6 +64,7 @@ enum class FetchError {
   TooLarge,  // the body, as received or inflated, is over the limit
   Transfer,  // the connection broke or the answer was malformed
   Damaged,   // a gzip body that does not inflate
+  NoReason,  // a fetcher that only knows success or failure gave empty text
 };
 
 const char* FetchErrorText(FetchError error);
@@ -72,12 +73,19 @@ struct FetchResult {
   FetchError error = FetchError::None;
   long status = 0;        // HTTP status of the final answer, 0 when none came
   std::string body;       // body of the final answer, inflated where it applies
-  bool inflated = false;  // the body arrived gzip-compressed
+  bool inflated = false;  // the body arrived compressed (gzip, or announced as deflate)
   std::string detail;     // curl's message on a transport failure
 
   // What FetchPage passes on: a complete answer with a status below 400.
   bool Ok() const { return error == FetchError::None && status < 400; }
 };
+
+// Whether a failed fetch may succeed when made again: no connection (refused,
+// reset), a time-out, a transfer that broke off (a body cut short of its
+// announced length included), or the status 429 or 5xx. An answer that came
+// whole (any other status, an empty body), a stop and a body over the limit
+// are not.
+bool IsTransient(const FetchResult& result);
 
 class PageFetcher;
 
@@ -102,18 +110,22 @@ class FetchQueue {
 class PageFetcher {
  public:
   virtual ~PageFetcher() = default;
-  // Body of the answer at url (gzip bodies inflated), or empty text on any
+  // Body of the answer at url (compressed bodies inflated), or empty text on any
   // failure and while the stop flag is set. Never throws.
   virtual std::string FetchPage(const std::string& url) = 0;
   // The same request with the reason of a failure kept, for the run log.
-  // Fetchers that only know success or failure report Transfer for an empty
+  // Fetchers that only know success or failure report NoReason for an empty
   // body; a fetcher that wraps another passes the inner one's reason on.
   virtual FetchResult Fetch(const std::string& url) {
     FetchResult result;
     result.body = FetchPage(url);
-    if (result.body.empty()) result.error = FetchError::Transfer;
+    if (result.body.empty()) result.error = FetchError::NoReason;
     return result;
   }
+  // The pause before the second try of a page whose failure may pass
+  // (IsTransient); the third waits twice as long. None unless the fetcher
+  // says otherwise: a fetcher that answers from memory has nothing to wait for.
+  virtual std::chrono::milliseconds RetryPause() const { return std::chrono::milliseconds(0); }
   // How many threads may call FetchPage at once; a run keeps at most this
   // many requests in flight. 1 unless the fetcher says otherwise.
   virtual int Concurrency() const { return 1; }

@@ -57,7 +57,8 @@ std::string HundredthsText(const std::optional<long long>& value) {
 }
 
 std::string HistoryCsvHeader() {
-  return "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n";
+  return "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,price_after_coupon,"
+         "title\r\n";
 }
 
 std::string HistoryCsvLine(const ObservationLine& line) {
@@ -72,6 +73,8 @@ std::string HistoryCsvLine(const ObservationLine& line) {
   csv.Cell(CountText(line.promotions30));
   csv.Cell(CountText(line.sales30));
   csv.Cell(line.coupon);
+  csv.Cell(HundredthsText(line.priceAfterCoupon));
+  csv.Cell(line.title);
   csv.EndLine();
   return text;
 }

@@ -31,6 +31,8 @@ struct ObservationLine {
   std::optional<long long> promotions30;
   std::optional<long long> sales30;
   std::string coupon;
+  std::optional<long long> priceAfterCoupon;
+  std::string title;
 };
 
 // The header of the history's CSV, with CR LF.

@@ -137,8 +137,8 @@ void HistoryRecorder::WritePages(bool keepRows) {
 }
 
 void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
-  // A stopped or failed run is left unfinished, to be continued.
-  const bool stopped = control_.StopRequested() || outcome == RunOutcome::Failed;
+  // A stopped, failed or incomplete run is left unfinished, to be continued.
+  const bool stopped = control_.StopRequested() || outcome == RunOutcome::Failed || outcome == RunOutcome::Incomplete;
   // A run that ended by itself is finished below, which drops its kept rows:
   // the pages not yet written need not keep theirs first.
   WritePages(/*keepRows=*/stopped);
@@ -154,7 +154,8 @@ void HistoryRecorder::RunEnded(RunOutcome outcome, const RunLog* log) {
     current_ = Batch();
   }
   if (!stopped) store_.FinishRun(options_.runId);
-  const RunOutcome told = passed_ > 0 || outcome == RunOutcome::Failed ? outcome : RunOutcome::NoData;
+  const bool toldAsItIs = passed_ > 0 || outcome == RunOutcome::Failed || outcome == RunOutcome::Incomplete;
+  const RunOutcome told = toldAsItIs ? outcome : RunOutcome::NoData;
   if (log == nullptr || carried_ == 0) {
     inner_.RunEnded(told, log);
     return;

@@ -59,8 +59,8 @@ ALTER TABLE observations ADD COLUMN coupon TEXT;
 CREATE INDEX observations_by_time ON observations(time);
 )sql";
 
-// What version 2 added beside the items and observations: the runs, and the
-// version itself. Both a new file and a migrated one end with it.
+// What version 2 added beside the items and observations: the runs. Both a
+// new file and a migrated one go through it, then through kMigrateFrom2.
 constexpr const char* kRunTables = R"sql(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
@@ -77,6 +77,13 @@ CREATE TABLE run_rows(
   PRIMARY KEY(run_id, position)
 ) WITHOUT ROWID;
 PRAGMA user_version = 2;
+)sql";
+
+// Version 3: each observation keeps the price after coupon and the title.
+constexpr const char* kMigrateFrom2 = R"sql(
+ALTER TABLE observations ADD COLUMN price_after_coupon INTEGER;
+ALTER TABLE observations ADD COLUMN title TEXT;
+PRAGMA user_version = 3;
 )sql";
 
 HistoryFault FaultOfCode(int rc) {
@@ -273,7 +280,7 @@ bool HistoryStore::OpenFile() {
       {&s.findItem, "SELECT first_seen, last_seen, last_price, last_rate FROM items WHERE id = ?1"},
       {&s.insertObservation,
        "INSERT INTO observations(item_id, time, source, price, commission_rate, commission, promotions, sales, "
-       "coupon) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"},
+       "coupon, price_after_coupon, title) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"},
       {&s.upsertItem,
        "INSERT INTO items(id, first_seen, last_seen, last_price, last_rate) VALUES(?1, ?2, ?2, ?3, ?4) "
        "ON CONFLICT(id) DO UPDATE SET first_seen = min(first_seen, excluded.first_seen), "
@@ -306,6 +313,7 @@ bool HistoryStore::Migrate() {
     rc = s.Exec(fileVersion == 0 ? kCreateItems : kMigrateItemsFrom1);
     if (rc == SQLITE_OK) rc = s.Exec(kRunTables);
   }
+  if (rc == SQLITE_OK && fileVersion <= 2) rc = s.Exec(kMigrateFrom2);
   if (rc != SQLITE_OK) return Fail(rc, "upgrade");
   if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit upgrade");
   return true;
@@ -369,6 +377,8 @@ bool HistoryStore::RecordInTransaction(const std::vector<Observation>& rows, lon
     insert.Bind(7, o.promotions30);
     insert.Bind(8, o.sales30);
     insert.Bind(9, o.coupon);
+    insert.Bind(10, o.priceAfterCoupon);
+    insert.Bind(11, o.title);
     if ((rc = insert.Step()) != SQLITE_DONE) return Fail(rc, "record observation");
 
     Statement& upsert = s.upsertItem;
@@ -600,20 +610,27 @@ bool HistoryStore::Clear() {
 bool HistoryStore::ExportCsv(std::ostream& out, const std::string& itemId) {
   if (!Available()) return false;
   Statement select;
-  const char* sql = itemId.empty()
-                        ? "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon "
-                          "FROM observations ORDER BY item_id, time, rowid"
-                        : "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon "
-                          "FROM observations WHERE item_id = ?1 ORDER BY time, rowid";
+  const char* sql =
+      itemId.empty() ? "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon, "
+                       "price_after_coupon, title FROM observations ORDER BY item_id, time, rowid"
+                     : "SELECT item_id, time, source, price, commission_rate, commission, promotions, sales, coupon, "
+                       "price_after_coupon, title FROM observations WHERE item_id = ?1 ORDER BY time, rowid";
   int rc = select.Prepare(impl_->db.get(), sql);
   if (rc != SQLITE_OK) return Fail(rc, "export");
   if (!itemId.empty()) select.Bind(1, std::string_view(itemId));
   out << HistoryCsvHeader();
   while ((rc = select.Step()) == SQLITE_ROW) {
-    const ObservationLine line{
-        select.Text(0),        select.Int(1),         select.Text(2),
-        select.OptionalInt(3), select.OptionalInt(4), select.OptionalInt(5),
-        select.OptionalInt(6), select.OptionalInt(7), select.OptionalText(8).value_or(std::string())};
+    const ObservationLine line{select.Text(0),
+                               select.Int(1),
+                               select.Text(2),
+                               select.OptionalInt(3),
+                               select.OptionalInt(4),
+                               select.OptionalInt(5),
+                               select.OptionalInt(6),
+                               select.OptionalInt(7),
+                               select.OptionalText(8).value_or(std::string()),
+                               select.OptionalInt(9),
+                               select.OptionalText(10).value_or(std::string())};
     out << HistoryCsvLine(line);
   }
   if (rc != SQLITE_DONE) return Fail(rc, "export");

@@ -30,7 +30,7 @@
 namespace quellix {
 
 // The version of the file's layout this program writes (PRAGMA user_version).
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 enum class ObservationSource { Pages, Api };
 
@@ -41,12 +41,14 @@ const char* SourceName(ObservationSource source);
 struct Observation {
   std::string itemId;
   ObservationSource source = ObservationSource::Pages;
-  std::optional<long long> price;           // hundredths of a yuan
-  std::optional<long long> commissionRate;  // hundredths of a per cent
-  std::optional<long long> commission;      // hundredths of a yuan
-  std::optional<long long> promotions30;    // 30-day promotions (推广量), a count
-  std::optional<long long> sales30;         // 30-day sales (30天售出), a count
-  std::optional<std::string> coupon;        // where the source gives one
+  std::optional<long long> price;             // hundredths of a yuan
+  std::optional<long long> commissionRate;    // hundredths of a per cent
+  std::optional<long long> commission;        // hundredths of a yuan
+  std::optional<long long> promotions30;      // 30-day promotions (推广量), a count
+  std::optional<long long> sales30;           // 30-day sales (30天售出), a count
+  std::optional<std::string> coupon;          // where the source gives one (GBK)
+  std::optional<long long> priceAfterCoupon;  // hundredths of a yuan, where a coupon applies
+  std::optional<std::string> title;           // the item's title as listed (GBK)
 };
 
 // What the history knew of an item before a batch was recorded.

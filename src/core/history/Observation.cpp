@@ -66,6 +66,10 @@ Observation ObservationOf(const ItemRow& row, ObservationSource source) {
   o.commissionRate = Hundredths(row.cells[ItemField::CommissionRate]);
   o.promotions30 = WholeNumber(row.cells[ItemField::PromotionCount]);
   o.sales30 = WholeNumber(row.cells[ItemField::SoldIn30Days]);
+  // Cells of fields that are off, or that the source left empty, record nothing.
+  if (const std::string& coupon = row.cells[ItemField::CouponText]; !coupon.empty()) o.coupon = coupon;
+  o.priceAfterCoupon = Hundredths(row.cells[ItemField::PriceAfterCoupon]);
+  if (const std::string& title = row.cells[ItemField::Title]; !title.empty()) o.title = title;
   return o;
 }
 

@@ -283,6 +283,9 @@ void MainWindow::ConnectRuns() {
       case RunOutcome::Failed:
         ShowRunFailed(log.ErrorText());
         break;
+      case RunOutcome::Incomplete:
+        ShowRunIncomplete(log.Missing());
+        break;
     }
   });
   connect(runs_, &RunController::pausedChanged, this, [this](bool paused) {
@@ -574,10 +577,18 @@ void MainWindow::ShowRunStopped() {
 }
 
 void MainWindow::ShowRunFailed(const std::string& error) {
+  ShowRunCutShort([&error](int rows) { return ProgramErrorText(error, rows); });
+}
+
+void MainWindow::ShowRunIncomplete(const MissingPages& missing) {
+  ShowRunCutShort([&missing](int rows) { return IncompleteRunText(missing, rows); });
+}
+
+void MainWindow::ShowRunCutShort(const std::function<std::string(int rows)>& text) {
   if (closing_) return;
   const int rows = model_->RowCount();
   counter_->setText(CounterText(rows, rows));
-  ShowEndMessage(FromGbk(ProgramErrorText(error, rows)));
+  ShowEndMessage(FromGbk(text(rows)));
   AfterRunEnded();
   if (rows > 0) EnableListButtons(true);
 }

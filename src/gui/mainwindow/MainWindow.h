@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ class MainWindow : public QWidget {
   void ShowRunStopped();
   // A programming error ended the run (error: its text, GBK; may be empty).
   void ShowRunFailed(const std::string& error);
+  // A run that is missing result pages: which, and how to fetch them.
+  void ShowRunIncomplete(const MissingPages& missing);
+  // The end of a run cut short (failed or incomplete), with the text for
+  // the rows it kept (GBK): the list stays usable when it has rows.
+  void ShowRunCutShort(const std::function<std::string(int rows)>& text);
   // An end message: the text as it is, with the summary of the run's log and
   // the choice "查看日志" when something failed.
   void ShowEndMessage(const QString& text);

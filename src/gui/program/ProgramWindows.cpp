@@ -17,6 +17,7 @@
 #include "gui/collect/SecretStore.h"
 #include "gui/common/GbkText.h"
 #include "gui/common/MessageSeam.h"
+#include "gui/common/ScreenFit.h"
 #include "gui/common/SingleLineEdits.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
@@ -163,16 +164,6 @@ namespace {
 // config.ini section of the window places.
 constexpr const char* kWindowsSection = "Windows";
 
-// True when the rectangle shows enough of itself on one of the screens to be
-// grabbed there (screens change between starts).
-bool OnAScreen(const QRect& frame) {
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect shown = screen->availableGeometry().intersected(frame);
-    if (shown.width() >= 80 && shown.height() >= 40) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void ProgramWindows::RestoreWindowPlaces() {
@@ -180,13 +171,18 @@ void ProgramWindows::RestoreWindowPlaces() {
   auto read = [&profile](const char* key) { return profile.ReadInteger(kWindowsSection, key, -1000000); };
   MainWindow* main = main_.get();
   const QRect mainFrame(read("MainLeft"), read("MainTop"), read("MainWidth"), read("MainHeight"));
-  if (mainFrame.width() >= main->minimumSizeHint().width() && mainFrame.height() >= main->minimumSizeHint().height() &&
-      OnAScreen(mainFrame)) {
-    main->resize(mainFrame.size());
-    main->move(mainFrame.topLeft());
+  // Screens change between starts: a place on none of them opens on the
+  // primary screen, sized to fit it.
+  const std::vector<QRect> areas = ScreenAreas();
+  if (mainFrame.width() >= main->minimumSizeHint().width() && mainFrame.height() >= main->minimumSizeHint().height()) {
+    const QRect fitted = FitOnScreens(mainFrame, areas);
+    main->resize(fitted.size());
+    main->move(fitted.topLeft());
   }
   const QPoint centreAt(read("CentreLeft"), read("CentreTop"));
-  if (OnAScreen(QRect(centreAt, centre_->sizeHint()))) centre_->PlaceAt(centreAt);
+  if (centreAt.x() > -1000000 && centreAt.y() > -1000000) {
+    centre_->PlaceAt(FitOnScreens(QRect(centreAt, centre_->sizeHint()), areas).topLeft());
+  }
 }
 
 void ProgramWindows::StoreWindowPlaces() {

@@ -17,6 +17,7 @@
 #include "core/text/SafeFile.h"
 #include "gui/common/GbkText.h"
 #include "gui/common/MessageSeam.h"
+#include "gui/common/ScreenFit.h"
 
 namespace quellix {
 namespace {
@@ -108,6 +109,9 @@ void RunLogWindow::ShowLog(const RunLog& log) {
   }
   list_->resizeColumnsToContents();
   list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  // Beside an owner that is partly off the screens, or where a screen was:
+  // on the primary screen, sized to fit.
+  setGeometry(FitOnScreens(geometry(), ScreenAreas()));
   show();
   raise();
   activateWindow();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -45,14 +46,17 @@ class CollectionRunTest : public ::testing::Test {
  protected:
   CollectionRunTest() : fetcher(&flags), control(flags) {}
 
-  RunOutcome Run(int pages, const FieldChoices& choices = {}, RunLog* log = nullptr) {
+  static CollectionSetup Setup(int pages, const FieldChoices& choices = {}) {
     CollectionSetup setup;
     setup.searchBaseUrl = kBase;
     setup.pages = pages;
     setup.pid = "mm_1_2_3";
     setup.columns = ColumnsForChoices(choices);
     setup.hosts = test::TestHosts();
-    return RunCollection(setup, fetcher, sink, control, log);
+    return setup;
+  }
+  RunOutcome Run(int pages, const FieldChoices& choices = {}, RunLog* log = nullptr) {
+    return RunCollection(Setup(pages, choices), fetcher, sink, control, log);
   }
 
   std::vector<std::string> PageRequests() const {
@@ -187,6 +191,130 @@ TEST_F(CollectionRunTest, SecondPageFailingKeepsTheFirstPagesRows) {
   EXPECT_EQ(Run(3), RunOutcome::Finished);
   EXPECT_EQ(sink.Rows().size(), 40u);
   EXPECT_EQ(PageRequests().size(), 2u);
+}
+
+// The canned pages of FakeFetcher, with one address failing as told, a given
+// number of times, before it is served.
+class FlakyFetcher final : public PageFetcher {
+ public:
+  explicit FlakyFetcher(FakeFetcher& pages) : pages_(pages) {}
+  void Fail(const std::string& url, FetchResult failure, int times) {
+    url_ = url;
+    failure_ = std::move(failure);
+    left_ = times;
+  }
+  std::string FetchPage(const std::string& url) override { return pages_.FetchPage(url); }
+  FetchResult Fetch(const std::string& url) override {
+    if (url == url_ && left_ > 0) {
+      --left_;
+      pages_.FetchPage(url);  // logged as asked for
+      return failure_;
+    }
+    return pages_.Fetch(url);
+  }
+
+ private:
+  FakeFetcher& pages_;
+  std::string url_;
+  FetchResult failure_;
+  int left_ = 0;
+};
+
+FetchResult Failure(FetchError error, long status = 0, std::string detail = {}) {
+  FetchResult result;
+  result.error = error;
+  result.status = status;
+  result.detail = std::move(detail);
+  if (error == FetchError::None) result.body = "<html>error page</html>";
+  return result;
+}
+
+TEST_F(CollectionRunTest, AResultPageThatFailsInAWayThatMayPassIsTriedAgain) {
+  struct Case {
+    const char* name;
+    FetchResult failure;
+    int times;  // the page fails this often before it is served
+    RunOutcome outcome;
+    std::size_t rows;
+    int pageTwoRequests;
+    int triedAgain;  // log entries of tries followed by another
+  };
+  const Case cases[] = {
+      {"cut off once", Failure(FetchError::Transfer, 0, "transfer closed with 5000 bytes remaining"), 1,
+       RunOutcome::Finished, 90, 2, 1},
+      {"refused twice", Failure(FetchError::Connect), 2, RunOutcome::Finished, 90, 3, 2},
+      {"busy once", Failure(FetchError::None, 503), 1, RunOutcome::Finished, 90, 2, 1},
+      {"too many requests once", Failure(FetchError::None, 429), 1, RunOutcome::Finished, 90, 2, 1},
+      {"timed out every try", Failure(FetchError::TimedOut), 3, RunOutcome::Incomplete, 40, 3, 2},
+      {"server error every try", Failure(FetchError::None, 500), 5, RunOutcome::Incomplete, 40, 3, 2},
+      {"not found", Failure(FetchError::None, 404), 1, RunOutcome::Finished, 40, 1, 0},
+      {"too large", Failure(FetchError::TooLarge), 1, RunOutcome::Finished, 40, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFetcher pages(&flags);
+    pages.Serve(PageUrl(1), PageOf(40, 1));
+    pages.Serve(PageUrl(2), PageOf(40, 41));
+    pages.Serve(PageUrl(3), PageOf(10, 81));
+    FlakyFetcher flaky(pages);
+    flaky.Fail(PageUrl(2), c.failure, c.times);
+    RecordingSink ends;
+    RunLog log;
+    control.ResetForRun();
+    EXPECT_EQ(RunCollection(Setup(3), flaky, ends, control, &log), c.outcome);
+    EXPECT_EQ(ends.Rows().size(), c.rows);
+    const std::vector<std::string> asked = pages.Log();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), PageUrl(2)), c.pageTwoRequests);
+    int triedAgain = 0;
+    for (const RunLogEntry& e : log.Entries()) {
+      if (e.fallback != RunFallback::TriedAgain) continue;
+      ++triedAgain;
+      EXPECT_EQ(e.step, RunStep::ResultPage);
+      EXPECT_EQ(e.address, PageUrl(2));
+      EXPECT_EQ(e.detail.rfind("try " + std::to_string(triedAgain) + " of 3, ", 0), 0u) << e.detail;
+    }
+    EXPECT_EQ(triedAgain, c.triedAgain);
+    if (c.outcome == RunOutcome::Incomplete) {
+      EXPECT_EQ(ends.Events().back(), "incomplete");
+      EXPECT_EQ(log.Missing().first, 2);
+      EXPECT_EQ(log.Missing().last, 3);
+      EXPECT_NE(log.Summary().find(", pages 2 to 3 missing"), std::string::npos) << log.Summary();
+      EXPECT_NE(Utf8FromGbk(log.ChineseSummary()).find("第 2 至 3 页未能取得"), std::string::npos);
+      // The third page is not asked for: a continued run fetches it.
+      for (const std::string& url : pages.Log()) EXPECT_NE(url, PageUrl(3));
+    } else {
+      EXPECT_FALSE(log.Missing().Any());
+    }
+  }
+  // The reason of a cut-off try is in the log's text.
+  FakeFetcher pages(&flags);
+  pages.Serve(PageUrl(1), PageOf(40, 1));
+  FlakyFetcher flaky(pages);
+  flaky.Fail(PageUrl(1), Failure(FetchError::Transfer, 0, "transfer closed with 5000 bytes remaining"), 1);
+  RunLog log;
+  EXPECT_EQ(RunCollection(Setup(1), flaky, sink, control, &log), RunOutcome::Finished);
+  // The reason is worded in the language of the core's texts, Chinese unless a program asks otherwise.
+  EXPECT_NE(log.Text().find("result page " + PageUrl(1) + ": failed; tried again: try 1 of 3, " + Gbk("传输失败") +
+                            ": transfer closed with 5000 bytes remaining\n"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_NE(log.Summary().find("1 result page was tried again"), std::string::npos) << log.Summary();
+}
+
+TEST_F(CollectionRunTest, AStopBetweenTriesEndsTheRunWithoutMissingPages) {
+  FakeFetcher pages(&flags);
+  pages.Serve(PageUrl(1), PageOf(40, 1));
+  FlakyFetcher flaky(pages);
+  flaky.Fail(PageUrl(2), Failure(FetchError::Connect), 5);
+  pages.onFetch = [this](const std::string& url) {
+    if (url == PageUrl(2)) control.RequestStop();
+  };
+  RunLog log;
+  EXPECT_EQ(RunCollection(Setup(3), flaky, sink, control, &log), RunOutcome::Finished);
+  EXPECT_EQ(sink.Rows().size(), 40u);
+  EXPECT_FALSE(log.Missing().Any());
+  const std::vector<std::string> asked = pages.Log();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), PageUrl(2)), 1);
 }
 
 TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {

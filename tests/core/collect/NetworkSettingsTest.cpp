@@ -40,6 +40,24 @@ TEST(NetworkSettingsTest, DefaultsAndValuesInRange) {
   EXPECT_EQ(fallback.pageTimeout, std::chrono::seconds(120));
 }
 
+TEST(NetworkSettingsTest, RetryPauseOfAResultPage) {
+  const struct {
+    const char* text;
+    long long pause;
+  } cases[] = {
+      {"", 1000},
+      {"[Network]\nretry_pause_ms=0\n", 0},
+      {"[Network]\nretry_pause_ms=250\n", 250},
+      {"[Network]\nretry_pause_ms=60001\n", 1000},
+      {"[Network]\nretry_pause_ms=soon\n", 1000},
+  };
+  for (const auto& c : cases) {
+    ProfileFile profile;
+    profile.Parse(c.text);
+    EXPECT_EQ(LoadNetworkOptions(profile).retryPause.count(), c.pause) << c.text;
+  }
+}
+
 TEST(NetworkSettingsTest, SetOverridesANetworkKey) {
   struct Case {
     const char* argument;

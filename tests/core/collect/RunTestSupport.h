@@ -39,7 +39,10 @@ class RecordingSink : public CollectionSink {
         std::to_string(progress.rows));
   }
   void RunEnded(RunOutcome outcome, const RunLog* log) override {
-    Add(outcome == RunOutcome::Finished ? "finished" : outcome == RunOutcome::NoData ? "no data" : "failed");
+    Add(outcome == RunOutcome::Finished     ? "finished"
+        : outcome == RunOutcome::NoData     ? "no data"
+        : outcome == RunOutcome::Incomplete ? "incomplete"
+                                            : "failed");
     std::lock_guard<std::mutex> lock(mutex_);
     ++ends_;
     endLog_ = log;

@@ -107,5 +107,32 @@ TEST(InflateGzipTest, LimitCountsInflatedBytes) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(InflateDeflateTest, ZlibAndRawStreamsBothInflate) {
+  const std::string text = LongText(90000);
+  const std::string zlib = Compress(text, 15);
+  const std::string raw = Compress(text, -15);
+  for (const std::string* body : {&zlib, &raw}) {
+    std::string out;
+    EXPECT_EQ(InflateDeflate(*body, std::size_t{64} << 20, &out), InflateStatus::Ok);
+    EXPECT_EQ(out, text);
+    EXPECT_EQ(InflateDeflate(*body, text.size() - 1, &out), InflateStatus::TooLarge);
+    EXPECT_TRUE(out.empty());
+    std::string cut = "left over";
+    EXPECT_EQ(InflateDeflate(body->substr(0, body->size() / 2), std::size_t{64} << 20, &cut), InflateStatus::Damaged);
+    EXPECT_TRUE(cut.empty());
+  }
+}
+
+TEST(InflateDeflateTest, NamesDeflateInAnyCase) {
+  const struct {
+    const char* value;
+    bool deflate;
+  } cases[] = {
+      {" deflate\r\n", true}, {"Deflate", true}, {"DEFLATE ", true},   {"gzip", false},
+      {"deflate2", false},    {"", false},       {"x-deflate", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesDeflate(c.value), c.deflate) << c.value;
+}
+
 }  // namespace
 }  // namespace quellix

@@ -3,7 +3,6 @@
 #include "core/fetch/HttpFetcher.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <future>
@@ -97,21 +96,17 @@ TEST(HttpFetcherTest, GzipAnswerComesInflated) {
   EXPECT_EQ(fixed.body, samplesite::DeflateTestText());
 }
 
-TEST(HttpFetcherTest, DeflateBodyIsReturnedAsReceived) {
+TEST(HttpFetcherTest, BodyAnnouncedAsDeflateComesInflated) {
   auto site = StartSite();
   StopFlags flags;
   HttpFetcher fetcher(flags);
-  const std::string body = fetcher.FetchPage(Url(*site, "/test/deflate"));
-  ASSERT_GT(body.size(), 2u);
-  EXPECT_EQ(static_cast<unsigned char>(body[0]), 0x78);  // zlib header, still compressed
-  const std::string text = samplesite::DeflateTestText();
-  std::string inflated(text.size() + 16, '\0');
-  uLongf size = static_cast<uLongf>(inflated.size());
-  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
-                       static_cast<uLong>(body.size())),
-            Z_OK);
-  inflated.resize(size);
-  EXPECT_EQ(inflated, text);
+  // Servers send both a zlib stream and raw deflate under that name.
+  for (const char* path : {"/test/deflate", "/test/deflate?raw=1"}) {
+    const FetchResult result = fetcher.Fetch(Url(*site, path));
+    EXPECT_EQ(result.error, FetchError::None) << path;
+    EXPECT_TRUE(result.inflated) << path;
+    EXPECT_EQ(result.body, samplesite::DeflateTestText()) << path;
+  }
 }
 
 TEST(HttpFetcherTest, EmptyBodyGivesEmptyText) {
@@ -539,6 +534,36 @@ TEST(HttpFetcherQueueTest, RequestsToOneHostKeepTheInterval) {
   ASSERT_EQ(results.size(), 4u);
   for (const auto& [tag, result] : results) EXPECT_TRUE(result.Ok()) << tag;
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+// Pages without end on every connection: each is dropped as too large, and
+// together they never hold more than the limit of one page; the budget is
+// whole again for the next request.
+TEST(HttpFetcherQueueTest, PagesInFlightTogetherKeepWithinTheLimit) {
+  SampleSiteOptions options;
+  options.endless = true;
+  options.faultPath = "/item.htm";
+  auto site = StartSite(options);
+  StopFlags flags;
+  HttpFetcherOptions four;
+  four.connections = 4;
+  four.maxBodyBytes = std::size_t{2} << 20;
+  HttpFetcher fetcher(flags, four);
+  const std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
+  for (std::uint64_t tag = 1; tag <= 4; ++tag) {
+    queue->Start(Url(*site, "/item.htm?id=52000000000" + std::to_string(tag)), tag);
+  }
+  const std::map<std::uint64_t, FetchResult> results = EndedOf(*queue, 4);
+  ASSERT_EQ(results.size(), 4u);
+  int crowdedOut = 0;
+  for (const auto& [tag, result] : results) {
+    EXPECT_EQ(result.error, FetchError::TooLarge) << tag;
+    EXPECT_TRUE(result.body.empty()) << tag;
+    crowdedOut += result.detail.find("in flight together") != std::string::npos ? 1 : 0;
+  }
+  // The first pages to pass the limit together go before any one is over it alone.
+  EXPECT_GE(crowdedOut, 1);
+  EXPECT_EQ(fetcher.FetchPage(Url(*site, "/test/nul")), samplesite::NulTestBody());
 }
 
 }  // namespace

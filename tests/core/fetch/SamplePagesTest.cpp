@@ -450,6 +450,15 @@ TEST_F(SamplePagesTest, NoticePageTakesItsColours) {
   EXPECT_EQ(Get("/soft/?t=qelb&c=red;x&b=E3EEFD").find("red;x"), std::string::npos);
 }
 
+TEST_F(SamplePagesTest, NoticePageHoldsStill) {
+  // Nothing that moves by itself: no scrolling line, no animation, no script.
+  const std::string page = Get("/soft/?t=qelb&c=FF2020&b=E3EEFD");
+  for (const char* moving : {"<marquee", "animation", "transition", "<script", "<blink", "refresh"}) {
+    EXPECT_EQ(page.find(moving), std::string::npos) << moving;
+  }
+  EXPECT_NE(Utf8FromGbk(page).find("当前连接的是本地样例站"), std::string::npos);
+}
+
 TEST_F(SamplePagesTest, DemoAddressesOpenItemPages) {
   const std::string list = Get("/demo/addresses.txt");
   std::size_t lines = 0;

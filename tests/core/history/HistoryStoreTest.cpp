@@ -235,7 +235,7 @@ TEST(HistoryStore, MigratesAVersion1File) {
   }
   HistoryStore store(path, KeepAll(), kT0 + 2 * kDay);
   ASSERT_TRUE(store.Available()) << store.Detail();
-  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), "2");
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), std::to_string(kHistorySchemaVersion));
 
   // The last known price and rate come from the latest observation that had one.
   const auto past = store.Lookup({"a", "b"});
@@ -437,6 +437,53 @@ TEST(HistoryStore, ClearOnAFaultyStoreSaysSo) {
   EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), "99");
 }
 
+TEST(HistoryStore, ARowsCouponPriceAfterCouponAndTitleAreRecordedAndExported) {
+  ItemRow row;
+  row.cells[ItemField::Title] = Gbk("夏季连衣裙");
+  row.cells[ItemField::Price] = "129.00";
+  row.cells[ItemField::CommissionRate] = "20.00%";
+  row.cells[ItemField::CouponText] = Gbk("满99元减20元");
+  row.cells[ItemField::PriceAfterCoupon] = "109.00";
+  row.cells[ItemField::ItemUrl] = "http://h/item.htm?id=42";
+  const Observation seen = ObservationOf(row, ObservationSource::Api);
+  EXPECT_EQ(seen.coupon, Gbk("满99元减20元"));
+  EXPECT_EQ(seen.priceAfterCoupon, 10900);
+  EXPECT_EQ(seen.title, Gbk("夏季连衣裙"));
+
+  HistoryFolder folder;
+  HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
+  store.Record({seen}, kT0);
+  std::ostringstream csv;
+  ASSERT_TRUE(store.ExportCsv(csv));
+  EXPECT_EQ(Utf8FromGbk(csv.str()),
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,price_after_coupon,"
+            "title\r\n"
+            "42,2027-01-15T08:00:00Z,api,129.00,20.00,,,,满99元减20元,109.00,夏季连衣裙\r\n");
+}
+
+TEST(HistoryStore, AVersion2FileGainsTheCouponColumnsAndKeepsItsObservations) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    store.Record({Seen("a", 1000, 500)}, kT0);
+  }
+  // As version 2 left it: no price after coupon, no title.
+  SqlFile(path).Exec(
+      "ALTER TABLE observations DROP COLUMN price_after_coupon; ALTER TABLE observations DROP COLUMN title;"
+      "PRAGMA user_version = 2;");
+  HistoryStore store(path, KeepAll(), kT0);
+  ASSERT_TRUE(store.Available()) << store.Detail();
+  EXPECT_EQ(SqlFile(path).Value("PRAGMA user_version"), "3");
+  Observation later = Seen("a", 900, 500);
+  later.priceAfterCoupon = 800;
+  store.Record({later}, kT0 + kDay);
+  std::ostringstream csv;
+  ASSERT_TRUE(store.ExportCsv(csv));
+  EXPECT_NE(csv.str().find("a,2027-01-15T08:00:00Z,pages,10.00,5.00,,,,,,\r\n"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find("a,2027-01-16T08:00:00Z,pages,9.00,5.00,,,,,8.00,\r\n"), std::string::npos) << csv.str();
+}
+
 TEST(HistoryStore, ExportsObservationsAsCsv) {
   HistoryFolder folder;
   HistoryStore store(folder / "history.sqlite", KeepAll(), kT0);
@@ -454,16 +501,18 @@ TEST(HistoryStore, ExportsObservationsAsCsv) {
   std::ostringstream all;
   ASSERT_TRUE(store.ExportCsv(all));
   EXPECT_EQ(all.str(),
-            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
-            "\"a,1\",2027-01-15T08:00:00Z,pages,12.50,5.50,0.69,10,3,\"5\"\"off\"\r\n"
-            "\"a,1\",2027-01-16T08:00:00Z,pages,-0.05,10.00,,,,\r\n"
-            "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,price_after_coupon,"
+            "title\r\n"
+            "\"a,1\",2027-01-15T08:00:00Z,pages,12.50,5.50,0.69,10,3,\"5\"\"off\",,\r\n"
+            "\"a,1\",2027-01-16T08:00:00Z,pages,-0.05,10.00,,,,,,\r\n"
+            "b,2027-01-15T08:00:01Z,api,,,,,,,,\r\n");
 
   std::ostringstream one;
   ASSERT_TRUE(store.ExportCsv(one, "b"));
   EXPECT_EQ(one.str(),
-            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
-            "b,2027-01-15T08:00:01Z,api,,,,,,\r\n");
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,price_after_coupon,"
+            "title\r\n"
+            "b,2027-01-15T08:00:01Z,api,,,,,,,,\r\n");
 }
 
 // A run this version cannot read (as a newer version may store it) is given
@@ -525,10 +574,11 @@ TEST(HistoryStore, CsvCellsThatWouldRunAsFormulasAreGuarded) {
   ASSERT_TRUE(store.ExportCsv(csv));
   // The negative price is a number and stays as it is.
   EXPECT_EQ(csv.str(),
-            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon\r\n"
-            "'-id,2027-01-15T08:00:00Z,pages,,,,,,'@SUM(A1)\r\n"
+            "item_id,time,source,price,commission_rate,commission,promotions_30d,sales_30d,coupon,price_after_coupon,"
+            "title\r\n"
+            "'-id,2027-01-15T08:00:00Z,pages,,,,,,'@SUM(A1),,\r\n"
             "'=1+1,2027-01-15T08:00:00Z,pages,-0.05,10.00,,,,"
-            "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"click\"\")\"\r\n");
+            "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"click\"\")\",,\r\n");
 }
 
 TEST(PackedRow, WhatIsPackedComesBackUnchanged) {
