@@ -186,6 +186,7 @@ std::string SampleGateway::Answer(const std::map<std::string, std::string>& para
   api::ApiParams signed_(params.begin(), params.end());
   if (param("sign") != api::SignRequest(signed_, kDemoAppSecret, *signMethod)) return Error(25, "Invalid Signature");
 
+  if (std::string ban = BanAnswer(); !ban.empty()) return ban;
   if (method == "taobao.tbk.tpwd.create") {
     if (param("url").rfind("http", 0) != 0)
       return Error(15, "Remote service error", "20000", "口令跳转url不支持口令转换");
@@ -199,6 +200,23 @@ std::string SampleGateway::Answer(const std::map<std::string, std::string>& para
   return Search(params, host, method == kUpgrade);
 }
 
+std::string SampleGateway::BanAnswer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < banUntil_) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(banUntil_ - now).count();
+    return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
+                 "This ban will last for " + std::to_string(left) + " more seconds");
+  }
+  if (switches_.limitAfter > 0 && ++calls_ > switches_.limitAfter) {
+    calls_ = 0;
+    banUntil_ = now + std::chrono::seconds(switches_.banSeconds);
+    return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
+                 "This ban will last for " + std::to_string(switches_.banSeconds) + " more seconds");
+  }
+  return {};
+}
+
 std::string SampleGateway::Search(const std::map<std::string, std::string>& params, const std::string& host,
                                   bool upgrade) {
   auto param = [&params](const char* name) {
@@ -207,18 +225,6 @@ std::string SampleGateway::Search(const std::map<std::string, std::string>& para
   };
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < banUntil_) {
-      const auto left = std::chrono::ceil<std::chrono::seconds>(banUntil_ - now).count();
-      return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
-                   "This ban will last for " + std::to_string(left) + " more seconds");
-    }
-    if (switches_.limitAfter > 0 && ++searchCalls_ > switches_.limitAfter) {
-      searchCalls_ = 0;
-      banUntil_ = now + std::chrono::seconds(switches_.banSeconds);
-      return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
-                   "This ban will last for " + std::to_string(switches_.banSeconds) + " more seconds");
-    }
     if (switches_.ispEveryNth > 0 && ++ispCalls_ % switches_.ispEveryNth == 0) {
       return Error(15, "Remote service error", "isp.remote-service-timeout", "服务超时，请稍后重试");
     }

@@ -22,7 +22,7 @@ inline constexpr const char* kDemoAppKey = "12345678";
 inline constexpr const char* kDemoAppSecret = "quellix-sample-secret";
 
 struct GatewaySwitches {
-  int limitAfter = 0;             // the (N+1)th search call starts a ban (code 7); 0: no limit
+  int limitAfter = 0;             // the (N+1)th call of any method starts a ban (code 7) of every method; 0: no limit
   int banSeconds = 60;            // how long a ban lasts
   int ispEveryNth = 0;            // every Nth search call fails with an isp.* fault; 0: never
   bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
@@ -41,13 +41,15 @@ class SampleGateway {
   std::string Answer(const std::map<std::string, std::string>& params, const std::string& host);
 
  private:
+  // The ban's answer while a ban lasts or when this call starts one; else empty.
+  std::string BanAnswer();
   std::string Search(const std::map<std::string, std::string>& params, const std::string& host, bool upgrade);
 
   const Catalogue& catalogue_;
   const GatewaySwitches switches_;
   Clock clock_;
   std::mutex mutex_;
-  int searchCalls_ = 0;  // since the last ban
+  int calls_ = 0;  // calls of any method since the last ban
   long long ispCalls_ = 0;
   std::chrono::steady_clock::time_point banUntil_{};
 };
