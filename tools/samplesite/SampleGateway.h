@@ -22,13 +22,19 @@ inline constexpr const char* kDemoAppKey = "12345678";
 inline constexpr const char* kDemoAppSecret = "quellix-sample-secret";
 
 struct GatewaySwitches {
-  int limitAfter = 0;             // the (N+1)th call of any method starts a ban (code 7) of every method; 0: no limit
-  int banSeconds = 60;            // how long a ban lasts
-  int ispEveryNth = 0;            // every Nth search call fails with an isp.* fault; 0: never
-  bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
-  bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
-  bool badJson = false;           // search answers are cut short in the middle
+  int limitAfter = 0;              // the (N+1)th call of any method starts a ban (code 7) of every method; 0: no limit
+  int banSeconds = 60;             // how long a ban lasts
+  int ispEveryNth = 0;             // every Nth search call fails with an isp.* fault; 0: never
+  bool noPermission = false;       // every search call is refused with code 11 (isv.permission-*)
+  bool numericIdRefused = false;   // the older method is refused with 15/-4003 (new item ids)
+  bool badJson = false;            // search answers are cut short in the middle
+  bool conversionRefused = false;  // general.link.convert and tpwd.convert: code 11 (the search route is used)
+  bool parseRefused = false;       // general.link.parse: code 11
 };
+
+// An error envelope of the gateway.
+std::string GatewayError(int code, const std::string& msg, const std::string& subCode = {},
+                         const std::string& subMsg = {});
 
 class SampleGateway {
  public:
@@ -51,6 +57,7 @@ class SampleGateway {
   std::mutex mutex_;
   int calls_ = 0;  // calls of any method since the last ban
   long long ispCalls_ = 0;
+  unsigned answers_ = 0;  // answers of the conversion methods: the new ids' prefix
   std::chrono::steady_clock::time_point banUntil_{};
 };
 

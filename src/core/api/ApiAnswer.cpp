@@ -1,4 +1,5 @@
 #include "core/api/ApiAnswer.h"
+#include "core/api/JsonValues.h"
 #include "core/text/Trim.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@ namespace quellix::api {
 namespace {
 
 using Json = nlohmann::json;
+using json::Member;
+using json::Text;
 
 constexpr std::string_view kUpgradeRoot = "tbk_dg_material_optional_upgrade_response";
 constexpr std::string_view kOlderRoot = "tbk_dg_material_optional_response";
@@ -42,35 +45,6 @@ int NestingDepth(std::string_view text, int limit) {
     }
   }
   return deepest;
-}
-
-// A member of an object, or null when v is no object or lacks it.
-const Json& Member(const Json& v, const char* name) {
-  static const Json kNull;
-  if (!v.is_object()) return kNull;
-  const auto found = v.find(name);
-  return found == v.end() ? kNull : *found;
-}
-
-// Any scalar as text: strings as they are, whole numbers in decimal, other
-// numbers in the shortest form that reads back the same, truth values as
-// "true"/"false"; null, arrays and objects as empty text.
-std::string Text(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return {};
-    char buffer[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-      std::snprintf(buffer, sizeof buffer, "%.*g", precision, d);
-      if (std::strtod(buffer, nullptr) == d) break;
-    }
-    return buffer;
-  }
-  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  return {};
 }
 
 std::string Address(const Json& v) {
@@ -181,24 +155,7 @@ bool ReadOlderItem(const Json& row, ApiItem* item) {
 
 // Parses body into *root, or gives the reason it cannot be read.
 bool ParseBody(std::string_view body, Json* root, std::string* problem) {
-  if (body.size() > kMaxAnswerBytes) {
-    *problem = "回答太大（" + std::to_string(body.size() / 1024) + " KiB），不是网关的回答";
-    return false;
-  }
-  std::size_t first = 0;
-  while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
-  if (first == body.size()) {
-    *problem = "回答是空的";
-    return false;
-  }
-  if (body[first] == '<') {
-    *problem = "回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的";
-    return false;
-  }
-  if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
-    *problem = "回答嵌套太深，不是网关的回答";
-    return false;
-  }
+  if (!CheckAnswerBody(body, problem)) return false;
   *root = Json::parse(body.begin(), body.end(), nullptr, false);
   if (root->is_discarded()) {
     *problem = "回答不是有效的 JSON（不完整或已损坏）";
@@ -223,6 +180,28 @@ bool ReadError(const Json& root, PlatformError* error) {
 }
 
 }  // namespace
+
+bool CheckAnswerBody(std::string_view body, std::string* problem) {
+  if (body.size() > kMaxAnswerBytes) {
+    *problem = "回答太大（" + std::to_string(body.size() / 1024) + " KiB），不是网关的回答";
+    return false;
+  }
+  std::size_t first = 0;
+  while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
+  if (first == body.size()) {
+    *problem = "回答是空的";
+    return false;
+  }
+  if (body[first] == '<') {
+    *problem = "回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的";
+    return false;
+  }
+  if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
+    *problem = "回答嵌套太深，不是网关的回答";
+    return false;
+  }
+  return true;
+}
 
 std::string PriceAfterCoupon(const ApiItem& item) {
   if (const auto final = Hundredths(item.finalPrice)) return TwoDecimals(*final);

@@ -157,7 +157,7 @@ std::string TitleBeside(std::string_view text, const Material& material, const s
   for (std::size_t at = 0; (at = rest.find("【", at)) != std::string_view::npos;) {
     const std::size_t to = rest.find("】", at);
     if (to == std::string_view::npos) break;
-    const std::string word = TrimBlanks(rest.substr(at + 3, to - at - 3));
+    std::string word = TrimBlanks(rest.substr(at + 3, to - at - 3));
     if (!word.empty() && !IsPlatformWord(word)) return word;
     at = to;
   }

@@ -45,7 +45,7 @@ struct HttpFetcherOptions {
   // limit, not a limit on the whole transfer).
   std::chrono::milliseconds readTimeout{24000};
   std::chrono::milliseconds connectTimeout{20000};
-  long maxRedirects = 15;
+  long maxRedirects = 15;  // 0: redirects are not followed (FetchResult::redirect)
   // Longest body accepted, as received and after inflation.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
   // Limit on a whole page, redirects included, however the bytes trickle in
