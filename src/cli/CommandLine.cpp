@@ -32,7 +32,8 @@ const char* const kExitStatusText =
     "2 usage error; 3 a file could not be written (or the program was terminated during a write);\n"
     "4 the open platform refused (permission, signature, key, ban: its code and message on standard\n"
     "error; rows collected before are still exported); 5 a programming error ended the run (rows\n"
-    "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n";
+    "collected before are still exported); 130 interrupted (Ctrl+C) outside a run.\n"
+    "convert: 0 every material converted; 1 none found; 4 refused, nothing converted; 5 some not converted.\n";
 
 CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix without windows", "quellix-cli") {
   // Every option given twice keeps its last value; --set, --host and --export collect theirs.
@@ -42,8 +43,8 @@ CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix wi
   app_.allow_extras();
   app_.footer(kExitStatusText);
   app_.formatter(std::make_shared<OverviewFormatter>());
-  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_), AddFetchCommand(app_),
-               AddHistoryCommand(app_)};
+  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_),
+               AddFetchCommand(app_), AddHistoryCommand(app_), AddConvertCommand(app_)};
   for (CLI::App* command : app_.get_subcommands({})) {
     command->allow_extras();
     command->group("Commands");
@@ -60,7 +61,7 @@ CommandLine::CommandLine() : app_("the collection jobs and exports of Quellix wi
       ->group(globalGroup);
   app_.add_option("--host", globals_.hosts,
                   "use VALUE as the host of KIND for this run; KIND is one of affiliate, search, rating, "
-                  "description, rankicon, asset, image, apitool, notice, gateway (the gateway takes a whole "
+                  "description, rankicon, asset, image, apitool, notice, gateway, shortlink (the gateway takes a whole "
                   "address: https://HOST/router/rest)")
       ->type_name("KIND=VALUE")
       ->allow_extra_args(false)

@@ -194,8 +194,15 @@ std::string KeyOf(const Material& m) {
   return "m:" + m.text;
 }
 
+// A new id goes in item_id_list; a numeric one, which the conversion refuses
+// there, as the address of its item page in material_list.
+bool InIdList(const Material& m) {
+  return m.kind == MaterialKind::ItemId && m.itemId.find('-') != std::string::npos;
+}
+
 // The material as sent in material_list: commas are the list's own.
 std::string ListEntry(const Material& m) {
+  if (m.kind == MaterialKind::ItemId) return "https://item.taobao.com/item.htm?id=" + m.itemId;
   std::string out;
   for (char c : m.text) out += c == ',' ? std::string("%2C") : std::string(1, c);
   if (m.kind == MaterialKind::Link && m.text.find("://") == std::string::npos) out.insert(0, "https://");
@@ -637,8 +644,8 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
       std::string idList;
       for (std::size_t k = from; k < to; ++k) {
         const Material& m = materials[unique[k]];
-        std::string& list = m.kind == MaterialKind::ItemId ? idList : materialList;
-        list += (list.empty() ? "" : ",") + (m.kind == MaterialKind::ItemId ? m.itemId : ListEntry(m));
+        std::string& list = InIdList(m) ? idList : materialList;
+        list += (list.empty() ? "" : ",") + (InIdList(m) ? m.itemId : ListEntry(m));
       }
       api::ApiParams params = {{"adzone_id", pid->adZone}};
       if (!materialList.empty()) params["material_list"] = materialList;
@@ -678,10 +685,9 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
       }
       for (std::size_t k = from; k < to; ++k) {
         const Material& m = materials[unique[k]];
-        const std::string input =
-            m.kind == MaterialKind::ItemId ? "id:" + std::string(IdSuffix(m.itemId)) : ListEntry(m);
+        const std::string input = InIdList(m) ? "id:" + std::string(IdSuffix(m.itemId)) : ListEntry(m);
         auto found = byInput.find(input);
-        if (found == byInput.end() && m.kind != MaterialKind::ItemId) found = byInput.find(m.text);
+        if (found == byInput.end() && !InIdList(m)) found = byInput.find(m.text);
         Conversion& c = result.conversions[unique[k]];
         if (found == byInput.end()) {
           c = Failure(Gbk("开放平台的回答里没有这个链接的结果。"));

@@ -25,6 +25,7 @@ using samplesite::SampleSiteOptions;
 std::string SamplePasswordCode(const std::string& seed) {
   std::string code;
   for (char c : seed) code += static_cast<char>('A' + static_cast<unsigned char>(c) % 26);
+  while (code.size() < 11) code += code;
   return code.substr(code.size() > 11 ? code.size() - 11 : 0);
 }
 
