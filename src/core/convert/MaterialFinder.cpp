@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "core/text/Gbk.h"
 
@@ -257,7 +258,6 @@ class Finder {
       ++i;
     }
     JoinShareTexts();
-    for (Material& m : found_) m.title = TitleBeside(text_, m, found_);
     return std::move(found_);
   }
 
@@ -338,30 +338,39 @@ class Finder {
     return end;
   }
 
-  // A share text names its 口令 twice, once inside its link (tk=): the link
-  // is the material and the 口令 goes with it.
+  // Line by line: a share text names its 口令 twice, once inside its link
+  // (tk=), so the link is the material and the 口令 goes with it; then each
+  // material gets the title its line gives.
   void JoinShareTexts() {
     std::vector<Material> kept;
-    for (Material& m : found_) {
-      if (m.kind == MaterialKind::Password) {
-        const Span line = LineAround(text_, m.span);
-        auto partner = std::find_if(found_.begin(), found_.end(), [&](const Material& other) {
-          return other.kind == MaterialKind::Link && other.code == m.code && other.span.begin >= line.begin &&
-                 other.span.end <= line.end;
-        });
-        if (partner != found_.end()) {
-          partner->companions.push_back(m.span);
-          continue;
+    kept.reserve(found_.size());
+    for (std::size_t first = 0; first < found_.size();) {
+      const Span line = LineAround(text_, found_[first].span);
+      std::size_t last = first;
+      while (last < found_.size() && found_[last].span.begin < line.end) ++last;
+      std::vector<Material> onLine;
+      for (std::size_t k = first; k < last; ++k) {
+        const Material& m = found_[k];
+        if (m.kind == MaterialKind::Password) {
+          const auto partner = std::find_if(
+              found_.begin() + static_cast<long>(first), found_.begin() + static_cast<long>(last),
+              [&](const Material& other) { return other.kind == MaterialKind::Link && other.code == m.code; });
+          if (partner != found_.begin() + static_cast<long>(last)) {
+            partner->companions.push_back(m.span);
+            continue;
+          }
+        }
+        onLine.push_back(m);
+      }
+      // A companion found after its link was added to the link in found_.
+      for (Material& m : onLine) {
+        for (std::size_t k = first; k < last; ++k) {
+          if (found_[k].span == m.span) m.companions = found_[k].companions;
         }
       }
-      kept.push_back(m);
-    }
-    // Companions found after their link were added to the link in found_;
-    // carry them over to the kept copies.
-    for (Material& k : kept) {
-      for (const Material& m : found_) {
-        if (m.span == k.span) k.companions = m.companions;
-      }
+      for (Material& m : onLine) m.title = TitleBeside(text_, m, onLine);
+      std::move(onLine.begin(), onLine.end(), std::back_inserter(kept));
+      first = last;
     }
     found_ = std::move(kept);
   }

@@ -203,3 +203,25 @@ TEST(Addresses, HostAndQuery) {
 
 }  // namespace
 }  // namespace quellix::convert
+
+namespace quellix::convert {
+namespace {
+
+// Thousands of share texts in megabytes of text: each found once, in order.
+TEST(MaterialFinder, ThousandsOfShareTextsInMegabytes) {
+  const std::string unit =
+      "【淘宝】https://m.tb.cn/h.5Ab3XyZ?tk=AbCdEf12GhI 「标题」 ￥AbCdEf12GhI￥\r\n"
+      "9￥AbCdEfGh123￥/ 手机\n612345678901\n";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += unit;
+  const std::vector<Material> found = FindMaterials(text);
+  ASSERT_EQ(found.size(), 60000u);
+  for (std::size_t i = 0; i < found.size(); i += 3) {
+    EXPECT_EQ(found[i].companions.size(), 1u);
+    EXPECT_EQ(found[i + 1].kind, MaterialKind::Password);
+    EXPECT_EQ(found[i + 2].kind, MaterialKind::ItemId);
+  }
+}
+
+}  // namespace
+}  // namespace quellix::convert
