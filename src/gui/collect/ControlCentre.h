@@ -31,6 +31,9 @@ class RunButtons;
 class RunController;
 class SaveDialog;
 class SecretStore;
+namespace convert {
+struct ConvertSetup;
+}
 
 class ControlCentre : public QWidget {
   Q_OBJECT
@@ -47,6 +50,10 @@ class ControlCentre : public QWidget {
   // the user, empty when all went well.
   QString UseSecretStore(const SecretStore* store);
   QString StoreSecret();
+
+  // The PID, app key, secret, sign method and gateway of a link conversion,
+  // checked; false with *problem (what to do) when one is missing or wrong.
+  bool ConversionSetup(convert::ConvertSetup* setup, QString* problem) const;
 
   // The conditions and field choices as the controls hold them, and back.
   Conditions ReadConditions() const;

@@ -229,6 +229,12 @@ void MainWindow::BuildTray() {
   });
 }
 
+void MainWindow::SetConvertPanel(QWidget* panel) {
+  panel->setObjectName(QStringLiteral("Tab3"));
+  const int index = pages_->addTab(panel, U("转链"));
+  pages_->tabBar()->setTabTextColor(index, QColor(0x10, 0x3C, 0xB4));
+}
+
 void MainWindow::SetTaobaoPanel(QWidget* panel) {
   taobaoPanel_ = panel;
   taobaoPage_->layout()->addWidget(panel);

@@ -53,6 +53,8 @@ class MainWindow : public QWidget {
   QWidget* TaobaoPage() const { return taobaoPage_; }
   // Places the Taobao panel into the second tab (hidden and shown with the tray).
   void SetTaobaoPanel(QWidget* panel);
+  // The third tab, "转链".
+  void SetConvertPanel(QWidget* panel);
   QWidget* TaobaoPanel() const { return taobaoPanel_; }
   QTabWidget* Tabs() const { return pages_; }
 

@@ -7,11 +7,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "core/convert/Converter.h"
+#include "core/history/HistoryPath.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/collect/SecretStore.h"
 #include "gui/common/MessageSeam.h"
+#include "gui/convert/ConvertPanel.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
 #include "gui/export/ExportProgressDialog.h"
@@ -50,6 +53,14 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
   QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
+  const std::string shortLinkHost = options.hosts.Get(HostKind::ShortLink);
+  convert_ = std::make_unique<ConvertPanel>(
+      [centre, shortLinkHost](convert::ConvertSetup* setup, QString* problem) {
+        setup->shortLinkHost = shortLinkHost;
+        return centre->ConversionSetup(setup, problem);
+      },
+      HistoryFilePath(options.paths));
+  main_->SetConvertPanel(convert_.get());
 
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
   new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
@@ -86,6 +97,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 }
 
 ProgramWindows::~ProgramWindows() {
+  convert_.reset();
   taobao_.reset();
   pageWizard_.reset();
   exportProgress_.reset();

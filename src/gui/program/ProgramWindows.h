@@ -31,6 +31,7 @@ class RunController;
 class SecretStore;
 class SnippetPreview;
 class TaobaoPanel;
+class ConvertPanel;
 
 class ProgramWindows {
  public:
@@ -50,6 +51,7 @@ class ProgramWindows {
   ExportProgressDialog* ExportProgress() const { return exportProgress_.get(); }
   PageExportWizard* PageWizard() const { return pageWizard_.get(); }
   TaobaoPanel* Taobao() const { return taobao_.get(); }
+  ConvertPanel* Convert() const { return convert_.get(); }
   RunController* Runs() const { return runs_.get(); }
   ResultListModel* List() const { return list_.get(); }
 
@@ -81,6 +83,7 @@ class ProgramWindows {
   std::unique_ptr<ExportProgressDialog> exportProgress_;
   std::unique_ptr<PageExportWizard> pageWizard_;
   std::unique_ptr<TaobaoPanel> taobao_;
+  std::unique_ptr<ConvertPanel> convert_;
 };
 
 }  // namespace quellix

@@ -22,8 +22,8 @@ TEST_F(ConversionStoreTest, RefusalIsRememberedForADayPerAppKey) {
     bool refused;
   };
   for (const Case& c :
-       {Case{"12345678", at, true}, Case{"12345678", at + 24LL * 3600 - 1, true}, Case{"12345678", at + 24LL * 3600, false},
-        Case{"12345678", at - 1, false}, Case{"87654321", at, false}}) {
+       {Case{"12345678", at, true}, Case{"12345678", at + 24LL * 3600 - 1, true},
+        Case{"12345678", at + 24LL * 3600, false}, Case{"12345678", at - 1, false}, Case{"87654321", at, false}}) {
     EXPECT_EQ(store.ConversionRefused(c.key, c.now), c.refused) << c.key << " " << c.now - at;
   }
   EXPECT_FALSE(store.Fault());
