@@ -3,12 +3,14 @@
 // search route; the converted text copied to the clipboard; the table.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -72,6 +74,37 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     HoldForScreenshot();
   }
 
+  void copiedLinksAreConvertedAndOfferedWhileWatching() {
+    StartSite({});
+    StartProgram();
+    const QString link = QString::fromStdString("https://item.taobao.com/item.htm?id=" + std::to_string(item_->id));
+    QSignalSpy offers(panel(), &ConvertPanel::offerReady);
+    // Not watching: a copied link is left alone.
+    QApplication::clipboard()->setText(link);
+    QTest::qWait(50);
+    QVERIFY(!panel()->Converting());
+    QCOMPARE(offers.count(), 0);
+
+    Find<QCheckBox>(panel(), "m_watchClipboard")->setChecked(true);
+    QApplication::clipboard()->setText(U("朋友发来的：") + link);
+    QTRY_COMPARE_WITH_TIMEOUT(offers.count(), 1, 20000);
+    QTRY_VERIFY(!panel()->Converting());
+    QVERIFY(offers.at(0).at(0).toString().contains(U("点这条消息")));
+    const QString converted =
+        U("朋友发来的：https://s.click.taobao.com/c") + QString::fromStdString(samplesite::Base62(item_->id)) + U("a3");
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_convertOutput")->toPlainText(), converted);
+    // The click on the offer copies the result, which is not converted again;
+    // text without a material is not converted at all.
+    panel()->AcceptOffer();
+    QCOMPARE(QApplication::clipboard()->text(), converted);
+    QApplication::clipboard()->setText(U("只是一句话"));
+    QTest::qWait(50);
+    QVERIFY(!panel()->Converting());
+    QCOMPARE(offers.count(), 1);
+    QCOMPARE(RequestsTo("/router/rest?"), 1);
+    HoldForScreenshot();
+  }
+
   void missingSettingsAreToldInThePanel() {
     StartSite({});
     program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
@@ -118,6 +151,7 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     const int ms = qEnvironmentVariableIntValue("QUELLIX_SCREENSHOT_HOLD_MS");
     if (ms <= 0) return;
     program_->centre()->hide();  // the tab alone, not covered by the control centre
+    Find<QTabWidget>(program_->main(), "PageControl1")->setCurrentWidget(panel());
     program_->main()->show();
     program_->main()->raise();
     program_->main()->activateWindow();

@@ -1,6 +1,7 @@
 #include "gui/convert/ConvertPanel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -58,6 +59,9 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   copy_ = new QPushButton(U("复制"), this);
   copy_->setObjectName(QStringLiteral("m_convertCopy"));
   copy_->setEnabled(false);
+  watch_ = new QCheckBox(U("监视剪贴板"), this);
+  watch_->setObjectName(QStringLiteral("m_watchClipboard"));
+  watch_->setToolTip(U("勾上后，在任何地方复制的链接或淘口令都会自动转链，转好后在托盘消息里点一下即可复制结果。"));
   notice_ = new QLabel(this);
   notice_->setObjectName(QStringLiteral("m_convertNotice"));
   notice_->setWordWrap(true);
@@ -78,7 +82,10 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel(U("换成你的链接后的文字"), this));
   right->addWidget(output_, 1);
-  right->addWidget(copy_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(copy_, 1);
+  buttons->addWidget(watch_);
+  right->addLayout(buttons);
   texts->addLayout(left, 1);
   texts->addLayout(right, 1);
   layout->addLayout(texts, 1);
@@ -87,6 +94,7 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
 
   connect(start_, &QPushButton::clicked, this, [this] { Start(); });
   connect(copy_, &QPushButton::clicked, this, [this] { CopyResult(); });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int row = table_->rowAt(at.y());
     if (row < 0) return;
@@ -185,18 +193,51 @@ void ConvertPanel::Show(const std::vector<convert::Material>& materials, const c
     if (c.status != convert::ConvertStatus::Ok) notices << Utf8(materials[i].text) + U("：") + FromGbk(c.message);
   }
   notices.prepend(U("转好了 %1 个，共 %2 个。").arg(converted).arg(materials.size()));
+  if (fromClipboard_) {
+    fromClipboard_ = false;
+    if (converted > 0) {
+      offer_ = output_->toPlainText();
+      const QString message = U("复制的内容已转链（转好了 %1 个，共 %2 个）：点这条消息把结果复制到剪贴板。")
+                                  .arg(converted)
+                                  .arg(materials.size());
+      notices.prepend(message);
+      Q_EMIT offerReady(message);
+    }
+  }
   notice_->setText(notices.join(QLatin1Char('\n')));
   Q_EMIT conversionFinished();
 }
 
 void ConvertPanel::CopyResult() {
-  QApplication::clipboard()->setText(output_->toPlainText());
+  PutOnClipboard(output_->toPlainText());
+}
+
+void ConvertPanel::AcceptOffer() {
+  if (offer_.isEmpty()) return;
+  PutOnClipboard(offer_);
+  offer_.clear();
+}
+
+void ConvertPanel::PutOnClipboard(const QString& text) {
+  ownClipboard_ = text;  // not converted again when the clipboard tells of it
+  QApplication::clipboard()->setText(text);
+}
+
+void ConvertPanel::ClipboardChanged() {
+  if (!watch_->isChecked() || Converting()) return;
+  const QString text = QApplication::clipboard()->text();
+  if (text.isEmpty() || text == ownClipboard_) return;
+  if (convert::FindMaterials(convert::ConversionText(text.toStdString())).empty()) return;
+  input_->setPlainText(text);
+  fromClipboard_ = true;
+  Start();
+  if (!Converting()) fromClipboard_ = false;
 }
 
 void ConvertPanel::CopyRow(int row) {
   QStringList cells;
   for (int column = 0; column < kColumns; ++column) cells << table_->item(row, column)->text();
-  QApplication::clipboard()->setText(cells.join(QLatin1Char('\t')));
+  PutOnClipboard(cells.join(QLatin1Char('\t')));
 }
 
 }  // namespace quellix

@@ -18,6 +18,7 @@
 #include "core/convert/Converter.h"
 #include "core/fetch/PageFetcher.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,16 +41,24 @@ class ConvertPanel final : public QWidget {
   ConvertPanel& operator=(const ConvertPanel&) = delete;
 
   bool Converting() const { return worker_.joinable(); }
+  // Puts the text converted from the clipboard on the clipboard (the click
+  // on the tray message of offerReady).
+  void AcceptOffer();
 
  Q_SIGNALS:
   // A conversion ended and its results are shown.
   void conversionFinished();
+  // "监视剪贴板" is on and what was copied is converted: the message to offer
+  // it with (AcceptOffer copies it).
+  void offerReady(const QString& message);
 
  private:
   void Start();
   void Show(const std::vector<convert::Material>& materials, const convert::ConvertResult& result);
   void CopyResult();
   void CopyRow(int row);
+  void ClipboardChanged();
+  void PutOnClipboard(const QString& text);
 
   SetupSource setups_;
   std::string historyFile_;
@@ -59,7 +68,11 @@ class ConvertPanel final : public QWidget {
   QPushButton* copy_ = nullptr;
   QLabel* notice_ = nullptr;
   QTableWidget* table_ = nullptr;
-  std::string text_;  // the text converted last (UTF-8)
+  QCheckBox* watch_ = nullptr;
+  bool fromClipboard_ = false;  // the conversion in progress is of a copied text
+  QString offer_;               // the converted copied text, until accepted
+  QString ownClipboard_;        // what the panel put on the clipboard itself
+  std::string text_;            // the text converted last (UTF-8)
   std::vector<convert::Conversion> conversions_;
   std::thread worker_;
   std::shared_ptr<StopFlags> flags_;  // of the conversion in progress

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QRect>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include "core/convert/Converter.h"
@@ -13,6 +14,7 @@
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/collect/SecretStore.h"
+#include "gui/common/GbkText.h"
 #include "gui/common/MessageSeam.h"
 #include "gui/convert/ConvertPanel.h"
 #include "gui/export/CodeFormatEditor.h"
@@ -61,6 +63,19 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
       },
       HistoryFilePath(options.paths));
   main_->SetConvertPanel(convert_.get());
+  // A copied link converted while "监视剪贴板" is on is offered in a tray
+  // message; a click on it copies the result.
+  QObject::connect(convert_.get(), &ConvertPanel::offerReady, main_.get(), [this](const QString& message) {
+    QSystemTrayIcon* tray = main_->Tray();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray->show();
+    offerInTray_ = true;
+    tray->showMessage(U("转链"), message);
+  });
+  QObject::connect(main_->Tray(), &QSystemTrayIcon::messageClicked, convert_.get(), [this] {
+    if (offerInTray_) convert_->AcceptOffer();
+    offerInTray_ = false;
+  });
 
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
   new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());

@@ -84,6 +84,7 @@ class ProgramWindows {
   std::unique_ptr<PageExportWizard> pageWizard_;
   std::unique_ptr<TaobaoPanel> taobao_;
   std::unique_ptr<ConvertPanel> convert_;
+  bool offerInTray_ = false;  // the tray message shown last is the conversion's offer
 };
 
 }  // namespace quellix
