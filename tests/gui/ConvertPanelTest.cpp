@@ -53,6 +53,20 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     QTest::mouseClick(Find<QPushButton>(panel(), "m_convertCopy"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), expected);
     QCOMPARE(RequestsTo("/router/rest?"), 1);
+
+    // The share text of the ticked rows, by the QQ group's template.
+    QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Unchecked);
+    Find<QComboBox>(panel(), "m_shareTemplate")->setCurrentIndex(1);
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareBuild"), Qt::LeftButton);
+    const QString link =
+        U("https://s.click.taobao.com/c") + QString::fromStdString(samplesite::Base62(item_->id)) + U("a3");
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText(),
+             U("【今日好价】\n券后 ") + QString::fromStdString(item_->Price()) + U(" 元（无券）\n领券下单：") + link);
+    table->item(0, 0)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareBuild"), Qt::LeftButton);
+    QVERIFY(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText().isEmpty());
+    QVERIFY(Find<QLabel>(panel(), "m_convertNotice")->text().contains(U("勾选")));
     HoldForScreenshot();
   }
 

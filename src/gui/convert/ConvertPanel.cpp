@@ -1,8 +1,10 @@
 #include "gui/convert/ConvertPanel.h"
 
 #include <QApplication>
+
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +15,9 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/convert/ShareText.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/history/ConversionStore.h"
 #include "core/text/Gbk.h"
@@ -73,6 +77,18 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  template_ = new QComboBox(this);
+  template_->setObjectName(QStringLiteral("m_shareTemplate"));
+  for (const convert::ShareTemplate& t : convert::DefaultShareTemplates()) template_->addItem(Utf8(t.name));
+  share_ = new QPushButton(U("生成分享文字"), this);
+  share_->setObjectName(QStringLiteral("m_shareBuild"));
+  share_->setToolTip(U("为表格里勾选的商品按所选模板生成分享文字。"));
+  shareText_ = new QPlainTextEdit(this);
+  shareText_->setObjectName(QStringLiteral("m_shareText"));
+  shareText_->setReadOnly(true);
+  shareText_->setMaximumHeight(120);
+  shareCopy_ = new QPushButton(U("复制分享文字"), this);
+  shareCopy_->setObjectName(QStringLiteral("m_shareCopy"));
 
   auto* texts = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -91,9 +107,19 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   layout->addLayout(texts, 1);
   layout->addWidget(notice_);
   layout->addWidget(table_, 1);
+  auto* shareRow = new QHBoxLayout;
+  shareRow->addWidget(new QLabel(U("分享模板"), this));
+  shareRow->addWidget(template_);
+  shareRow->addWidget(share_);
+  shareRow->addStretch(1);
+  shareRow->addWidget(shareCopy_);
+  layout->addLayout(shareRow);
+  layout->addWidget(shareText_);
 
   connect(start_, &QPushButton::clicked, this, [this] { Start(); });
   connect(copy_, &QPushButton::clicked, this, [this] { CopyResult(); });
+  connect(share_, &QPushButton::clicked, this, [this] { BuildShareText(); });
+  connect(shareCopy_, &QPushButton::clicked, this, [this] { PutOnClipboard(shareText_->toPlainText()); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int row = table_->rowAt(at.y());
@@ -181,6 +207,9 @@ void ConvertPanel::Show(const std::vector<convert::Material>& materials, const c
       table_->setItem(row, column, new QTableWidgetItem(text));
     };
     set(kStatus, StatusText(c.status));
+    // The converted rows are ticked for the share text.
+    table_->item(row, kStatus)->setFlags(table_->item(row, kStatus)->flags() | Qt::ItemIsUserCheckable);
+    table_->item(row, kStatus)->setCheckState(c.status == convert::ConvertStatus::Ok ? Qt::Checked : Qt::Unchecked);
     set(kTitle, c.title.empty() ? Utf8(materials[i].text) : Utf8(c.title));
     set(kPrice, Utf8(c.price));
     set(kFinalPrice, Utf8(c.finalPrice));
@@ -206,6 +235,24 @@ void ConvertPanel::Show(const std::vector<convert::Material>& materials, const c
   }
   notice_->setText(notices.join(QLatin1Char('\n')));
   Q_EMIT conversionFinished();
+}
+
+void ConvertPanel::BuildShareText() {
+  std::vector<convert::Conversion> ticked;
+  for (int row = 0; row < table_->rowCount() && row < static_cast<int>(conversions_.size()); ++row) {
+    const convert::Conversion& c = conversions_[static_cast<std::size_t>(row)];
+    if (table_->item(row, kStatus)->checkState() == Qt::Checked && c.status == convert::ConvertStatus::Ok) {
+      ticked.push_back(c);
+    }
+  }
+  const auto& templates = convert::DefaultShareTemplates();
+  const int chosen = std::max(0, template_->currentIndex());
+  if (ticked.empty()) {
+    notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要分享的商品，再点“生成分享文字”。"));
+    shareText_->clear();
+    return;
+  }
+  shareText_->setPlainText(Utf8(convert::ShareTextOf(templates[static_cast<std::size_t>(chosen)].text, ticked)));
 }
 
 void ConvertPanel::CopyResult() {

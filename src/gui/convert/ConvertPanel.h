@@ -19,6 +19,7 @@
 #include "core/fetch/PageFetcher.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -58,6 +59,7 @@ class ConvertPanel final : public QWidget {
   void CopyResult();
   void CopyRow(int row);
   void ClipboardChanged();
+  void BuildShareText();
   void PutOnClipboard(const QString& text);
 
   SetupSource setups_;
@@ -69,6 +71,10 @@ class ConvertPanel final : public QWidget {
   QLabel* notice_ = nullptr;
   QTableWidget* table_ = nullptr;
   QCheckBox* watch_ = nullptr;
+  QComboBox* template_ = nullptr;
+  QPushButton* share_ = nullptr;
+  QPlainTextEdit* shareText_ = nullptr;
+  QPushButton* shareCopy_ = nullptr;
   bool fromClipboard_ = false;  // the conversion in progress is of a copied text
   QString offer_;               // the converted copied text, until accepted
   QString ownClipboard_;        // what the panel put on the clipboard itself
