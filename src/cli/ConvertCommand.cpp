@@ -3,7 +3,6 @@
 // object a line per material, goes to standard output.
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "core/api/Pid.h"
 #include "core/collect/Conditions.h"
 #include "core/convert/Converter.h"
+#include "core/convert/KeptConversions.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fetch/NetworkSettings.h"
 #include "core/history/ConversionStore.h"
@@ -55,35 +55,6 @@ bool ReadInput(const std::string& name, std::string* text) {
   if (!in) return false;
   text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-nlohmann::json Number(const std::string& decimal) {
-  const auto hundredths = api::Hundredths(decimal);
-  if (!hundredths) return nullptr;
-  return static_cast<double>(*hundredths) / 100.0;
-}
-
-// One line of --json: exactly the keys of the command's contract.
-std::string JsonLine(const Material& m, const Conversion& c) {
-  nlohmann::ordered_json line;
-  line["input"] = m.text;
-  line["kind"] = std::string(convert::MaterialKindName(m.kind));
-  line["status"] = std::string(convert::ConvertStatusName(c.status));
-  line["route"] = std::string(convert::ConvertRouteName(c.route));
-  line["item_id"] = c.itemId;
-  line["title"] = c.title;
-  line["price"] = Number(c.price);
-  line["final_price"] = Number(c.finalPrice);
-  line["coupon_amount"] = Number(c.couponAmount);
-  line["coupon"] = c.coupon;
-  line["commission_rate"] = Number(c.commissionRate);
-  line["url"] = c.url;
-  line["short_url"] = c.shortUrl;
-  line["coupon_url"] = c.couponUrl;
-  line["coupon_short_url"] = c.couponShortUrl;
-  line["tpwd"] = c.tpwd;
-  line["message"] = Utf8FromGbk(c.message);
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int RunConvert(CliContext& context, const ConvertOptions& options, const std::vector<std::string>& extras) {
@@ -127,7 +98,6 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
 
   ConversionStore store(HistoryFilePath(context.paths));
   const long long now = ConversionStore::NowSeconds();
-  setup.conversionRefused = store.ConversionRefused(setup.credentials.appKey, now);
   const HttpFetcherOptions network = LoadNetworkOptions(profile);
   setup.connections = std::max(1, network.connections);
   convert::ConvertResult result;
@@ -138,14 +108,10 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     noRedirects.maxRedirects = 0;
     HttpFetcher links(flags, noRedirects);
     StopSignalScope signals(flags);
-    result = convert::ConvertMaterials(
-        materials, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); },
+    // Every run converts anew; what it converts is kept in the history file.
+    result = convert::ConvertKeeping(
+        materials, setup, store, true, now, [&gateway](const std::string& url) { return gateway.Fetch(url); },
         [&links](const std::string& url) { return links.Fetch(url); }, &flags.stopRequested);
-  }
-  if (result.conversionRefused) {
-    store.RememberRefusal(setup.credentials.appKey, now);
-  } else if (setup.conversionRefused) {
-    result.notices.insert(result.notices.begin(), Gbk("这个 App Key 一天之内被拒绝过万能转链，本次直接走搜索路线。"));
   }
   for (const std::string& notice : result.notices) {
     std::fprintf(stderr, "quellix-cli: %s\n", Utf8FromGbk(notice).c_str());
@@ -163,12 +129,11 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("Not converted: "), materials[i].text.c_str(),
                  Utf8FromGbk(c.message).c_str());
   }
-  for (std::size_t i = 0; i < materials.size(); ++i) {
-    const std::string line = JsonLine(materials[i], result.conversions[i]);
-    if (result.conversions[i].status == ConvertStatus::Ok) store.Keep(materials[i].text, line, now);
-    if (options.json) std::printf("%s\n", line.c_str());
-  }
-  if (!options.json) {
+  if (options.json) {
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+      std::printf("%s\n", convert::ConversionRecord(materials[i], result.conversions[i]).c_str());
+    }
+  } else {
     const std::string out = convert::RewriteText(text, materials, result.conversions);
     std::fwrite(out.data(), 1, out.size(), stdout);
   }

@@ -88,6 +88,23 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     HoldForScreenshot();
   }
 
+  void aConversionWithinTenMinutesIsUsedAgainUnlessAskedAnew() {
+    StartSite({});
+    StartProgram();
+    const QString link = QString::fromStdString("https://item.taobao.com/item.htm?id=" + std::to_string(item_->id));
+    Convert(link);
+    const QString first = Find<QPlainTextEdit>(panel(), "m_convertOutput")->toPlainText();
+    QCOMPARE(RequestsTo("/router/rest?"), 1);
+    Convert(link);
+    QCOMPARE(RequestsTo("/router/rest?"), 1);  // kept in the history file
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_convertOutput")->toPlainText(), first);
+    QVERIFY(Find<QLabel>(panel(), "m_convertNotice")->text().contains(U("10 分钟内转过")));
+    Find<QCheckBox>(panel(), "m_convertAnew")->setChecked(true);
+    Convert(link);
+    QCOMPARE(RequestsTo("/router/rest?"), 2);
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_convertOutput")->toPlainText(), first);
+  }
+
   void copiedLinksAreConvertedAndOfferedWhileWatching() {
     StartSite({});
     StartProgram();

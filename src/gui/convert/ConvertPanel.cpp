@@ -1,7 +1,6 @@
 #include "gui/convert/ConvertPanel.h"
 
 #include <QApplication>
-
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -15,8 +14,10 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
+#include "core/convert/KeptConversions.h"
 #include "core/convert/ShareText.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/history/ConversionStore.h"
@@ -57,6 +58,9 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   input_->setPlaceholderText(U("把链接、淘口令或整段线报粘贴到这里，然后点“开始转链”。"));
   start_ = new QPushButton(U("开始转链"), this);
   start_->setObjectName(QStringLiteral("m_convertStart"));
+  anew_ = new QCheckBox(U("重新转链"), this);
+  anew_->setObjectName(QStringLiteral("m_convertAnew"));
+  anew_->setToolTip(U("不勾时，10 分钟内转过的链接直接用上次的结果。"));
   output_ = new QPlainTextEdit(this);
   output_->setObjectName(QStringLiteral("m_convertOutput"));
   output_->setReadOnly(true);
@@ -94,7 +98,10 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(U("粘贴的文字"), this));
   left->addWidget(input_, 1);
-  left->addWidget(start_);
+  auto* startRow = new QHBoxLayout;
+  startRow->addWidget(start_, 1);
+  startRow->addWidget(anew_);
+  left->addLayout(startRow);
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel(U("换成你的链接后的文字"), this));
   right->addWidget(output_, 1);
@@ -157,28 +164,16 @@ void ConvertPanel::Start() {
   notice_->setText(U("正在转链……"));
   flags_ = std::make_shared<StopFlags>();
   // The worker of the last conversion has ended (Converting() was false).
-  worker_ = std::thread([this, setup, materials, flags = flags_, history = historyFile_] {
+  worker_ = std::thread([this, setup, materials, flags = flags_, history = historyFile_, anew = anew_->isChecked()] {
     ConversionStore store(history);
-    const long long now = ConversionStore::NowSeconds();
-    convert::ConvertSetup own = setup;
-    own.conversionRefused = store.ConversionRefused(own.credentials.appKey, now);
     HttpFetcher gateway(*flags);
     HttpFetcherOptions noRedirects;
     noRedirects.maxRedirects = 0;
     HttpFetcher links(*flags, noRedirects);
-    auto result = std::make_shared<convert::ConvertResult>(convert::ConvertMaterials(
-        *materials, own, [&gateway](const std::string& url) { return gateway.Fetch(url); },
+    auto result = std::make_shared<convert::ConvertResult>(convert::ConvertKeeping(
+        *materials, setup, store, anew, ConversionStore::NowSeconds(),
+        [&gateway](const std::string& url) { return gateway.Fetch(url); },
         [&links](const std::string& url) { return links.Fetch(url); }, &flags->stopRequested));
-    if (result->conversionRefused) store.RememberRefusal(own.credentials.appKey, now);
-    if (!result->conversionRefused && own.conversionRefused) {
-      result->notices.insert(result->notices.begin(),
-                             Gbk("这个 App Key 一天之内被拒绝过万能转链，本次直接走搜索路线。"));
-    }
-    for (std::size_t i = 0; i < materials->size(); ++i) {
-      if (result->conversions[i].status == convert::ConvertStatus::Ok) {
-        store.Keep((*materials)[i].text, convert::ReplacementLink(result->conversions[i]), now);
-      }
-    }
     if (flags->abortRequested.load()) return;
     QMetaObject::invokeMethod(
         this,

@@ -71,6 +71,7 @@ class ConvertPanel final : public QWidget {
   QLabel* notice_ = nullptr;
   QTableWidget* table_ = nullptr;
   QCheckBox* watch_ = nullptr;
+  QCheckBox* anew_ = nullptr;
   QComboBox* template_ = nullptr;
   QPushButton* share_ = nullptr;
   QPlainTextEdit* shareText_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/convert/KeptConversions.h"
+
 namespace quellix::convert {
 namespace {
 
@@ -51,6 +53,36 @@ TEST(ShareText, DefaultTemplatesForBothGroups) {
             "保温杯\n券后价：34.00 元\n优惠券：满39元减5元\n复制这条消息，打开淘宝即可领券下单：￥AbCdEfGh12￥");
   EXPECT_EQ(ShareTextOf(templates[1].text, {WithCoupon()}),
             "【保温杯】\n券后 34.00 元（满39元减5元）\n领券下单：https://s.click.taobao.com/q1");
+}
+
+}  // namespace
+}  // namespace quellix::convert
+
+namespace quellix::convert {
+namespace {
+
+TEST(KeptConversions, ARecordReadsBackAsTheConversion) {
+  Material m;
+  m.kind = MaterialKind::Password;
+  m.text = "￥AbCdEfGh12￥";
+  Conversion c = WithCoupon();
+  c.route = ConvertRoute::Search;
+  c.itemId = "Pq1x-s99";
+  c.couponAmount = "5.00";
+  const std::string record = ConversionRecord(m, c);
+  const auto back = ConversionOfRecord(record);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ConversionRecord(m, *back), record);
+  EXPECT_EQ(back->finalPrice, "34.00");
+  EXPECT_EQ(back->commissionRate, "10.50");
+  EXPECT_EQ(back->route, ConvertRoute::Search);
+  // A refusal or a failure is never used again, nor is text that is no record.
+  for (ConvertStatus status : {ConvertStatus::Refused, ConvertStatus::Failed}) {
+    c.status = status;
+    EXPECT_FALSE(ConversionOfRecord(ConversionRecord(m, c)));
+  }
+  EXPECT_FALSE(ConversionOfRecord("not json"));
+  EXPECT_FALSE(ConversionOfRecord("[1,2]"));
 }
 
 }  // namespace
