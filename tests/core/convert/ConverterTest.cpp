@@ -287,3 +287,61 @@ TEST(ConvertDecisions, ReplacementPrefersTheShortCouponLink) {
 
 }  // namespace
 }  // namespace quellix::convert
+
+namespace quellix::convert {
+namespace {
+
+// Answers of the conversion method that lack what they should hold: every
+// material gets a status and a message, none is lost, nothing else is asked.
+TEST(ConvertAnswers, BrokenAnswersGiveAStatusForEveryMaterial) {
+  struct Case {
+    const char* name;
+    std::string body;
+    ConvertStatus status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"no data", R"({"tbk_dg_general_link_convert_response":{"request_id":"x"}})", ConvertStatus::Failed,
+       "回答里没有这个链接"},
+      {"lists of another shape", R"({"tbk_dg_general_link_convert_response":{"data":{"material_url_list":7}}})",
+       ConvertStatus::Failed, "回答里没有这个链接"},
+      {"entry without links",
+       R"({"tbk_dg_general_link_convert_response":{"data":{"material_url_list":[{"input_material_url":"https://item.taobao.com/item.htm?id=612345678901"}]}}})",
+       ConvertStatus::NotPromoted, "没有参加淘宝客推广"},
+      {"unknown app key", R"({"error_response":{"code":29,"msg":"Invalid app Key"}})", ConvertStatus::Refused,
+       "不认识这个 App Key"},
+      {"cut short", R"({"tbk_dg_general_link_convert_response":{"data":{"mat)", ConvertStatus::Failed, "无法使用"},
+      {"a web page", "<html>proxy</html>", ConvertStatus::Failed, "网页"},
+  };
+  const std::vector<Material> materials =
+      FindMaterials("https://item.taobao.com/item.htm?id=612345678901\n￥AbCdEfGh12￥");
+  ASSERT_EQ(materials.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertSetup setup;
+    setup.credentials.appKey = "12345678";
+    setup.credentials.secret = "s";
+    setup.pid = "mm_1_2_3";
+    int calls = 0;
+    const ConvertResult result = ConvertMaterials(
+        materials, setup,
+        [&](const std::string&) {
+          ++calls;
+          FetchResult answer;
+          answer.status = 200;
+          answer.body = c.body;
+          return answer;
+        },
+        [](const std::string&) { return FetchResult{}; });
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(result.conversions.size(), 2u);
+    EXPECT_EQ(result.conversions[0].status, c.status) << Utf8FromGbk(result.conversions[0].message);
+    EXPECT_NE(Utf8FromGbk(result.conversions[0].message).find(c.says), std::string::npos)
+        << Utf8FromGbk(result.conversions[0].message);
+    EXPECT_NE(result.conversions[1].status, ConvertStatus::Ok);
+    EXPECT_FALSE(result.conversions[1].message.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quellix::convert
