@@ -207,5 +207,18 @@ int main(int argc, char** argv) {
   ok &= Write(out / "packed_row" / "conditions.packed",
               quellix::history::PackParts({"m_key", GbkFromUtf8("包邮"), "m_pagesize", "9"}));
 
+  // Pasted texts for the material finder: share texts of each form.
+  const char* const pasted[] = {
+      "【淘宝】https://m.tb.cn/h.5Ab3XyZ?tk=AbCdEf12GhI CZ0001 「夏季新款纯棉T恤」\r\n点击链接直接打开",
+      "9￥AbCdEfGh123￥/ 华为手机\n(Qw12Er34Ty)\n612345678901\nNbKBdpOC5tnKr8bSZG7uRtB-rZ9xkXF2QOndGQgHv\n",
+      "https://item.taobao.com/item.htm?id=684123456789 https://a.m.taobao.com/i600000000004.htm",
+      "s.click.taobao.com/t?e=x https://www.example.com/?id=1",
+  };
+  for (std::size_t i = 0; i < std::size(pasted); ++i) {
+    ok &= Write(out / "material_finder" / ("share" + std::to_string(i) + ".txt"), pasted[i]);
+  }
+  ok &=
+      Write(out / "material_finder" / "gbk.txt", GbkFromUtf8("【淘宝】https://m.tb.cn/h.a?tk=AbCdEf12GhI 「羽绒服」"));
+
   return ok ? 0 : 1;
 }

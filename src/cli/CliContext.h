@@ -51,6 +51,7 @@ CommandRunner AddTaobaoCommand(CLI::App& app);
 CommandRunner AddFetchCommand(CLI::App& app);
 CommandRunner AddHistoryCommand(CLI::App& app);
 CommandRunner AddOrdersCommand(CLI::App& app);
+CommandRunner AddConvertCommand(CLI::App& app);
 
 // Applies every "--set KEY=VALUE" in order to profile (held in memory).
 // Prints the first bad one as a usage error; false then.

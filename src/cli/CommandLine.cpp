@@ -45,7 +45,8 @@ const char* ExitStatusText() {
       "before are still exported; collect --resume fetches the missing pages and the rest), or orders\n"
       "sync is incomplete (the next sync goes on with them);\n"
       "130 interrupted by Ctrl+C or SIGTERM (during a collect run the rows collected so far are still\n"
-      "exported).\n");
+      "exported).\n"
+      "convert: 0 every material converted; 1 none found; 4 refused, nothing converted; 5 some not converted.\n");
 }
 
 CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix without windows"), "quellix-cli") {
@@ -66,8 +67,8 @@ CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix
   app_.allow_extras();
   app_.footer(ExitStatusText());
   app_.formatter(formatter);
-  commands_ = {AddQueryCommand(app_), AddCollectCommand(app_), AddTaobaoCommand(app_),
-               AddFetchCommand(app_), AddHistoryCommand(app_), AddOrdersCommand(app_)};
+  commands_ = {AddQueryCommand(app_),   AddCollectCommand(app_), AddTaobaoCommand(app_), AddFetchCommand(app_),
+               AddHistoryCommand(app_), AddOrdersCommand(app_),  AddConvertCommand(app_)};
   for (CLI::App* command : app_.get_subcommands({})) {
     command->allow_extras();
     command->get_help_ptr()->group(Tr("Options"));
@@ -85,8 +86,8 @@ CommandLine::CommandLine() : app_(Tr("the collection jobs and exports of Quellix
       ->group(globalGroup);
   app_.add_option("--host", globals_.hosts,
                   Tr("use VALUE as the host of KIND for this run; KIND is one of affiliate, search, rating, "
-                     "description, rankicon, asset, image, apitool, notice, gateway (the gateway takes a whole "
-                     "address: https://HOST/router/rest)"))
+                     "description, rankicon, asset, image, apitool, notice, gateway, shortlink (the gateway takes a "
+                     "whole address: https://HOST/router/rest)"))
       ->type_name("KIND=VALUE")
       ->allow_extra_args(false)
       ->group(globalGroup);

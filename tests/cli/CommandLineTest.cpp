@@ -55,7 +55,7 @@ TEST_F(CommandLineTest, TheHelpNamesEveryOptionOfTheCommandLine) {
     EXPECT_NE(overview.out.find(option->get_name()), std::string::npos) << option->get_name();
   }
   const std::vector<CLI::App*> commands = line.App().get_subcommands({});
-  ASSERT_EQ(commands.size(), 6u);
+  ASSERT_EQ(commands.size(), 7u);
   for (const CLI::App* command : commands) {
     const CliOutcome help = Run({command->get_name(), "--help"});
     EXPECT_EQ(help.status, 0) << command->get_name();

@@ -31,7 +31,7 @@ check_options() {
   done
 }
 
-commands=(query collect taobao fetch history)
+commands=(query collect taobao fetch history convert)
 cli_help=$("$cli" --help)
 for command in "${commands[@]}"; do
   [[ $cli_help == *"  $command "* ]] || fail "quellix-cli --help no longer lists $command"

@@ -9,6 +9,7 @@
 
 #include "core/api/ChinaTime.h"
 #include "core/api/RequestSigner.h"
+#include "samplesite/SampleConvert.h"
 
 namespace quellix::samplesite {
 namespace {
@@ -76,15 +77,6 @@ std::optional<Coupon> CouponOf(const SampleItem& item) {
   return coupon;
 }
 
-// The string id the upgrade method shows for an item: letters and digits that
-// do not read as a number.
-std::string StringId(std::uint64_t id) {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string text;
-  for (std::uint64_t v = id; v > 0; v /= 62) text.insert(text.begin(), kDigits[v % 62]);
-  return "Qx" + text + "-sample";
-}
-
 Json OlderRow(const SampleItem& item, const std::string& base, const std::string& adZone) {
   Json row;
   row["num_iid"] = item.id;
@@ -146,18 +138,23 @@ Json UpgradeRow(const SampleItem& item, const std::string& base, const std::stri
 
   Json publish;
   publish["income_rate"] = item.Rate();
-  publish["click_url"] = base + "/click?e=" + std::to_string(item.id) + "&adzone=" + adZone;
+  // An item in no promotion (its promotion code a placeholder) has no links.
+  if (!item.codePlaceholder) publish["click_url"] = base + "/click?e=" + std::to_string(item.id) + "&adzone=" + adZone;
   publish["tk_total_commi"] = item.Paid();
-  if (CouponOf(item)) {
+  if (CouponOf(item) && !item.codePlaceholder) {
     publish["coupon_share_url"] = base + "/click?e=" + std::to_string(item.id) + "&adzone=" + adZone + "&coupon=1";
   }
-  return Json{{"item_id", StringId(item.id)},
+  return Json{{"item_id", NewItemId(item.id, 0)},
               {"item_basic_info", basic},
               {"price_promotion_info", price},
               {"publish_info", publish}};
 }
 
 }  // namespace
+
+std::string GatewayError(int code, const std::string& msg, const std::string& subCode, const std::string& subMsg) {
+  return Error(code, msg, subCode, subMsg);
+}
 
 SampleGateway::SampleGateway(const Catalogue& catalogue, GatewaySwitches switches, Clock clock)
     : catalogue_(catalogue),
@@ -188,18 +185,41 @@ std::string SampleGateway::Answer(const std::map<std::string, std::string>& para
   api::ApiParams signed_(params.begin(), params.end());
   if (param("sign") != api::SignRequest(signed_, kDemoAppSecret, *signMethod)) return Error(25, "Invalid Signature");
 
+  if (std::string ban = BanAnswer(); !ban.empty()) return ban;
   if (method == "taobao.tbk.tpwd.create") {
     if (param("url").rfind("http", 0) != 0)
       return Error(15, "Remote service error", "20000", "口令跳转url不支持口令转换");
     std::string code;
     for (char c : param("url")) code += static_cast<char>('A' + static_cast<unsigned char>(c) % 26);
-    return Json{{"tbk_tpwd_create_response",
-                 {{"data", {{"model", "￥" + code.substr(code.size() > 11 ? code.size() - 11 : 0) + "￥"}}}}}}
-        .dump();
+    const std::string password = "￥" + code.substr(code.size() > 11 ? code.size() - 11 : 0) + "￥";
+    return Json{{"tbk_tpwd_create_response", {{"data", {{"model", password}, {"password_simple", password}}}}}}.dump();
+  }
+  if (IsConvertMethod(method)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const unsigned answer = ++answers_;
+    lock.unlock();
+    return ConvertMethodAnswer(catalogue_, switches_, params, host, answer);
   }
   if (method == kOrderDetailsMethod) return orders_.Answer(params, clock_());
   if (method != kUpgrade && method != kOlder) return Error(22, "Invalid Method");
   return Search(params, host, method == kUpgrade);
+}
+
+std::string SampleGateway::BanAnswer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < banUntil_) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(banUntil_ - now).count();
+    return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
+                 "This ban will last for " + std::to_string(left) + " more seconds");
+  }
+  if (switches_.limitAfter > 0 && ++calls_ > switches_.limitAfter) {
+    calls_ = 0;
+    banUntil_ = now + std::chrono::seconds(switches_.banSeconds);
+    return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
+                 "This ban will last for " + std::to_string(switches_.banSeconds) + " more seconds");
+  }
+  return {};
 }
 
 std::string SampleGateway::Search(const std::map<std::string, std::string>& params, const std::string& host,

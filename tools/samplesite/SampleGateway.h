@@ -27,15 +27,21 @@ inline constexpr const char* kDemoAppSecret = "quellix-sample-secret";
 inline constexpr const char* kForeignAdZone = "999";
 
 struct GatewaySwitches {
-  int limitAfter = 0;             // the (N+1)th search call starts a ban (code 7); 0: no limit
-  int banSeconds = 60;            // how long a ban lasts
-  int ispEveryNth = 0;            // every Nth search call fails with an isp.* fault; 0: never
-  bool noPermission = false;      // every search call is refused with code 11 (isv.permission-*)
-  bool hostileTexts = false;      // refusals' messages carry escape sequences and line breaks
-  bool numericIdRefused = false;  // the older method is refused with 15/-4003 (new item ids)
-  bool badJson = false;           // search answers are cut short in the middle
-  OrderSwitches orders;           // the order book of taobao.tbk.order.details.get (SampleOrders.h)
+  int limitAfter = 0;              // the (N+1)th call of any method starts a ban (code 7) of every method; 0: no limit
+  int banSeconds = 60;             // how long a ban lasts
+  int ispEveryNth = 0;             // every Nth search call fails with an isp.* fault; 0: never
+  bool noPermission = false;       // every search call is refused with code 11 (isv.permission-*)
+  bool numericIdRefused = false;   // the older method is refused with 15/-4003 (new item ids)
+  bool hostileTexts = false;       // refusals' messages carry escape sequences and line breaks
+  bool badJson = false;            // search answers are cut short in the middle
+  bool conversionRefused = false;  // general.link.convert and tpwd.convert: code 11 (the search route is used)
+  bool parseRefused = false;       // general.link.parse: code 11
+  OrderSwitches orders;            // the order book of taobao.tbk.order.details.get (SampleOrders.h)
 };
+
+// An error envelope of the gateway.
+std::string GatewayError(int code, const std::string& msg, const std::string& subCode = {},
+                         const std::string& subMsg = {});
 
 class SampleGateway {
  public:
@@ -51,6 +57,8 @@ class SampleGateway {
   const SampleOrderBook& OrderBook() const { return orders_; }
 
  private:
+  // The ban's answer while a ban lasts or when this call starts one; else empty.
+  std::string BanAnswer();
   std::string Search(const std::map<std::string, std::string>& params, const std::string& host, bool upgrade);
 
   const Catalogue& catalogue_;
@@ -59,7 +67,10 @@ class SampleGateway {
   Clock clock_;
   SampleOrderBook orders_;
   std::mutex mutex_;
+  int calls_ = 0;  // calls of any method since the last ban
   long long ispCalls_ = 0;
+  unsigned answers_ = 0;  // answers of the conversion methods: the new ids' prefix
+  std::chrono::steady_clock::time_point banUntil_{};
 };
 
 }  // namespace quellix::samplesite

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "samplesite/SampleConvert.h"
 #include "samplesite/SampleData.h"
 #include "samplesite/SamplePages.h"
 #include "samplesite/SamplePictures.h"
@@ -479,6 +480,10 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
   }
   if (path == "/apitools/getResult.htm") return ApiTool(request, host);
   if (path == "/router/rest") return Gateway(request, host);
+  if (const auto shortLink = ShortLinkAnswer(catalogue_, path)) {
+    if (shortLink->status == 302) return Redirect(shortLink->location);
+    return Raw(shortLink->body, "text/html;charset=UTF-8");
+  }
   if (path == "/soft/" || path == "/soft") {
     const std::string text = param("c");
     const std::string back = param("b");

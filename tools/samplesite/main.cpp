@@ -58,7 +58,7 @@ const char* const kUsage =
     "\n"
     "Fault switches of the open-platform gateway at /router/rest (demo app key 12345678,\n"
     "secret quellix-sample-secret):\n"
-    "  --gateway-limit N          after N search calls, ban the app (code 7) for --gateway-ban seconds\n"
+    "  --gateway-limit N          after N calls of any method, ban the app (code 7) for --gateway-ban seconds\n"
     "  --gateway-ban S            length of that ban in seconds (default 60)\n"
     "  --gateway-isp-every N      every Nth search call fails with a passing isp.* fault\n"
     "  --gateway-no-permission    refuse every search with code 11 (isv.permission-*)\n"
@@ -73,6 +73,8 @@ const char* const kUsage =
     "  --orders-big-sale          refuse windows longer than 20 minutes (a big sale)\n"
     "  --orders-limit N           after N order calls, ban the app (code 7) for --gateway-ban seconds\n"
     "  --orders-reject-position   refuse every page after the first (position index)\n"
+    "  --gateway-convert-refused  refuse general.link.convert and tpwd.convert with code 11\n"
+    "  --gateway-parse-refused    refuse general.link.parse with code 11\n"
     "\n"
     "Fixed test paths: /test/headers (echoes the request), /test/set-cookie?name=N&value=V,\n"
     "/test/nul, /test/empty, /test/redirect?n=K, /test/redirect-to?url=U, /test/gzip, /test/deflate,\n"
@@ -165,6 +167,8 @@ int Run(int argc, char** argv) {
   flag("--orders-big-sale", options.gateway.orders.bigSale);
   number("--orders-limit", options.gateway.orders.limitAfter, 1, 1000000, "--orders-limit needs a number");
   flag("--orders-reject-position", options.gateway.orders.rejectPosition);
+  flag("--gateway-convert-refused", options.gateway.conversionRefused);
+  flag("--gateway-parse-refused", options.gateway.parseRefused);
   number("--delay-every", options.delayEveryNth, 1, 1000000, "--delay-every needs a number");
   number("--delay-ms", options.delayMs, 1, 600000, "--delay-ms needs a number of milliseconds");
 

@@ -1,5 +1,5 @@
 #include "core/api/ApiAnswer.h"
-#include "core/api/JsonText.h"
+#include "core/api/JsonValues.h"
 #include "core/text/MessageLanguage.h"
 #include "core/text/PrintableText.h"
 #include "core/text/Trim.h"
@@ -14,14 +14,12 @@ namespace quellix::api {
 namespace {
 
 using Json = nlohmann::json;
+using json::Member;
+using json::Text;
 
 constexpr std::string_view kUpgradeRoot = "tbk_dg_material_optional_upgrade_response";
 constexpr std::string_view kOlderRoot = "tbk_dg_material_optional_response";
 constexpr std::string_view kPasswordRoot = "tbk_tpwd_create_response";
-
-std::string Text(const Json& v) {
-  return ScalarText(v);
-}
 
 std::string Address(const Json& v) {
   return CompleteAddress(Trimmed(Text(v)));
@@ -131,27 +129,7 @@ bool ReadOlderItem(const Json& row, ApiItem* item) {
 
 // Parses body into *root, or gives the reason it cannot be read.
 bool ParseBody(std::string_view body, Json* root, std::string* problem) {
-  if (body.size() > kMaxAnswerBytes) {
-    *problem = Wording("回答太大（", "the answer is too large (") + std::to_string(body.size() / 1024) +
-               Wording(" KiB），不是网关的回答", " KiB) to be the gateway's");
-    return false;
-  }
-  std::size_t first = 0;
-  while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
-  if (first == body.size()) {
-    *problem = Wording("回答是空的", "the answer is empty");
-    return false;
-  }
-  if (body[first] == '<') {
-    *problem = Wording("回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的",
-                       "the answer is a web page, not JSON: most likely the gateway's address is wrong, or a proxy "
-                       "answered");
-    return false;
-  }
-  if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
-    *problem = Wording("回答嵌套太深，不是网关的回答", "the answer is nested too deep to be the gateway's");
-    return false;
-  }
+  if (!CheckAnswerBody(body, problem)) return false;
   *root = Json::parse(body.begin(), body.end(), nullptr, false);
   if (root->is_discarded()) {
     *problem = Wording("回答不是有效的 JSON（不完整或已损坏）", "the answer is not valid JSON (cut short or damaged)");
@@ -178,6 +156,31 @@ bool ReadError(const Json& root, PlatformError* error) {
 }
 
 }  // namespace
+
+bool CheckAnswerBody(std::string_view body, std::string* problem) {
+  if (body.size() > kMaxAnswerBytes) {
+    *problem = Wording("回答太大（", "the answer is too large (") + std::to_string(body.size() / 1024) +
+               Wording(" KiB），不是网关的回答", " KiB) to be the gateway's");
+    return false;
+  }
+  std::size_t first = 0;
+  while (first < body.size() && static_cast<unsigned char>(body[first]) <= ' ') ++first;
+  if (first == body.size()) {
+    *problem = Wording("回答是空的", "the answer is empty");
+    return false;
+  }
+  if (body[first] == '<') {
+    *problem = Wording("回答是一个网页而不是 JSON：多半是网关地址不对，或者是代理服务器回答的",
+                       "the answer is a web page, not JSON: most likely the gateway's address is wrong, or a proxy "
+                       "answered");
+    return false;
+  }
+  if (NestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
+    *problem = Wording("回答嵌套太深，不是网关的回答", "the answer is nested too deep to be the gateway's");
+    return false;
+  }
+  return true;
+}
 
 std::string PriceAfterCoupon(const ApiItem& item) {
   if (const auto final = Hundredths(item.finalPrice)) return TwoDecimals(*final);

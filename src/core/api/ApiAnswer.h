@@ -78,6 +78,10 @@ struct ApiAnswer {
   std::size_t skippedRows = 0;  // rows that were not objects or had no id
 };
 
+// Whether a body can be an answer of the gateway at all (not too large, not
+// empty, not a web page, not nested too deep); false with *problem (UTF-8).
+bool CheckAnswerBody(std::string_view body, std::string* problem);
+
 // Reads a search answer of either method, or an error envelope.
 ApiAnswer ReadSearchAnswer(std::string_view body);
 

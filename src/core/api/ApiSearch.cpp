@@ -411,6 +411,9 @@ ApiRunResult RunApiCollection(const ApiSearchSetup& setup, ApiTransport transpor
       const PidParts pid = *ParsePid(setup.conditions.pid, nullptr);
       const SearchPlan plan = PlanSearch(setup.conditions, setup.materialId);
       GatewayClient client(setup.credentials, std::move(transport));
+      // A ban seen by any call holds back the share passwords and the pages alike.
+      client.SetBanWait(setup.options.longestBanWait,
+                        [&control](std::chrono::milliseconds pause) { return PauseUnlessStopped(pause, control); });
       bool passwordProblemTold = false;
       const int firstPage = std::max(1, setup.firstPage);
       // Items read from the answers, kept or filtered out (a continued run:

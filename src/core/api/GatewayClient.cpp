@@ -1,15 +1,57 @@
 #include "core/api/GatewayClient.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "core/api/ApiAnswer.h"
+#include "core/api/ApiSearch.h"
 #include "core/text/MessageLanguage.h"
 
 namespace quellix::api {
 
+struct GatewayClient::BanState {
+  mutable std::mutex mutex;
+  std::chrono::steady_clock::time_point until{};
+  std::chrono::seconds longestWait{0};
+  ApiPause pause;
+};
+
+namespace {
+
+// The envelope of a ban with these seconds left, as the platform sends it.
+std::string BanEnvelope(long long seconds) {
+  return R"({"error_response":{"code":7,"msg":"App Call Limited","sub_code":"accesscontrol.limited-by-app-access-count","sub_msg":"This ban will last for )" +
+         std::to_string(seconds) + R"( more seconds"}})";
+}
+
+// The seconds of the ban an answer announces, or -1 when it announces none.
+long long AnnouncedBan(const std::string& body) {
+  if (body.find("error_response") == std::string::npos) return -1;
+  const ApiAnswer answer = ReadSearchAnswer(body);
+  if (answer.kind != AnswerKind::Error || !IsRateLimit(answer.error)) return -1;
+  return BanSeconds(answer.error);
+}
+
+}  // namespace
+
 GatewayClient::GatewayClient(ApiCredentials credentials, ApiTransport transport, ApiClock clock)
     : credentials_(std::move(credentials)), transport_(std::move(transport)), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
+  ban_ = std::make_shared<BanState>();
+}
+
+void GatewayClient::SetBanWait(std::chrono::seconds longest, ApiPause pause) {
+  const std::lock_guard<std::mutex> lock(ban_->mutex);
+  ban_->longestWait = longest;
+  ban_->pause = std::move(pause);
+}
+
+long long GatewayClient::BanSecondsLeft() const {
+  const std::lock_guard<std::mutex> lock(ban_->mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= ban_->until) return 0;
+  return std::chrono::ceil<std::chrono::seconds>(ban_->until - now).count();
 }
 
 ApiParams GatewayClient::SignedParams(const std::string& method, const ApiParams& business) const {
@@ -33,8 +75,33 @@ std::string GatewayClient::SignedUrl(const std::string& method, const ApiParams&
 
 GatewayReply GatewayClient::Call(const std::string& method, const ApiParams& business) {
   GatewayReply reply;
+  if (const long long left = BanSecondsLeft(); left > 0) {
+    ApiPause pause;
+    std::chrono::seconds longest{0};
+    std::chrono::steady_clock::time_point until;
+    {
+      const std::lock_guard<std::mutex> lock(ban_->mutex);
+      pause = ban_->pause;
+      longest = ban_->longestWait;
+      until = ban_->until;
+    }
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const bool waitedOut = pause && std::chrono::seconds(left) <= longest && pause(rest);
+    if (const long long still = BanSecondsLeft(); !waitedOut || still > 0) {
+      reply.fromBan = true;
+      reply.fetch.status = 200;
+      reply.fetch.body = BanEnvelope(std::max(still, 1LL));
+      return reply;
+    }
+  }
   reply.fetch = transport_(SignedUrl(method, business));
   reply.problem = TransportProblem(reply.fetch);
+  if (reply.Answered()) {
+    if (const long long seconds = AnnouncedBan(reply.fetch.body); seconds > 0) {
+      const std::lock_guard<std::mutex> lock(ban_->mutex);
+      ban_->until = std::max(ban_->until, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+    }
+  }
   return reply;
 }
 
@@ -47,6 +114,13 @@ std::string CreateSharePassword(GatewayClient& client, const std::string& link, 
   }
   std::string password;
   const ApiAnswer answer = ReadPasswordAnswer(reply.fetch.body, &password);
+  if (answer.kind == AnswerKind::Error && IsRateLimit(answer.error)) {
+    const long long seconds = BanSeconds(answer.error);
+    *error = "开放平台限制了这个 App Key 的调用次数" +
+             (seconds > 0 ? "，限制还要持续 " + std::to_string(seconds) + " 秒" : std::string()) +
+             "，限制期间不再请求淘口令：请过一会儿再采集，或者一次少采集几页。";
+    return {};
+  }
   if (answer.kind == AnswerKind::Error) {
     *error = Wording("开放平台没有生成淘口令：code ", "the open platform made no Taobao password: code ") +
              answer.error.code + " " + answer.error.message + " (" + answer.error.subCode + ": " +

@@ -10,8 +10,16 @@
 //
 // The secret is used to sign and for nothing else: it is never part of an
 // address, a message or a log line.
+//
+// A ban (code 7 with "This ban will last for N more seconds") is a state of
+// the client, shared by every method it calls: once an answer announces one,
+// each later call waits it out when it is no longer than the client's ban
+// wait (SetBanWait), or else is answered at once, without a request, with the
+// platform's envelope and the seconds still left (GatewayReply::fromBan).
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/api/ChinaTime.h"
@@ -37,7 +45,13 @@ struct GatewayReply {
   // wrong, in plain Chinese words (UTF-8).
   std::string problem;
   bool Answered() const { return problem.empty(); }
+  // The client answered for the platform during a ban: no request was made,
+  // and fetch.body holds the ban's envelope with the seconds left.
+  bool fromBan = false;
 };
+
+// Sleeps for a pause; false when the run was stopped meanwhile.
+using ApiPause = std::function<bool(std::chrono::milliseconds)>;
 
 class GatewayClient {
  public:
@@ -48,14 +62,24 @@ class GatewayClient {
   // The gateway address with the signed parameters as its query.
   std::string SignedUrl(const std::string& method, const ApiParams& business) const;
 
+  // One call; several threads may call at once when the transport allows it.
   GatewayReply Call(const std::string& method, const ApiParams& business);
+
+  // Bans up to `longest` are waited out with `pause` before a call; longer
+  // ones refuse the calls until they end. Without it no ban is waited out.
+  void SetBanWait(std::chrono::seconds longest, ApiPause pause);
+  // The seconds the present ban still lasts, rounded up; 0 when there is none.
+  long long BanSecondsLeft() const;
 
   const ApiCredentials& Credentials() const { return credentials_; }
 
  private:
+  struct BanState;
+
   ApiCredentials credentials_;
   ApiTransport transport_;
   ApiClock clock_;
+  std::shared_ptr<BanState> ban_;
 };
 
 // One call of taobao.tbk.tpwd.create: the share password for a promotion

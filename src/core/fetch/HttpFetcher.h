@@ -46,7 +46,7 @@ struct HttpFetcherOptions {
   // limit, not a limit on the whole transfer).
   std::chrono::milliseconds readTimeout{24000};
   std::chrono::milliseconds connectTimeout{20000};
-  long maxRedirects = 15;
+  long maxRedirects = 15;  // 0: redirects are not followed (FetchResult::redirect)
   // Longest body accepted, as received and after inflation; also the most
   // that the bodies of every request in flight may hold together (a page
   // that would take them over fails as too large).

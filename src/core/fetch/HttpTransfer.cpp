@@ -80,7 +80,8 @@ bool HttpTransfer::Configure(CURLSH* share) {
   set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get()));
   // The body comes as it was sent: no content decoding by curl.
   set(curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
-  set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+  // maxRedirects 0: a redirect is not followed; its target is handed back.
+  set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options_.maxRedirects > 0 ? 1L : 0L));
   set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, options_.maxRedirects));
   set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedSchemes));
   set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes));
@@ -201,6 +202,10 @@ FetchResult HttpTransfer::End(bool finished, CURLcode code, bool multiFailed) {
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
   result.detail = errorText_;
+  char* redirect = nullptr;
+  if (curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) {
+    result.redirect = redirect;
+  }
 
   if (multiFailed || (!finished && abandonReason_ == FetchError::None)) {
     result.error = FetchError::Transfer;

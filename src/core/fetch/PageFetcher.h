@@ -75,6 +75,9 @@ struct FetchResult {
   std::string body;       // body of the final answer, inflated where it applies
   bool inflated = false;  // the body arrived compressed (gzip, or announced as deflate)
   std::string detail;     // curl's message on a transport failure
+  // Where a redirect that was not followed points (HttpFetcherOptions with
+  // maxRedirects 0), as an absolute address; empty otherwise.
+  std::string redirect;
 
   // What FetchPage passes on: a complete answer with a status below 400.
   bool Ok() const { return error == FetchError::None && status < 400; }

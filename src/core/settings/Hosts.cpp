@@ -24,6 +24,7 @@ constexpr HostKindInfo kKinds[kHostKindCount] = {
     // that comes with the program.
     {HostKind::Notice, "notice", ""},
     {HostKind::Gateway, "gateway", "https://eco.taobao.com/router/rest"},
+    {HostKind::ShortLink, "shortlink", ""},
 };
 
 // Versions up to 2.0 had a notice host of their own and wrote it into every

@@ -17,8 +17,22 @@ class ProfileFile;
 
 // Gateway is the open platform's gateway and, unlike the others, holds a whole
 // address ("https://eco.taobao.com/router/rest").
-enum class HostKind { Affiliate, Search, Rating, Description, RankIcon, Asset, Image, ApiTool, Notice, Gateway };
-inline constexpr int kHostKindCount = 10;
+// ShortLink is where short links are fetched for a conversion; empty: each
+// link's own host.
+enum class HostKind {
+  Affiliate,
+  Search,
+  Rating,
+  Description,
+  RankIcon,
+  Asset,
+  Image,
+  ApiTool,
+  Notice,
+  Gateway,
+  ShortLink
+};
+inline constexpr int kHostKindCount = 11;
 
 // "affiliate", "search", ... the key in config.ini and on the command line.
 std::string_view HostKindKey(HostKind kind);

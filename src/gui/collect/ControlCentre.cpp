@@ -1,5 +1,7 @@
 #include "gui/collect/ControlCentre.h"
 
+#include "core/convert/Converter.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -313,6 +315,19 @@ bool ControlCentre::CheckApiFields(std::string* adZone) {
     return false;
   }
   *adZone = pid->adZone;
+  return true;
+}
+
+bool ControlCentre::ConversionSetup(convert::ConvertSetup* setup, QString* problem) const {
+  const api::ApiSearchSetup api = api::MakeSearchSetup(platform_->ReadSettings(), ReadConditions(), {},
+                                                       runs_->GatewayAddress(), platform_->Secret().toStdString());
+  std::string error;
+  if (!api::CheckApiSetup(api, &error)) {
+    *problem = FromGbk(error) + U("（在控制中心的“数据来源”里填写 App Key 和 App Secret，PID 填在控制中心里。）");
+    return false;
+  }
+  setup->credentials = api.credentials;
+  setup->pid = api.conditions.pid;
   return true;
 }
 

@@ -34,6 +34,9 @@ class RunButtons;
 class RunController;
 class SaveDialog;
 class SecretStore;
+namespace convert {
+struct ConvertSetup;
+}
 
 class ControlCentre : public QWidget {
   Q_OBJECT
@@ -58,6 +61,10 @@ class ControlCentre : public QWidget {
   // chosen, the secret stored. Gives what to tell the user (a problem of the
   // secret store, or once that the secret went to the file), else empty.
   QString TakeFirstStart(const QString& appKey, const QString& secret, const QString& pid);
+
+  // The PID, app key, secret, sign method and gateway of a link conversion,
+  // checked; false with *problem (what to do) when one is missing or wrong.
+  bool ConversionSetup(convert::ConvertSetup* setup, QString* problem) const;
 
   // The conditions and field choices as the controls hold them, and back.
   // The app key, secret, sign method and gateway of the group "数据来源";

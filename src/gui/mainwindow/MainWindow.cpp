@@ -234,6 +234,11 @@ void MainWindow::BuildTray() {
   });
 }
 
+void MainWindow::SetConvertPanel(QWidget* panel) {
+  panel->setObjectName(QStringLiteral("Tab3"));
+  AddPage(panel, U("转链"));
+}
+
 void MainWindow::SetTaobaoPanel(QWidget* panel) {
   taobaoPanel_ = panel;
   taobaoPage_->layout()->addWidget(panel);

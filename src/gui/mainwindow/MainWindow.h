@@ -56,6 +56,8 @@ class MainWindow : public QWidget {
   void SetTaobaoPanel(QWidget* panel);
   // Adds a page of another window folder as a tab after the others.
   void AddPage(QWidget* page, const QString& caption);
+  // The third tab, "转链".
+  void SetConvertPanel(QWidget* panel);
   QWidget* TaobaoPanel() const { return taobaoPanel_; }
   QTabWidget* Tabs() const { return pages_; }
 

@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+#include "core/convert/Converter.h"
+#include "core/history/HistoryPath.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
 #include "gui/collect/ControlCentre.h"
@@ -19,6 +21,7 @@
 #include "gui/common/MessageSeam.h"
 #include "gui/common/ScreenFit.h"
 #include "gui/common/SingleLineEdits.h"
+#include "gui/convert/ConvertPanel.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/ExportActions.h"
 #include "gui/export/ExportProgressDialog.h"
@@ -58,15 +61,37 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
   QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
+  const std::string shortLinkHost = options.hosts.Get(HostKind::ShortLink);
+  convert_ = std::make_unique<ConvertPanel>(
+      [centre, shortLinkHost](convert::ConvertSetup* setup, QString* problem) {
+        setup->shortLinkHost = shortLinkHost;
+        return centre->ConversionSetup(setup, problem);
+      },
+      HistoryFilePath(options.paths));
+  main_->SetConvertPanel(convert_.get());
+  // A copied link converted while "监视剪贴板" is on is offered in a tray
+  // message; a click on it copies the result.
+  QObject::connect(convert_.get(), &ConvertPanel::offerReady, main_.get(), [this](const QString& message) {
+    QSystemTrayIcon* tray = main_->Tray();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray->show();
+    offerInTray_ = true;
+    tray->showMessage(U("转链"), message);
+  });
+  QObject::connect(main_->Tray(), &QSystemTrayIcon::messageClicked, convert_.get(), [this] {
+    if (offerInTray_) convert_->AcceptOffer();
+    offerInTray_ = false;
+  });
   earnings_ = std::make_unique<EarningsPanel>(HistoryFilePath(options.paths),
                                               [centre](api::ApiCredentials* credentials, QString* problem) {
                                                 return centre->ReadApiCredentials(credentials, problem);
                                               });
   main_->AddPage(earnings_.get(), U("收益"));
   earnings_->SetAutoSync(settings_.Profile().ReadInteger("Orders", "AutoSyncMinutes", 0));
-  QObject::connect(earnings_.get(), &EarningsPanel::newPaidOrders, main_.get(), [main = main_.get()](int count) {
-    if (main->Tray()) {
-      main->Tray()->showMessage(U("收益"), U("有 %1 条新的付款订单，请到“收益”页查看。").arg(count));
+  QObject::connect(earnings_.get(), &EarningsPanel::newPaidOrders, main_.get(), [this](int count) {
+    if (main_->Tray()) {
+      offerInTray_ = false;  // a click on this message copies nothing
+      main_->Tray()->showMessage(U("收益"), U("有 %1 条新的付款订单，请到“收益”页查看。").arg(count));
     }
   });
 
@@ -119,6 +144,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 ProgramWindows::~ProgramWindows() {
   earnings_.reset();
   guide_.reset();
+  convert_.reset();
   taobao_.reset();
   pageWizard_.reset();
   exportProgress_.reset();

@@ -33,6 +33,7 @@ class SecretStore;
 class SnippetPreview;
 class TaobaoPanel;
 class EarningsPanel;
+class ConvertPanel;
 
 class ProgramWindows {
  public:
@@ -53,6 +54,7 @@ class ProgramWindows {
   PageExportWizard* PageWizard() const { return pageWizard_.get(); }
   TaobaoPanel* Taobao() const { return taobao_.get(); }
   EarningsPanel* Earnings() const { return earnings_.get(); }
+  ConvertPanel* Convert() const { return convert_.get(); }
   RunController* Runs() const { return runs_.get(); }
   // The first-start guide, while a start without config.ini has one.
   FirstStartGuide* Guide() const { return guide_.get(); }
@@ -88,6 +90,8 @@ class ProgramWindows {
   std::unique_ptr<TaobaoPanel> taobao_;
   std::unique_ptr<EarningsPanel> earnings_;  // the tab "收益"
   std::unique_ptr<FirstStartGuide> guide_;
+  std::unique_ptr<ConvertPanel> convert_;
+  bool offerInTray_ = false;  // the tray message shown last is the conversion's offer
 };
 
 }  // namespace quellix

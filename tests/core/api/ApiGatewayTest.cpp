@@ -272,3 +272,40 @@ TEST(ApiGateway, SharePasswordForAPromotionLink) {
 
 }  // namespace
 }  // namespace quellix::api
+
+namespace quellix::api {
+namespace {
+
+// The ban is the client's, not the search's: once an answer announces it, no
+// share password is asked for until it ends, and the run says why they are
+// missing.
+TEST(ApiGateway, BanHoldsBackSharePasswords) {
+  SampleSiteOptions options;
+  options.gateway.limitAfter = 5;  // the search and four share passwords pass, the sixth call starts the ban
+  options.gateway.banSeconds = 3600;
+  SampleSite site(options);
+  ASSERT_TRUE(site.Start());
+  ApiSearchSetup setup = SetupFor(site, 1, SignMethod::Md5, kUpgradeMethod);
+  FieldChoices choices;
+  choices.Set(ItemField::SharePassword, true);
+  setup.columns = ColumnsForChoices(choices);
+  const GatewayRun run = Collect(setup);
+
+  ASSERT_EQ(run.sink.rows.size(), 40u) << run.result.message;
+  const std::vector<std::string> requests = GatewayRequests(site);
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(
+      std::count_if(requests.begin(), requests.end(),
+                    [](const std::string& r) { return r.find("method=taobao.tbk.tpwd.create") != std::string::npos; }),
+      5);
+  for (std::size_t i = 0; i < run.sink.rows.size(); ++i) {
+    EXPECT_EQ(Cell(run.sink.rows[i], ItemField::SharePassword).empty(), i >= 4) << "row " << i;
+  }
+  ASSERT_EQ(run.notices.size(), 1u);
+  const std::string notice = Utf8FromGbk(run.notices[0]);
+  EXPECT_NE(notice.find("限制还要持续 3600 秒"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("不再请求淘口令"), std::string::npos) << notice;
+}
+
+}  // namespace
+}  // namespace quellix::api

@@ -1,0 +1,167 @@
+// quellix-cli convert: every material of a text (a file or standard input)
+// becomes the promoter's own link and 淘口令; the text with them, or one JSON
+// object a line per material, goes to standard output.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ApiSource.h"
+#include "cli/CliContext.h"
+#include "cli/StopSignal.h"
+#include "cli/Translate.h"
+#include "core/api/ApiAnswer.h"
+#include "core/api/OpenPlatformSettings.h"
+#include "core/api/Pid.h"
+#include "core/collect/Conditions.h"
+#include "core/convert/Converter.h"
+#include "core/convert/KeptConversions.h"
+#include "core/fetch/HttpFetcher.h"
+#include "core/fetch/NetworkSettings.h"
+#include "core/history/ConversionStore.h"
+#include "core/history/HistoryPath.h"
+#include "core/platform/Utf8Path.h"
+#include "core/text/Gbk.h"
+
+namespace quellix::cli {
+namespace {
+
+using convert::Conversion;
+using convert::ConvertStatus;
+using convert::Material;
+
+struct ConvertOptions {
+  std::vector<std::string> sets;
+  std::string secretFile;
+  bool json = false;
+};
+
+bool ReadInput(const std::string& name, std::string* text) {
+  if (name.empty() || name == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    *text = all.str();
+    return !std::cin.bad();
+  }
+  std::ifstream in(platform::Utf8Path(name), std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int RunConvert(CliContext& context, const ConvertOptions& options, const std::vector<std::string>& extras) {
+  ProfileFile profile = context.profile;
+  if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
+  if (extras.size() > 1) return UsageError(Tr("convert takes one input file at most."));
+  const std::string inputName = extras.empty() ? std::string("-") : extras.front();
+
+  const api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
+  convert::ConvertSetup setup;
+  setup.pid = LoadConditions(profile).pid;
+  setup.credentials.gateway = context.hosts.Get(HostKind::Gateway);
+  setup.credentials.appKey = platform.appKey;
+  setup.credentials.signMethod = platform.signMethod;
+  setup.shortLinkHost = context.hosts.Get(HostKind::ShortLink);
+  const std::string section(api::kOpenPlatformSection);
+  setup.params.relationId = profile.ReadString(section, "relation_id", "");
+  setup.params.specialId = profile.ReadString(section, "special_id", "");
+  setup.params.bizSceneId = profile.ReadString(section, "biz_scene_id", "");
+  setup.params.promotionType = profile.ReadString(section, "promotion_type", "");
+  std::string error;
+  if (!options.secretFile.empty()) {
+    if (!api::ReadSecretFile(options.secretFile, &setup.credentials.secret, &error)) return UsageError(error);
+  } else if (const char* secret = std::getenv(api::kAppSecretVariable)) {
+    setup.credentials.secret = secret;
+  }
+  api::ApiSearchSetup check;
+  check.conditions.pid = setup.pid;
+  check.credentials = setup.credentials;
+  if (!api::CheckApiSetup(check, &error)) return UsageError(Utf8FromGbk(error));
+
+  std::string raw;
+  if (!ReadInput(inputName, &raw)) return UsageError(Tr("Cannot read the file: ") + inputName);
+  const std::string text = convert::ConversionText(raw);
+  const std::vector<Material> materials = convert::FindMaterials(text);
+  if (materials.empty()) {
+    std::fprintf(stderr, "quellix-cli: %s\n", Tr("No link, share password or item id was found in the text."));
+    if (!options.json) std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitNoData;
+  }
+
+  ConversionStore store(HistoryFilePath(context.paths));
+  const long long now = ConversionStore::NowSeconds();
+  const HttpFetcherOptions network = LoadNetworkOptions(profile);
+  setup.connections = std::max(1, network.connections);
+  convert::ConvertResult result;
+  {
+    StopFlags flags;
+    HttpFetcher gateway(flags, network);
+    HttpFetcherOptions noRedirects = network;
+    noRedirects.maxRedirects = 0;
+    HttpFetcher links(flags, noRedirects);
+    StopSignalScope signals(flags);
+    // Every run converts anew; what it converts is kept in the history file.
+    result = convert::ConvertKeeping(
+        materials, setup, store, true, now, [&gateway](const std::string& url) { return gateway.Fetch(url); },
+        [&links](const std::string& url) { return links.Fetch(url); }, &flags.stopRequested);
+  }
+  for (const std::string& notice : result.notices) {
+    std::fprintf(stderr, "quellix-cli: %s\n", Utf8FromGbk(notice).c_str());
+  }
+
+  std::size_t converted = 0;
+  bool refused = false;
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    const Conversion& c = result.conversions[i];
+    if (c.status == ConvertStatus::Ok) {
+      ++converted;
+      continue;
+    }
+    refused = refused || c.status == ConvertStatus::Refused;
+    std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("Not converted: "), materials[i].text.c_str(),
+                 Utf8FromGbk(c.message).c_str());
+  }
+  if (options.json) {
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+      std::printf("%s\n", convert::ConversionRecord(materials[i], result.conversions[i]).c_str());
+    }
+  } else {
+    const std::string out = convert::RewriteText(text, materials, result.conversions);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  std::fflush(stdout);
+  if (store.Fault())
+    std::fprintf(stderr, "quellix-cli: %s\n", Tr("The conversions could not be kept in the history file."));
+  if (converted == materials.size()) return kExitOk;
+  if (converted == 0 && refused) return kExitRefused;
+  return kExitRunFailed;
+}
+
+}  // namespace
+
+CommandRunner AddConvertCommand(CLI::App& app) {
+  auto options = std::make_shared<ConvertOptions>();
+  CLI::App* command = app.add_subcommand(
+      "convert",
+      Tr("turn every link, share password and item id of a text (FILE or standard input) into your own links"));
+  command->add_option("--set", options->sets, Tr("override one key of config.ini for this run"))
+      ->type_name("KEY=VALUE")
+      ->allow_extra_args(false);
+  command
+      ->add_option("--app-secret-file", options->secretFile,
+                   Tr("the app secret, on the first line of FILE (else QUELLIX_APP_SECRET)"))
+      ->type_name("FILE");
+  command->add_flag("--json", options->json, Tr("print one JSON object a line per material instead of the text"));
+  command->allow_extras();
+  return [options, command](CliContext& context) { return RunConvert(context, *options, command->remaining()); };
+}
+
+}  // namespace quellix::cli

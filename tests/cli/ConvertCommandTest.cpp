@@ -1,0 +1,165 @@
+// quellix-cli convert against the sample site, run as a program: the text
+// with the user's links, the JSON lines, both routes and the exit statuses.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CliRunner.h"
+#include "samplesite/SampleConvert.h"
+#include "samplesite/SampleSite.h"
+#include "support/TestPaths.h"
+
+namespace quellix {
+namespace {
+
+namespace fs = std::filesystem;
+using samplesite::Base62;
+using samplesite::Catalogue;
+using samplesite::SampleItem;
+using samplesite::SampleSite;
+using samplesite::SampleSiteOptions;
+using testing::CliOutcome;
+using testing::RunCli;
+using testing::ScratchFolder;
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  void StartSite(SampleSiteOptions options = {}) {
+    ASSERT_FALSE(dir_.Path().empty());
+    site_ = std::make_unique<SampleSite>(options);
+    ASSERT_TRUE(site_->Start(0));
+    catalogue_ = std::make_unique<Catalogue>(options.seed, options.items);
+    for (const SampleItem& item : catalogue_->Items()) {
+      const bool coupon = item.cashCoupon && item.priceCents >= 200;
+      if (item.codePlaceholder && !notPromoted_) notPromoted_ = &item;
+      if (!item.codePlaceholder && coupon && !withCoupon_) withCoupon_ = &item;
+      if (!item.codePlaceholder && !coupon && !plain_) plain_ = &item;
+    }
+    ASSERT_TRUE(notPromoted_ && withCoupon_ && plain_);
+    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
+    std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
+  }
+
+  CliOutcome Convert(const std::string& text, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"--all-hosts", site_->HostPort(), "convert", "--set", "m_pid=mm_1_2_3",
+                               "--app-secret-file", dir_ / "secret.txt"});
+    return RunCli(dir_.Path(), args, &text);
+  }
+
+  std::size_t Calls(const std::string& method) const {
+    std::size_t n = 0;
+    for (const std::string& target : site_->RequestLog())
+      n += target.find("method=" + method + "&") != std::string::npos;
+    return n;
+  }
+
+  static std::string Page(const SampleItem* item) {
+    return "https://item.taobao.com/item.htm?id=" + std::to_string(item->id);
+  }
+
+  ScratchFolder dir_;
+  std::unique_ptr<SampleSite> site_;
+  std::unique_ptr<Catalogue> catalogue_;
+  const SampleItem* notPromoted_ = nullptr;
+  const SampleItem* withCoupon_ = nullptr;
+  const SampleItem* plain_ = nullptr;
+};
+
+TEST_F(ConvertCommandTest, PrintsTheTextWithTheUsersLinks) {
+  StartSite();
+  const std::string text = "【今日】 " + Page(withCoupon_) + "\r\n  😀 " + Page(plain_) + "\t末尾\r\n";
+  const CliOutcome outcome = Convert(text);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::string expected = "【今日】 https://s.click.taobao.com/q" + Base62(withCoupon_->id) + "a3\r\n  😀 " +
+                               "https://s.click.taobao.com/c" + Base62(plain_->id) + "a3\t末尾\r\n";
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 1u);
+}
+
+TEST_F(ConvertCommandTest, JsonLinesHoldExactlyTheContractsKeys) {
+  StartSite();
+  const CliOutcome outcome = Convert(Page(withCoupon_) + "\n" + Page(notPromoted_) + "\n", {"--json"});
+  EXPECT_EQ(outcome.status, 5) << outcome.err;
+  EXPECT_NE(outcome.err.find(Page(notPromoted_)), std::string::npos) << outcome.err;
+  std::vector<nlohmann::ordered_json> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = outcome.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(nlohmann::ordered_json::parse(outcome.out.substr(at, end - at)));
+  }
+  ASSERT_EQ(lines.size(), 2u) << outcome.out;
+  const std::vector<std::string> keys = {
+      "input",     "kind",        "status",           "route",  "item_id",         "title",
+      "price",     "final_price", "coupon_amount",    "coupon", "commission_rate", "url",
+      "short_url", "coupon_url",  "coupon_short_url", "tpwd",   "message"};
+  for (const auto& line : lines) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : line.items()) names.push_back(name);
+    EXPECT_EQ(names, keys);
+  }
+  const auto& ok = lines[0];
+  EXPECT_EQ(ok["input"], Page(withCoupon_));
+  EXPECT_EQ(ok["kind"], "link");
+  EXPECT_EQ(ok["status"], "ok");
+  EXPECT_EQ(ok["route"], "convert");
+  EXPECT_TRUE(ok["price"].is_number());
+  EXPECT_DOUBLE_EQ(ok["price"].get<double>(), static_cast<double>(withCoupon_->priceCents) / 100.0);
+  EXPECT_TRUE(ok["coupon_amount"].is_number());
+  EXPECT_LT(ok["final_price"].get<double>(), ok["price"].get<double>());
+  EXPECT_EQ(ok["coupon_short_url"], "https://s.click.taobao.com/q" + Base62(withCoupon_->id) + "a3");
+  EXPECT_EQ(ok["message"], "");
+  const auto& no = lines[1];
+  EXPECT_EQ(no["status"], "not_promoted");
+  EXPECT_TRUE(no["price"].is_null());
+  EXPECT_TRUE(no["commission_rate"].is_null());
+  EXPECT_EQ(no["coupon"], "");
+  EXPECT_NE(no["message"].get<std::string>().find("推广"), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {
+  SampleSiteOptions options;
+  options.gateway.conversionRefused = true;
+  StartSite(options);
+  const std::string text = "https://m.tb.cn/h." + Base62(plain_->id) + "\n";
+  const CliOutcome first = Convert(text, {"--json"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("\"route\":\"search\""), std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("改走搜索路线"), std::string::npos) << first.err;
+  EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 1u);
+
+  // The refusal is kept in the history file: the next run asks no more.
+  site_->ClearRequestLog();
+  const CliOutcome second = Convert(text);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 0u);
+  EXPECT_NE(second.err.find("直接走搜索路线"), std::string::npos) << second.err;
+  EXPECT_EQ(second.out.rfind("https://s.click.taobao.com/s", 0), 0u) << second.out;
+}
+
+TEST_F(ConvertCommandTest, ExitStatuses) {
+  SampleSiteOptions options;
+  options.gateway.conversionRefused = true;
+  options.gateway.limitAfter = 1;
+  options.gateway.banSeconds = 3600;
+  StartSite(options);
+  const CliOutcome banned = Convert(Page(plain_) + "\n" + Page(withCoupon_) + "\n");
+  EXPECT_EQ(banned.status, 4) << banned.err;
+  EXPECT_NE(banned.err.find("the limit lasts another 3600 seconds"), std::string::npos) << banned.err;
+  EXPECT_EQ(banned.out, Page(plain_) + "\n" + Page(withCoupon_) + "\n");  // nothing replaced
+
+  const CliOutcome none = Convert("没有链接的文字 https://www.example.com/?id=1\n");
+  EXPECT_EQ(none.status, 1) << none.err;
+
+  const CliOutcome twoFiles = Convert("", {"a.txt", "b.txt"});
+  EXPECT_EQ(twoFiles.status, 2);
+  std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\n";
+  const CliOutcome noKey = Convert(Page(plain_));
+  EXPECT_EQ(noKey.status, 2) << noKey.err;
+  EXPECT_EQ(noKey.err.find(samplesite::kDemoAppSecret), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quellix
