@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test check-hardening package clean format check-format tidy
+.PHONY: all deps configure build run test check-hardening check-windows package clean format check-format tidy
 
 all: build
 
@@ -28,6 +28,11 @@ test: build
 check-hardening:
 	scripts/install-deps --hardening
 	scripts/check-hardening
+
+# The Windows build of the core, quellix-cli and the sample site with their
+# tests under wine; see scripts/check-windows.
+check-windows:
+	scripts/check-windows
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
