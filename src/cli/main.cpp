@@ -85,9 +85,14 @@ int Main(int argc, char** argv) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
+  quellix::platform::PrepareConsole();
+  std::vector<std::string> arguments = quellix::platform::Utf8Arguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+  utf8Argv.push_back(nullptr);
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const int status = quellix::cli::Main(argc, argv);
+  const int status = quellix::cli::Main(static_cast<int>(arguments.size()), utf8Argv.data());
   curl_global_cleanup();
   return status;
 }

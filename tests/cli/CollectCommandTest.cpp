@@ -1,10 +1,12 @@
 // quellix-cli query, collect and taobao, run as programs against the sample
 // site (in-process, on a free loopback port).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -35,7 +37,7 @@ class CliCommandTest : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
     // The templates beside the "executable" of this scratch program folder.
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    testing::ShareTemplates(dir_.Path());
   }
 
   CliOutcome Run(std::vector<std::string> args, const std::string* input = nullptr) {
@@ -166,6 +168,10 @@ TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
   }
 }
 
+// POSIX only: a file-size limit (ulimit -f) and SIGINT; Windows has no
+// file-size limit, and Ctrl+C cannot be sent to a program without a console
+// of its own under wine.
+#ifndef _WIN32
 TEST_F(CliCommandTest, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
   fs::create_directories(dir_ / "out");
   const std::string csv = dir_ / "out/goods.csv";
@@ -228,6 +234,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunAndExportsTheRowsSoFar) {
   EXPECT_LT(rows, 200);  // stopped long before the five pages were done
   EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
 }
+#endif
 
 TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   const std::string addresses = "http://" + site_.HostPort() + "/item.htm?id=520000000001\r\n" + "http://" +

@@ -1,6 +1,7 @@
 // Writes the GB18030 mapping of the C library's iconv as C++ tables, for the
 // converter that the Windows build carries (src/core/platform/Gb18030.cpp):
-//   make-gb18030-table > src/core/platform/Gb18030Table.inc
+//   g++ -std=c++20 -o make-gb18030-table tools/gb18030/MakeTable.cpp
+//   ./make-gb18030-table > src/core/platform/Gb18030Table.inc
 // Two-byte codes: one code point per code (0: not a character). Four-byte
 // codes of the Basic Multilingual Plane: the runs of consecutive codes that map
 // to consecutive code points, as (first linear code, first code point, length). The
@@ -67,6 +68,31 @@ int main() {
   }
   endRun();
   std::printf("};\n");
+  // GB2312 (EUC-CN, the encoding of the XML export): which codes of the rows
+  // A1 to FE it has, one bit per trail byte A1 to FE, and the codes where its
+  // character differs from GB18030's.
+  iconv_t gb2312 = iconv_open("UTF-32LE", "GB2312");
+  if (gb2312 == reinterpret_cast<iconv_t>(-1)) return 4;  // NOLINT(performance-no-int-to-ptr)
+  std::printf("constexpr unsigned long long kGb2312Rows[94][2] = {\n");
+  std::string differences;
+  for (int lead = 0xA1; lead <= 0xFE; ++lead) {
+    unsigned long long bits[2] = {0, 0};
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      const long cp = Decode(gb2312, code);
+      if (cp < 0) continue;
+      bits[(trail - 0xA1) / 64] |= 1ULL << ((trail - 0xA1) % 64);
+      if (cp != Decode(cd, code)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "{0x%02X%02X,0x%04lX},\n", lead, trail, cp);
+        differences += line;
+      }
+    }
+    std::printf("{0x%llXULL,0x%llXULL},\n", bits[0], bits[1]);
+  }
+  std::printf("};\n");
+  std::printf("constexpr Gb2312Difference kGb2312Differences[] = {\n%s};\n", differences.c_str());
+  iconv_close(gb2312);
   std::printf("// clang-format on\n");
   iconv_close(cd);
   return 0;

@@ -15,6 +15,11 @@ struct Run {
   long length;
 };
 
+struct Gb2312Difference {
+  unsigned code;
+  char32_t codePoint;
+};
+
 #include "core/platform/Gb18030Table.inc"
 
 // Four-byte codes b1 b2 b3 b4 counted from 81 30 81 30.
@@ -109,6 +114,52 @@ bool EncodeOne(char32_t codePoint, std::string* out) {
     }
   }
   out->append(FourBytes(kPlanesStart + static_cast<long>(codePoint - 0x10000)));
+  return true;
+}
+
+Decoded DecodeGb2312(std::string_view bytes) {
+  const unsigned lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Step::Character, lead, 1};
+  if (lead < 0xA1 || lead > 0xFE) return {};
+  if (bytes.size() < 2) return {Step::Incomplete, 0, 0};
+  const unsigned trail = static_cast<unsigned char>(bytes[1]);
+  if (trail < 0xA1 || trail > 0xFE) return {};
+  const unsigned column = trail - 0xA1;
+  if ((kGb2312Rows[lead - 0xA1][column / 64] & (1ULL << (column % 64))) == 0) return {};
+  for (const Gb2312Difference& difference : kGb2312Differences) {
+    if (difference.code == ((lead << 8) | trail)) return {Step::Character, difference.codePoint, 2};
+  }
+  return {Step::Character, kTwoByte[lead - 0x81][trail - 0x40], 2};
+}
+
+bool EncodeGb2312(char32_t codePoint, std::string* out) {
+  if (codePoint < 0x80) {
+    out->push_back(static_cast<char>(codePoint));
+    return true;
+  }
+  // The tag characters are dropped, as iconv drops them for every code page.
+  if (codePoint >= 0xE0000 && codePoint <= 0xE007F) return true;
+  const auto append = [out](unsigned code) {
+    out->push_back(static_cast<char>(code >> 8));
+    out->push_back(static_cast<char>(code & 0xFF));
+  };
+  for (const Gb2312Difference& difference : kGb2312Differences) {
+    if (difference.codePoint == codePoint) {
+      append(difference.code);
+      return true;
+    }
+  }
+  std::string code;
+  if (!EncodeOne(codePoint, &code) || code.size() != 2) return false;
+  const unsigned lead = static_cast<unsigned char>(code[0]);
+  const unsigned trail = static_cast<unsigned char>(code[1]);
+  if (lead < 0xA1 || trail < 0xA1 || trail > 0xFE) return false;
+  const unsigned column = trail - 0xA1;
+  if ((kGb2312Rows[lead - 0xA1][column / 64] & (1ULL << (column % 64))) == 0) return false;
+  for (const Gb2312Difference& difference : kGb2312Differences) {
+    if (difference.code == ((lead << 8) | trail)) return false;
+  }
+  out->append(code);
   return true;
 }
 

@@ -31,4 +31,13 @@ Decoded DecodeOne(std::string_view bytes);
 // surrogate or a value above U+10FFFF.
 bool EncodeOne(char32_t codePoint, std::string* out);
 
+// Appends the GB2312 (EUC-CN) code of the code point, as iconv's "GB2312"
+// gives it (the tag characters U+E0000 to U+E007F are left out); false
+// (nothing appended) when GB2312 has no code for it.
+bool EncodeGb2312(char32_t codePoint, std::string* out);
+
+// The GB2312 (EUC-CN) character at the start of `bytes` (not empty), as
+// iconv's "GB2312" reads it.
+Decoded DecodeGb2312(std::string_view bytes);
+
 }  // namespace quellix::platform::gb18030

@@ -84,19 +84,42 @@ TEST(Gb18030Test, EveryCodeDecodesAsIconvDecodesIt) {
   EXPECT_EQ(differences, 0);
 }
 
-TEST(Gb18030Test, EveryCodePointEncodesAsIconvEncodesIt) {
-  Iconv iconv("GB18030", "UTF-32LE");
+TEST(Gb18030Test, EveryGb2312CodeDecodesAsIconvDecodesIt) {
+  Iconv iconv("UTF-32LE", "GB2312");
   int differences = 0;
-  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-    std::string expected;
-    const bool known = iconv.Convert(Utf32(cp), &expected);
-    std::string got;
-    const bool encoded = EncodeOne(cp, &got);
-    if ((known != encoded || (known && got != expected)) && ++differences <= 10)
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned long>(cp) << ": iconv " << Hex(expected) << ", table "
-                    << Hex(got);
+  for (int b1 = 0; b1 < 0x100; ++b1) {
+    for (int b2 = 0; b2 < 0x100; ++b2) {
+      const std::string code =
+          b1 < 0x80 ? std::string{static_cast<char>(b1)} : std::string{static_cast<char>(b1), static_cast<char>(b2)};
+      const char32_t expected = IconvDecode(iconv, code);
+      const Decoded decoded = DecodeGb2312(code);
+      const char32_t got = decoded.step == Step::Character && decoded.length == code.size() ? decoded.codePoint : 0;
+      if (got != expected && ++differences <= 10)
+        ADD_FAILURE() << Hex(code) << ": iconv " << static_cast<unsigned long>(expected);
+    }
   }
   EXPECT_EQ(differences, 0);
+}
+
+TEST(Gb18030Test, EveryCodePointEncodesAsIconvEncodesIt) {
+  const struct {
+    const char* encoding;
+    bool (*encode)(char32_t, std::string*);
+  } encoders[] = {{"GB18030", EncodeOne}, {"GB2312", EncodeGb2312}};
+  for (const auto& encoder : encoders) {
+    Iconv iconv(encoder.encoding, "UTF-32LE");
+    int differences = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+      std::string expected;
+      const bool known = iconv.Convert(Utf32(cp), &expected);
+      std::string got;
+      const bool encoded = encoder.encode(cp, &got);
+      if ((known != encoded || (known && got != expected)) && ++differences <= 10)
+        ADD_FAILURE() << encoder.encoding << " U+" << std::hex << static_cast<unsigned long>(cp) << ": iconv "
+                      << Hex(expected) << ", table " << Hex(got);
+    }
+    EXPECT_EQ(differences, 0) << encoder.encoding;
+  }
 }
 
 struct TruncatedCase {

@@ -5,8 +5,9 @@
 // before every test source there. The programs under test never use them.
 
 // winsock2.h before windows.h, for the sources that use sockets.
-#include <windows.h>
 #include <winsock2.h>
+// (after winsock2.h)
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,11 +44,42 @@ inline char* mkdtemp(char* pattern) {
   return nullptr;
 }
 
+// The C library's gmtime_s refuses moments before 1970: the civil date by
+// arithmetic instead (days from 1970-01-01 to year, month and day).
 inline std::tm* gmtime_r(const std::time_t* time, std::tm* out) {
-  return gmtime_s(out, time) == 0 ? out : nullptr;
+  const long long seconds = *time;
+  long long days = seconds / 86400;
+  long long rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  *out = std::tm{};
+  out->tm_hour = static_cast<int>(rest / 3600);
+  out->tm_min = static_cast<int>(rest / 60 % 60);
+  out->tm_sec = static_cast<int>(rest % 60);
+  out->tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  out->tm_year = static_cast<int>(year - 1900);
+  out->tm_mon = static_cast<int>(month - 1);
+  out->tm_mday = static_cast<int>(day);
+  out->tm_yday = kBefore[month - 1] + static_cast<int>(day) - 1 + (leap && month > 2 ? 1 : 0);
+  return out;
 }
 
-// Windows has no user id; the tests ask only whether they run as root.
+// A folder's read-only flag does not keep anyone from writing into it on
+// Windows, as nothing keeps root from it on POSIX: the tests that need an
+// unwritable folder skip there as they do for root.
 inline int geteuid() {
-  return 1;
+  return 0;
 }
