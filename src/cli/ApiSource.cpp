@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/platform/Credentials.h"
 #include "core/text/Gbk.h"
 
 namespace quellix::cli {
@@ -12,7 +13,12 @@ bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& se
                   std::string* error) {
   *setup = api::MakeSearchSetup(settings, conditions, columns, context.hosts.Get(HostKind::Gateway), {});
   if (!secretFile.empty()) return api::ReadSecretFile(secretFile, &setup->credentials.secret, error);
-  if (const char* secret = std::getenv(api::kAppSecretVariable)) setup->credentials.secret = secret;
+  if (const char* secret = std::getenv(api::kAppSecretVariable)) {
+    setup->credentials.secret = secret;
+  } else {
+    // Windows: the desktop program's entry in the Credential Manager.
+    platform::ReadStoredSecret("quellix/open-platform-app-secret", &setup->credentials.secret);
+  }
   return true;
 }
 
