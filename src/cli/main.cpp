@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   quellix::platform::PrepareConsole();
   std::vector<std::string> arguments = quellix::platform::Utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
+  utf8Argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
   utf8Argv.push_back(nullptr);
   quellix::cli::InstallExitSignalHandlers();

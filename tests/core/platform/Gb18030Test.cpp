@@ -55,7 +55,8 @@ char32_t IconvDecode(Iconv& iconv, const std::string& code) {
   std::string out;
   if (!iconv.Convert(code, &out) || out.size() != 4) return 0;
   const auto* u = reinterpret_cast<const unsigned char*>(out.data());
-  return static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<unsigned>(u[3]) << 24));
+  return static_cast<char32_t>(u[0]) | (static_cast<char32_t>(u[1]) << 8) | (static_cast<char32_t>(u[2]) << 16) |
+         (static_cast<char32_t>(u[3]) << 24);
 }
 
 char32_t TableDecode(const std::string& code) {
