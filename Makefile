@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test check-hardening package clean format check-format tidy
+.PHONY: all deps configure build run test check-hardening check-windows windows-package package clean format check-format tidy
 
 all: build
 
@@ -28,6 +28,16 @@ test: build
 check-hardening:
 	scripts/install-deps --hardening
 	scripts/check-hardening
+
+# The Windows build of the core, quellix-cli and the sample site with their
+# tests under wine; see scripts/check-windows.
+check-windows:
+	scripts/check-windows
+
+# quellix-cli for Windows as a zip, then tested in a new wine prefix.
+windows-package:
+	scripts/windows-package
+	tests/package/windows-package-test.sh build-windows
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB

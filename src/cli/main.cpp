@@ -87,12 +87,18 @@ int Main(int argc, char** argv) {
 }  // namespace quellix::cli
 
 int main(int argc, char** argv) {
+  quellix::platform::PrepareConsole();
+  std::vector<std::string> arguments = quellix::platform::Utf8Arguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  utf8Argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+  utf8Argv.push_back(nullptr);
   // The core's texts follow the language of the command line's messages.
   quellix::SetMessageLanguage(quellix::cli::UseMessageCatalogue() ? quellix::MessageLanguage::Chinese
                                                                   : quellix::MessageLanguage::English);
   quellix::cli::InstallExitSignalHandlers();
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const int status = quellix::cli::Main(argc, argv);
+  const int status = quellix::cli::Main(static_cast<int>(arguments.size()), utf8Argv.data());
   curl_global_cleanup();
   return status;
 }

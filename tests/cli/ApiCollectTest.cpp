@@ -37,7 +37,7 @@ class ApiCollectTest : public ::testing::Test {
     site_ = std::make_unique<SampleSite>(options);
     ASSERT_TRUE(site_->Start(0));
     // A program folder with templates keeps its config.ini beside itself.
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    testing::ShareTemplates(dir_.Path());
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
     // A secret file is the user's own, open to nobody else.

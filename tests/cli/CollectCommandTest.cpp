@@ -1,10 +1,12 @@
 // quellix-cli query, collect and taobao, run as programs against the sample
 // site (in-process, on a free loopback port).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -35,7 +37,7 @@ class CliCommandTest : public ::testing::Test {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
     // The templates beside the "executable" of this scratch program folder.
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    testing::ShareTemplates(dir_.Path());
   }
 
   CliOutcome Run(std::vector<std::string> args, const std::string* input = nullptr) {
@@ -216,6 +218,10 @@ TEST_F(CliCommandTest, MissingOrFolderProfileIsReportedAndDefaultsUsed) {
   }
 }
 
+// POSIX only: a file-size limit (ulimit -f), SIGINT and setenv; Windows has no
+// file-size limit, and Ctrl+C cannot be sent to a program without a console
+// of its own under wine.
+#ifndef _WIN32
 // --appdir names the folder of config.ini even when it holds no templates:
 // the user's own config.ini is not read instead, and the page export says
 // which template it misses.
@@ -316,6 +322,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
     EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
   }
 }
+#endif
 
 TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   const std::string addresses = "http://" + site_.HostPort() + "/item.htm?id=520000000001\r\n" + "http://" +

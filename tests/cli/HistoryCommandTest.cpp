@@ -33,7 +33,7 @@ class CliHistoryTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    testing::ShareTemplates(dir_.Path());
   }
 
   CliOutcome Run(std::vector<std::string> args) {

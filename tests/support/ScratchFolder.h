@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/Utf8Path.h"
+
 namespace quellix::testing {
 
 // quellix-PREFIX-PID-SUITE-TEST under the system's temporary folder, emptied
@@ -43,24 +45,39 @@ class ScratchDirTest : public ::testing::Test {
   void SetUp() override { dir_ = MakeScratchFolder("test"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  // UTF-8, as the program takes file names.
+  std::string PathOf(const std::string& name) const { return platform::Utf8Text(dir_ / platform::Utf8Path(name)); }
 
   std::vector<std::string> FilesInDir() const { return NamesIn(dir_); }
 
   std::filesystem::path dir_;
 };
 
-inline std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-inline void WriteAll(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+inline void WriteAll(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// File names as UTF-8 text.
+inline std::string ReadAll(const std::string& path) {
+  return ReadAll(platform::Utf8Path(path));
+}
+inline std::string ReadAll(const char* path) {
+  return ReadAll(platform::Utf8Path(path));
+}
+inline void WriteAll(const std::string& path, const std::string& text) {
+  WriteAll(platform::Utf8Path(path), text);
+}
+inline void WriteAll(const char* path, const std::string& text) {
+  WriteAll(platform::Utf8Path(path), text);
 }
 
 }  // namespace quellix::testing

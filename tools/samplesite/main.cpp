@@ -1,8 +1,16 @@
 // quellix-samplesite: the sample site as a program. Serves until SIGINT or
 // SIGTERM.
 
+#ifdef _WIN32
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/platform/Process.h"
+#else
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -194,6 +202,11 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+#ifdef _WIN32
+  // Ctrl+C, Ctrl+Break and closing the console end the site.
+  static std::atomic<bool> stopped{false};
+  quellix::platform::SetStopHandler([](quellix::platform::StopRequest) { stopped.store(true); }, {});
+#else
   // The signals are blocked before any thread starts, so every server thread
   // inherits the mask and this thread takes them with sigwait.
   sigset_t signals;
@@ -201,6 +214,7 @@ int Run(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+#endif
 
   SampleSite site(options);
   if (!site.Start(port)) {
@@ -210,8 +224,12 @@ int Run(int argc, char** argv) {
   std::printf("http://%s/\n", site.HostPort().c_str());
   std::fflush(stdout);
 
+#ifdef _WIN32
+  while (!stopped.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#else
   int received = 0;
   sigwait(&signals, &received);
+#endif
   site.Stop();
   return 0;
 }

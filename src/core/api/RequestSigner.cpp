@@ -1,39 +1,21 @@
 #include "core/api/RequestSigner.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
-#include <array>
-
+#include "core/platform/Digest.h"
 #include "core/text/PercentEncoding.h"
 
 namespace quellix::api {
 namespace {
 
-std::string UpperHex(const unsigned char* bytes, unsigned int size) {
+std::string UpperHex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(std::string::size_type{size} * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0x0F];
+  out.reserve(bytes.size() * 2);
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    out += kDigits[value >> 4];
+    out += kDigits[value & 0x0F];
   }
   return out;
-}
-
-std::string Md5Hex(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr) != 1) return {};
-  return UpperHex(digest.data(), size);
-}
-
-std::string HmacHex(const EVP_MD* md, std::string_view key, std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  if (!HMAC(md, key.data(), static_cast<int>(key.size()), data, text.size(), digest.data(), &size)) return {};
-  return UpperHex(digest.data(), size);
 }
 
 }  // namespace
@@ -74,15 +56,15 @@ std::string SignRequest(const ApiParams& params, std::string_view secret, SignMe
       std::string wrapped;
       wrapped.reserve(text.size() + 2 * secret.size());
       wrapped.append(secret).append(text).append(secret);
-      std::string sign = Md5Hex(wrapped);
+      std::string sign = UpperHex(platform::Digest(platform::DigestKind::Md5, wrapped));
       // The wrapped text holds the secret: clear it before it is freed.
-      OPENSSL_cleanse(wrapped.data(), wrapped.size());
+      platform::WipeSecret(wrapped);
       return sign;
     }
     case SignMethod::Hmac:
-      return HmacHex(EVP_md5(), secret, text);
+      return UpperHex(platform::Hmac(platform::DigestKind::Md5, secret, text));
     case SignMethod::HmacSha256:
-      return HmacHex(EVP_sha256(), secret, text);
+      return UpperHex(platform::Hmac(platform::DigestKind::Sha256, secret, text));
   }
   return {};
 }

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <sddl.h>
+// windows.h names ReplaceFileW ReplaceFile; the program's own is meant here.
+#undef ReplaceFile
 
 #include <atomic>
 #include <cwchar>

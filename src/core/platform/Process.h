@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quellix::platform {
 
@@ -51,8 +53,20 @@ void WriteStandardErrorNow(const char* text) noexcept;
 // Handler-safe.
 [[noreturn]] void ExitNow(int status) noexcept;
 
-// Whether standard error is a terminal (a console).
+// Whether standard error is a terminal (a console) that takes the terminal's
+// control sequences (Win32: one that accepts virtual-terminal processing,
+// which this turns on).
 bool StandardErrorIsTerminal();
+
+// Sets the console up for the program's UTF-8 output: Win32: the console's
+// output code page becomes UTF-8 and standard output and error are written
+// without line-end translation, as on POSIX; nothing to do on POSIX.
+void PrepareConsole();
+
+// The program's arguments as UTF-8 text: Win32 reads them from the wide
+// command line (the narrow argv is in the system's code page); POSIX takes
+// argv as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // A wake-up from a stop handler to an event loop: Notify() is handler-safe;
 // the loop watches Handle() (POSIX: the read end of a pipe, for a socket

@@ -112,4 +112,10 @@ bool RunningAsRoot() {
   return ::geteuid() == 0;
 }
 
+void PrepareConsole() {}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
 }  // namespace quellix::platform

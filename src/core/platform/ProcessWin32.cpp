@@ -1,8 +1,15 @@
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cwchar>
 #include <mutex>
 
 #include "core/platform/Process.h"
 #include "core/platform/Win32Support.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace quellix::platform {
 namespace {
@@ -72,8 +79,27 @@ void ExitNow(int status) noexcept {
 }
 
 bool StandardErrorIsTerminal() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void PrepareConsole() {
+  SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(win32::Utf8FromWide(wide[i], static_cast<int>(wcslen(wide[i]))));
+  LocalFree(wide);
+  return arguments;
 }
 
 // One manual-reset event serves both ends: Notify sets it, Drain resets it.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Converting text between the encodings the program meets: UTF-8, GB18030
-// (which contains GBK) and UTF-16LE. iconv on POSIX; Win32 code page 54936.
+// (which contains GBK) and UTF-16LE. iconv on POSIX; on Windows the tables of Gb18030.h
+// (with iconv's mapping) and the system's UTF-8 code page.
 
 #include <string>
 #include <string_view>

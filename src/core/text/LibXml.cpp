@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "core/platform/XmlEncodings.h"
+
 namespace quellix::libxml {
 
 void DocFree::operator()(xmlDoc* doc) const {
@@ -18,7 +20,10 @@ void CharFree::operator()(xmlChar* text) const {
 
 void EnsureInitialised() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    platform::RegisterXmlEncodings();
+  });
 }
 
 }  // namespace quellix::libxml

@@ -34,7 +34,9 @@ void PrepareBrowserEnvironment() {
 void ApplyProgramLook() {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
-  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans")});
+  // The first family the system has: Linux's CJK fonts, then Windows's own.
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("Microsoft YaHei"), QStringLiteral("Sans")});
   QApplication::setFont(font);
 }
 

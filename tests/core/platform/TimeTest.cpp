@@ -66,7 +66,7 @@ TEST(LocalTimeTest, FollowsTheTimeZone) {
       {"CST-8", 0, 1, 8, 0},            // China, no summer time
       {"CST-8", 1799971200, 15, 8, 0},  // 2027-01-15 08:00
       {"UTC0", 1799971200, 15, 0, 0},
-      {"<-0330>3:30", 1799971200, 14, 20, 30},
+      {"NST3:30", 1799971200, 14, 20, 30},  // half an hour off, west (both C libraries read this form)
   };
   for (const Case& c : cases) {
     ::setenv("TZ", c.zone, 1);

@@ -22,8 +22,9 @@ TEST(Utf8PathTest, TextRoundTripsThroughAPath) {
   for (const std::string& name : kChineseNames) {
     const fs::path path = Utf8Path(name);
     EXPECT_EQ(Utf8Text(path), name);
-    // The parts of the path are whole characters, not bytes.
-    EXPECT_EQ(Utf8Text(path.parent_path() / path.filename()), name);
+    // The parts of the path are whole characters, not bytes (put together
+    // with the system's separator, compared with '/').
+    EXPECT_EQ(Utf8Text((path.parent_path() / path.filename()).generic_u8string()), name);
   }
   EXPECT_EQ(Utf8Text(Utf8Path("导出/商品列表.csv").filename()), "商品列表.csv");
   EXPECT_EQ(Utf8Text(Utf8Path("导出/商品列表.csv").parent_path()), "导出");
@@ -50,7 +51,7 @@ TEST_F(Utf8FileNameTest, FilesOfChineseNamesAreWrittenAndFoundByName) {
   }
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-    if (entry.is_regular_file()) found.push_back(Utf8Text(fs::relative(entry.path(), dir_)));
+    if (entry.is_regular_file()) found.push_back(Utf8Text(fs::relative(entry.path(), dir_).generic_u8string()));
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> expected = kChineseNames;

@@ -34,7 +34,7 @@ TEST(AppPaths, InstalledLayoutReadsShareAndKeepsConfigWithTheUser) {
   fs::remove_all(root);
   fs::create_directories(root / "usr/bin");
   fs::create_directories(root / "usr/share/quellix/template");
-  ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / "home/.config").string().c_str(), 1);
 
   const AppPaths paths = AppPaths::ForAppDir((root / "usr/bin").string());
   EXPECT_EQ(paths.dataDir, (root / "usr/share/quellix").string() + "/");
