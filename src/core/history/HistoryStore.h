@@ -91,6 +91,15 @@ struct UnfinishedRun {
   int pages = 0;     // pages requested
   int lastPage = 0;  // last page finished (0: none)
   std::vector<ItemRow> rows;
+  // One per row: whether the list had it ticked (rows of earlier versions: ticked).
+  std::vector<bool> ticks;
+};
+
+// The tick of the row at `position` (from 0, in the order the run listed its
+// rows) of a run that can be continued.
+struct RunRowTick {
+  long long position = 0;
+  bool ticked = true;
 };
 
 struct HistoryStats {
@@ -152,8 +161,12 @@ class HistoryStore {
   std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                        const std::vector<Observation>& observations, long long time);
   void FinishRun(long long runId);
-  // The most recent run that did not finish, with its rows.
+  // The most recent run that did not finish, with its rows and their ticks.
   std::optional<UnfinishedRun> LastUnfinishedRun();
+  // Keeps the ticks of rows kept with the run, in one transaction; positions
+  // the run does not hold (a finished run, a page not yet written) are
+  // skipped. False on a fault.
+  bool SetRunTicks(long long runId, const std::vector<RunRowTick>& ticks);
 
   // Housekeeping.
   HistoryStats Stats();
