@@ -208,6 +208,19 @@ RunController::RunController(Hosts hosts, const ResultListModel* list, const Htt
                              QObject* parent)
     : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext(network)) {
   setObjectName(QStringLiteral("RunController"));
+  // Changed ticks are written a moment after the last change, together.
+  constexpr int kTickWriteDelayMs = 1000;
+  tickTimer_ = new QTimer(this);
+  tickTimer_->setSingleShot(true);
+  tickTimer_->setInterval(kTickWriteDelayMs);
+  connect(tickTimer_, &QTimer::timeout, this, &RunController::KeepTicks);
+  if (list_ != nullptr) {
+    const auto later = [this] { tickTimer_->start(); };
+    connect(list_, &QAbstractItemModel::dataChanged, this, later);
+    connect(list_, &QAbstractItemModel::rowsRemoved, this, later);
+    connect(list_, &QAbstractItemModel::modelReset, this, later);
+  }
+  connect(this, &RunController::collectionEnded, this, [this] { tickTimer_->start(); });
 }
 
 RunController::~RunController() {
@@ -252,6 +265,7 @@ HistoryOptions RunController::OptionsOutsideRuns() const {
 }
 
 std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
+  KeepTicks();
   if (!HistoryFileExists()) return std::nullopt;
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
@@ -281,7 +295,12 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   if (!Idle()) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
-  if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
+  if (history.continued) {
+    ListRunBegins(history.continued->id, std::move(history.continued->ticks));
+    ContinueRun(std::move(*history.continued), setup, recording);
+  } else {
+    ListRunBegins(0, {});
+  }
   searchBaseUrl_ = setup.searchBaseUrl;
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
@@ -295,7 +314,10 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
     bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
-      if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
+      if (!continuing) {
+        recording.runId = runHistory.BeginRun(stored, runSetup.pages);
+        calls->Post([self, id = recording.runId] { self->listRunId_ = id; });
+      }
       RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
                     &log);
     } catch (...) {
@@ -315,6 +337,7 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, bool onlyNew) 
   setup.credentials.gateway = GatewayAddress();
   // Recorded, but not kept as a run to continue: the API pages by its own rule.
   RecorderOptions recording = RecordingFor(setup.columns, onlyNew, ObservationSource::Api);
+  ListRunBegins(0, {});
   searchBaseUrl_.clear();
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
@@ -435,6 +458,41 @@ bool RunController::AbortForClose() {
   worker_ = nullptr;
   kind_ = Kind::None;
   return ended;
+}
+
+// ---- Ticks of the list's run ------------------------------------------------------------
+
+void RunController::ListRunBegins(long long runId, std::vector<bool> carriedTicks) {
+  // Ticks of the run before still waiting are written first: a new run
+  // replaces it in the history anyway, a continued one has read them.
+  KeepTicks();
+  listRunId_ = runId;
+  keptTicks_.assign(carriedTicks.begin(), carriedTicks.end());
+}
+
+bool RunController::TickOfRow(std::size_t position) const {
+  return position >= keptTicks_.size() || keptTicks_[position] != 0;
+}
+
+void RunController::KeepTicks() {
+  tickTimer_->stop();
+  if (listRunId_ <= 0 || list_ == nullptr) return;
+  if (!Idle()) {
+    tickTimer_->start();
+    return;
+  }
+  std::vector<char> ticks = list_->TicksByPosition();
+  std::vector<RunRowTick> changed;
+  for (std::size_t p = 0; p < ticks.size(); ++p) {
+    if ((ticks[p] != 0) != TickOfRow(p)) changed.push_back({static_cast<long long>(p), ticks[p] != 0});
+  }
+  if (changed.empty() || !HistoryFileExists()) return;
+  HistoryStore store(historyPath_, OptionsOutsideRuns());
+  if (!store.SetRunTicks(listRunId_, changed)) {
+    TellHistoryFault(HistoryWarningText(store));
+    return;
+  }
+  keptTicks_ = std::move(ticks);
 }
 
 }  // namespace quellix
