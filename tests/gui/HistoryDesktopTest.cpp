@@ -219,8 +219,8 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QCOMPARE(store.Stats().items, 120);
   }
 
-  // Rows unticked (and the list sorted, and one row removed) after a stop
-  // reach the history when the main window closes; the next start continues
+  // Rows unticked after a stop reach the history a moment later, and (the
+  // list sorted, one row removed) when the main window closes; the next start continues
   // the run with those ticks, its new rows ticked.
   void theTicksOfAStoppedRunAreKeptWhenTheWindowCloses() {
     SampleSiteOptions options;
@@ -240,14 +240,22 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     for (const int row : {1, 3, keptRows}) {
       QVERIFY(model->setData(model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
     }
+    // Written a moment later, without waiting for the window to close.
+    const auto ticksInHistory = [this] {
+      HistoryStore store(HistoryPath().toStdString());
+      const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+      return run ? run->ticks : std::vector<bool>();
+    };
+    std::vector<bool> expected(static_cast<std::size_t>(keptRows), true);
+    expected[1] = expected[3] = false;
+    QTRY_COMPARE_WITH_TIMEOUT(ticksInHistory(), expected, 10000);
     // Row 5 removed: it counts as not ticked. The order of the list does not matter.
     const std::string item5 = ItemIdOf(model->Row(5));
     model->RemoveRowsWhere([](int row) { return row == 5; });
     model->Sort(ColumnOf(ItemField::Price), false);
     QVERIFY(program_->main()->close());
 
-    std::vector<bool> expected(static_cast<std::size_t>(keptRows), true);
-    expected[1] = expected[3] = expected[5] = false;
+    expected[5] = false;
     {
       HistoryStore store(HistoryPath().toStdString());
       const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();

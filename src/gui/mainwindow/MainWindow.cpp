@@ -605,7 +605,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   tray_->hide();
-  runs_->KeepTicks();
+  runs_->FlushTicks();
   Q_EMIT closed();
 }
 

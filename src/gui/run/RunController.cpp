@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 #include "core/history/HistoryRecorder.h"
 #include "gui/common/GbkText.h"
 #include "gui/run/ResultListModel.h"
@@ -265,7 +267,7 @@ HistoryOptions RunController::OptionsOutsideRuns() const {
 }
 
 std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
-  KeepTicks();
+  FlushTicks();
   if (!HistoryFileExists()) return std::nullopt;
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
@@ -465,7 +467,7 @@ bool RunController::AbortForClose() {
 void RunController::ListRunBegins(long long runId, std::vector<bool> carriedTicks) {
   // Ticks of the run before still waiting are written first: a new run
   // replaces it in the history anyway, a continued one has read them.
-  KeepTicks();
+  FlushTicks();
   listRunId_ = runId;
   keptTicks_.assign(carriedTicks.begin(), carriedTicks.end());
 }
@@ -477,22 +479,37 @@ bool RunController::TickOfRow(std::size_t position) const {
 void RunController::KeepTicks() {
   tickTimer_->stop();
   if (listRunId_ <= 0 || list_ == nullptr) return;
-  if (!Idle()) {
+  // During a run, and while the ticks written before are still being
+  // written, a moment later.
+  if (!Idle() || (tickWrite_.valid() && tickWrite_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
     tickTimer_->start();
     return;
   }
+  TakeTickWrite();
   std::vector<char> ticks = list_->TicksByPosition();
   std::vector<RunRowTick> changed;
   for (std::size_t p = 0; p < ticks.size(); ++p) {
     if ((ticks[p] != 0) != TickOfRow(p)) changed.push_back({static_cast<long long>(p), ticks[p] != 0});
   }
   if (changed.empty() || !HistoryFileExists()) return;
-  HistoryStore store(historyPath_, OptionsOutsideRuns());
-  if (!store.SetRunTicks(listRunId_, changed)) {
-    TellHistoryFault(HistoryWarningText(store));
-    return;
-  }
+  tickWrite_ = std::async(std::launch::async, [path = historyPath_, options = OptionsOutsideRuns(), id = listRunId_,
+                                               changed = std::move(changed)] {
+    HistoryStore store(path, options);
+    return store.SetRunTicks(id, changed) ? QString() : HistoryWarningText(store);
+  });
   keptTicks_ = std::move(ticks);
+}
+
+void RunController::TakeTickWrite() {
+  if (!tickWrite_.valid()) return;
+  const QString problem = tickWrite_.get();
+  if (!problem.isEmpty()) TellHistoryFault(problem);
+}
+
+void RunController::FlushTicks() {
+  TakeTickWrite();
+  KeepTicks();
+  TakeTickWrite();
 }
 
 }  // namespace quellix

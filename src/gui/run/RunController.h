@@ -23,6 +23,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,11 +86,15 @@ class RunController : public QObject {
   // Writes into the history the ticks of the list's rows that changed since
   // they were last written (a removed row as not ticked), so that a continued
   // run shows them again and quellix-cli collect --rows ticked exports only
-  // them. Called a moment after the ticks change (so that many changes are
-  // written together), when a run's end is known, before the last unfinished
-  // run is read and when the main window closes; during a run it waits for
-  // the run's end, whose rows are still being written.
+  // them. The writing is done on a thread of its own, so that a long list
+  // does not hold up the window. Called a moment after the ticks change (so
+  // that many changes are written together) and when a run's end is known;
+  // during a run it waits for the run's end, whose rows are still being
+  // written.
   void KeepTicks();
+  // KeepTicks, and waits until the ticks are written: before the last
+  // unfinished run is read, before a run starts and when the main window closes.
+  void FlushTicks();
 
   // ---- Affiliate collection (control centre) ----------------------------------
   // Starts a run for these conditions and search query; false when a run is
@@ -181,6 +186,8 @@ class RunController : public QObject {
   // The list's run begins: its id in the history (0: none, or not known
   // yet) and the ticks its continued rows had.
   void ListRunBegins(long long runId, std::vector<bool> carriedTicks);
+  // Waits for the writing of ticks under way, if any, and tells its fault.
+  void TakeTickWrite();
 
   Hosts hosts_;
   const ResultListModel* list_;
@@ -201,6 +208,8 @@ class RunController : public QObject {
   long long listRunId_ = 0;
   std::vector<char> keptTicks_;
   QTimer* tickTimer_ = nullptr;
+  // The writing of ticks under way: the warning for the user when it failed.
+  std::future<QString> tickWrite_;
 };
 
 }  // namespace quellix
