@@ -234,11 +234,12 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     const int keptRows = model->RowCount() / 40 * 40;
     QVERIFY(keptRows >= 40);
     // Unticked as a click on the tick column does: rows 1 and 3 of the run,
-    // and one of the page cut short, which the history does not keep.
+    // and one of the page cut short (when the stop fell inside a page), which
+    // the history does not keep.
     const std::string item1 = ItemIdOf(model->Row(1));
     const std::string item3 = ItemIdOf(model->Row(3));
     for (const int row : {1, 3, keptRows}) {
-      QVERIFY(model->setData(model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
+      if (row < model->RowCount()) QVERIFY(model->setData(model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
     }
     // Written a moment later, without waiting for the window to close.
     const auto ticksInHistory = [this] {
