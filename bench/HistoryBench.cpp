@@ -142,6 +142,39 @@ void BM_Record_4000RowsByPage(benchmark::State& state) {
 }
 BENCHMARK(BM_Record_4000RowsByPage)->Unit(benchmark::kMillisecond);
 
+// Keeping the ticks of a run's rows as the desktop program does after the
+// list's ticks changed: a store opened on the file, then the changed
+// positions in one transaction. The run keeps range(0) rows of about 1.7 KB
+// (every cell 60 bytes); range(1) of them change their tick each time (a
+// few clicks, or "全选"/"反选" over the whole list).
+void BM_SetRunTicks(benchmark::State& state) {
+  const auto rows = static_cast<long long>(state.range(0));
+  const auto changed = static_cast<long long>(state.range(1));
+  const std::string file = ScratchFolder() + "/ticks-" + std::to_string(rows) + ".sqlite";
+  long long runId = 0;
+  {
+    HistoryStore store(file, KeepAll(), kStart);
+    runId = store.BeginRun({{"Condition.m_pagesize", "99"}}, 1000, kStart);
+    std::vector<std::string> packed;
+    ItemRow row;
+    for (ItemField field : AllFields()) row.cells[field] = std::string(60, 'x');
+    for (long long i = 0; i < rows; ++i) {
+      row.cells[ItemField::ItemUrl] = "http://item.example/item.htm?id=" + std::to_string(i);
+      packed.push_back(PackRow(row));
+    }
+    store.PageFinished(runId, 1, packed, {}, kStart);
+  }
+  bool ticked = false;
+  for (auto _ : state) {
+    std::vector<RunRowTick> ticks;
+    for (long long p = 0; p < changed; ++p) ticks.push_back({p * (rows / changed), ticked});
+    HistoryStore store(file, KeepAll(), kStart);
+    benchmark::DoNotOptimize(store.SetRunTicks(runId, ticks));
+    ticked = !ticked;
+  }
+}
+BENCHMARK(BM_SetRunTicks)->Args({4000, 40})->Args({4000, 4000})->Args({20000, 20000})->Unit(benchmark::kMillisecond);
+
 // The canned pages plus the 100 search-result pages of the canned catalogue.
 class RunFetcher final : public PageFetcher {
  public:

@@ -256,10 +256,23 @@ struct CollectOptions {
   std::optional<std::string> source;  // api or pages; default from section OpenPlatform
   std::string secretFile;
   std::string logFile;
+  std::string rows = "all";  // ticked or all
   bool onlyNew = false;
   bool resume = false;
   bool noHistory = false;
 };
+
+// The rows --rows ticked exports: a continued run's rows that were ticked
+// when the run was left (the first ticks.size() rows), and every row the run
+// added since, as the desktop program's list ticks a run's new rows.
+std::vector<ItemRow> TickedRows(std::vector<ItemRow> rows, const std::vector<bool>& ticks) {
+  std::vector<ItemRow> ticked;
+  ticked.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i >= ticks.size() || ticks[i]) ticked.push_back(std::move(rows[i]));
+  }
+  return ticked;
+}
 
 int RunCollect(CliContext& context, const CollectOptions& options, const std::vector<std::string>& extras) {
   // The overrides go into a copy held in memory; the file is never written.
@@ -270,6 +283,7 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
     return UsageError(Tr("--resume goes on with the conditions of the last run: no --set"));
   if (options.noHistory && (options.resume || options.onlyNew))
     return UsageError(Tr("--no-history goes with neither --resume nor --only-new"));
+  if (options.rows != "ticked" && options.rows != "all") return UsageError(Tr("--rows wants ticked or all"));
 
   // The item history; a fault is reported once and the run goes on without it.
   std::optional<HistoryStore> history;
@@ -345,6 +359,9 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   const bool fromApi = platform.source == api::RowSource::Api;
   RecorderOptions recording =
       RecordingFor(setup.columns, options.onlyNew, fromApi ? ObservationSource::Api : ObservationSource::Pages);
+  // The ticks of a continued run's rows, for --rows ticked.
+  std::vector<bool> carriedTicks;
+  if (unfinished) carriedTicks = unfinished->ticks;
   api::ApiSearchSetup apiSetup;
   if (fromApi) {
     if (!MakeApiSetup(context, platform, conditions, columns, options.secretFile, &apiSetup, &error)) {
@@ -436,6 +453,11 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   }
   if (!failed && !interrupted && !incomplete) std::printf("%s\n", Tr("The collection is complete."));
   std::printf("%s\n", Filled(Tr("{1} items collected."), {std::to_string(rows.size())}).c_str());
+  if (options.rows == "ticked") {
+    rows = TickedRows(std::move(rows), carriedTicks);
+    std::printf("%s\n",
+                Filled(Tr("{1} of them are ticked; only those are exported."), {std::to_string(rows.size())}).c_str());
+  }
 
   bool allWritten = true;
   for (const ExportRequest& request : exports) {
@@ -483,6 +505,12 @@ CommandRunner AddCollectCommand(CLI::App& app) {
                       "(.xml, .csv, .js, the format's name)"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
+      ->group(kOutput);
+  command
+      ->add_option("--rows", options->rows,
+                   Tr("which rows the exports write: all (the default) or ticked, the rows of a resumed run that "
+                      "were ticked in the desktop program's list and every row added since"))
+      ->type_name("ticked|all")
       ->group(kOutput);
   command
       ->add_option("--source", options->source, Tr("where the rows come from: api or pages (default from config.ini)"))

@@ -28,7 +28,7 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
     std::vector<std::string> options;
   } cases[] = {
       {"query", {"--set"}},
-      {"collect", {"--set", "--files", "--export", "--only-new", "--resume", "--no-history"}},
+      {"collect", {"--set", "--files", "--export", "--only-new", "--resume", "--no-history", "--rows"}},
       {"taobao", {"--out", "--province", "--city", "ADDRESS_FILE"}},
       {"fetch", {"--out", "URL"}},
       {"history", {"--stats", "--export", "--item", "--forget-before"}},

@@ -202,6 +202,69 @@ TEST_F(CliHistoryTest, ARunMissingAPageEndsIncompleteAndResumeFetchesTheRest) {
   EXPECT_NE(Run({"history", "--stats"}).out.find("(unfinished: 0)"), std::string::npos);
 }
 
+// A run of three pages left after its first with two of its four rows
+// unticked in the desktop program's list: --rows ticked leaves out just
+// those two, --rows all (the default) writes every row.
+TEST_F(CliHistoryTest, RowsTickedExportsTheTickedRowsOfAResumedRun) {
+  {
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    profile.WriteString("Condition", "m_pagesize", "2");
+    HistoryStore store(HistoryFile());
+    const long long run = store.BeginRun(RunConditionsOf(profile), 3, HistoryStore::NowSeconds());
+    std::vector<std::string> packed;
+    for (int i = 0; i < 4; ++i) {
+      ItemRow row;
+      row.cells[ItemField::Title] = "carried-" + std::to_string(i);
+      packed.push_back(PackRow(row));
+    }
+    store.PageFinished(run, 1, packed, {}, HistoryStore::NowSeconds());
+    ASSERT_TRUE(store.SetRunTicks(run, {{1, false}, {3, false}}));
+  }
+  const std::string left = dir_ / "left.sqlite";
+  fs::copy_file(HistoryFile(), left);
+
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0, end = 0; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      out.push_back(text.substr(at, end - at));
+    }
+    return out;
+  };
+  const struct {
+    std::vector<std::string> rows;
+    std::string file;
+  } cases[] = {{{"--rows", "ticked"}, "ticked.csv"}, {{"--rows", "all"}, "all.csv"}, {{}, "default.csv"}};
+  for (const auto& c : cases) {
+    fs::copy_file(left, HistoryFile(), fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"collect", "--resume", "--export", "csv:" + dir_ / c.file};
+    args.insert(args.end(), c.rows.begin(), c.rows.end());
+    const CliOutcome outcome = Run(args);
+    ASSERT_EQ(outcome.status, 0) << c.file << outcome.err;
+  }
+  const std::vector<std::string> all = lines(ReadAll(dir_ / "all.csv"));
+  EXPECT_EQ(lines(ReadAll(dir_ / "default.csv")), all);
+  ASSERT_EQ(all.size(), 1u + 4 + 80);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_NE(all[1 + i].find("carried-" + std::to_string(i)), std::string::npos) << i;
+  // Row by row: the header, the ticked carried rows, then every new row.
+  std::vector<std::string> expected = all;
+  expected.erase(expected.begin() + 4);
+  expected.erase(expected.begin() + 2);
+  EXPECT_EQ(lines(ReadAll(dir_ / "ticked.csv")), expected);
+}
+
+TEST_F(CliHistoryTest, RowsWantsTickedOrAll) {
+  for (const std::string value : {"some", "Ticked", ""}) {
+    const CliOutcome outcome =
+        Run({"collect", "--set", "m_pid=mm_1_2_3", "--rows", value, "--export", "csv:" + dir_ / "never.csv"});
+    EXPECT_EQ(outcome.status, 2) << value;
+    EXPECT_NE(outcome.err.find("--rows wants ticked or all"), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "never.csv"));
+  EXPECT_FALSE(fs::exists(HistoryFile()));
+}
+
 TEST_F(CliHistoryTest, AHistoryThatCannotBeUsedLeavesTheRunGoing) {
   fs::copy_file(quellix::testing::TestDataDir() + "/history/newer-version.sqlite", HistoryFile());
   const std::string before = ReadAll(HistoryFile());

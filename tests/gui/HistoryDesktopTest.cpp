@@ -1,6 +1,6 @@
 // The item history in the desktop program, against the in-process sample
 // site: runs of both sources are recorded, the columns "首次采集" and "变化",
-// "只显示新商品", "继续上次采集" after a stop, "清除历史" and a history file
+// "只显示新商品", "继续上次采集" after a stop with the ticks the list was left with, "清除历史" and a history file
 // that cannot be used. Every program here records into its own temporary
 // folder.
 
@@ -61,6 +61,19 @@ std::vector<int> SearchPages(const SampleSite& site) {
 
 class HistoryDesktopTest : public QObject, private SiteRunFixture {
   Q_OBJECT
+
+  // Starts the run and stops it, confirmed, once it has listed a few rows of
+  // its second page; returns when the run is over.
+  void StopPastTheFirstPage() {
+    ControlCentre* centre = program_->centre();
+    const ResultListModel* list = program_->main()->Model();
+    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
+    messages_->AnswerNext(true);
+    QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(StoppedText(list->RowCount())) == 1, 20000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+  }
 
  private Q_SLOTS:
   void init() { MakeFixture(); }
@@ -172,12 +185,8 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     auto* continueRun = Find<QPushButton>(centre, "continueRun");
     QTRY_VERIFY(!continueRun->isEnabled());
 
-    QTest::mouseClick(Find<QPushButton>(centre, "start"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() >= 45, 30000);
-    messages_->AnswerNext(true);
-    QTest::mouseClick(Find<QPushButton>(centre, "Stop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(StoppedText(list->RowCount())) == 1, 20000);
-    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    StopPastTheFirstPage();
+    if (QTest::currentTestFailed()) return;
     const int stoppedRows = list->RowCount();
     QVERIFY(stoppedRows < 120);
     QVERIFY(continueRun->isEnabled());
@@ -282,6 +291,68 @@ class HistoryDesktopTest : public QObject, private SiteRunFixture {
     QVERIFY(run.has_value());
     QCOMPARE(run->lastPage, 1);
     QCOMPARE(run->rows.size(), std::size_t{40});
+  }
+
+  // Rows unticked after a stop reach the history a moment later, and (the
+  // list sorted, one row removed) when the main window closes; the next start continues
+  // the run with those ticks, its new rows ticked.
+  void theTicksOfAStoppedRunAreKeptWhenTheWindowCloses() {
+    SampleSiteOptions options;
+    options.latencyMs = 20;
+    StartSite(options);
+    StartWithPid(2);  // " 3 页"
+    auto* model = qobject_cast<ResultListModel*>(Find<ResultListView>(program_->main(), "listshow")->model());
+    QVERIFY(model != nullptr);
+    StopPastTheFirstPage();
+    if (QTest::currentTestFailed()) return;
+    // Every row on the screen is kept with the run, those of a page the stop
+    // cut short too.
+    const int keptRows = model->RowCount();
+    QVERIFY(keptRows >= 40);
+    // Unticked as a click on the tick column does: rows 1 and 3 of the run.
+    const std::string item1 = ItemIdOf(model->Row(1));
+    const std::string item3 = ItemIdOf(model->Row(3));
+    for (const int row : {1, 3}) QVERIFY(model->setData(model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
+    // Written a moment later, without waiting for the window to close.
+    const auto ticksInHistory = [this] {
+      HistoryStore store(HistoryPath().toStdString());
+      const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+      return run ? run->ticks : std::vector<bool>();
+    };
+    std::vector<bool> expected(static_cast<std::size_t>(keptRows), true);
+    expected[1] = expected[3] = false;
+    QTRY_COMPARE_WITH_TIMEOUT(ticksInHistory(), expected, 10000);
+    // Row 5 removed: it counts as not ticked. The order of the list does not matter.
+    const std::string item5 = ItemIdOf(model->Row(5));
+    model->RemoveRowsWhere([](int row) { return row == 5; });
+    model->Sort(ColumnOf(ItemField::Price), false);
+    QVERIFY(program_->main()->close());
+
+    expected[5] = false;
+    {
+      HistoryStore store(HistoryPath().toStdString());
+      const std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
+      QVERIFY(run.has_value());
+      QCOMPARE(run->ticks, expected);
+      QCOMPARE(ItemIdOf(run->rows[1]), item1);
+      QCOMPARE(ItemIdOf(run->rows[3]), item3);
+      QCOMPARE(ItemIdOf(run->rows[5]), item5);
+    }
+
+    program_.reset();
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    auto* continueRun = Find<QPushButton>(program_->centre(), "continueRun");
+    QTRY_VERIFY(continueRun->isEnabled());
+    QTest::mouseClick(continueRun, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(EndLines(messages_->Texts()).count(kFinished) == 1, 30000);
+    QTRY_VERIFY(!program_->runs()->CollectionInProgress());
+    const ResultListModel* list = program_->main()->Model();
+    QCOMPARE(list->RowCount(), 120);
+    for (int r = 0; r < list->RowCount(); ++r) {
+      const std::size_t at = static_cast<std::size_t>(r);
+      QCOMPARE(list->IsTicked(r), at >= expected.size() || expected[at]);
+    }
+    QCOMPARE(list->TickedCount(), 117);
   }
 
   void clearingAsksAndOnYesEmptiesTheHistory() {

@@ -379,6 +379,31 @@ class WindowsTest : public QObject {
     QCOMPARE(CellText(form, 0, ItemField::Title), U("c"));
   }
 
+  // Each row keeps the position it came in at through sorting and removing;
+  // a position whose row is gone reads as not ticked, and a new run starts
+  // counting again while clearing the list does not.
+  void rowsKeepTheirPositionInTheRun() {
+    ResultListModel model;
+    const char* const prices[] = {"3", "1", "4", "1.5", "9"};
+    for (const char* price : prices) {
+      ItemRow row;
+      row.cells[ItemField::Price] = price;
+      model.AppendRow(std::move(row), true);
+    }
+    model.SetTicked(2, false);
+    model.Sort(ColumnOf(ItemField::Price), true);  // positions 1 3 0 2 4
+    QCOMPARE(model.Row(0).cells[ItemField::Price], std::string("1"));
+    model.SetTicked(1, false);  // position 3
+    model.RemoveRowsWhere([](int row) { return row == 4; });
+    QCOMPARE(model.TicksByPosition(), (std::vector<char>{1, 1, 0, 0, 0}));
+    QCOMPARE(model.NextPosition(), std::size_t{5});
+    model.Clear();
+    QCOMPARE(model.TicksByPosition(), std::vector<char>(5, 0));
+    model.StartRun();
+    model.AppendRow(ItemRow(), true);
+    QCOMPARE(model.TicksByPosition(), std::vector<char>{1});
+  }
+
   void copyCommands() {
     Start();
     MainWindow* form = program_->main();

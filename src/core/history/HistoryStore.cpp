@@ -519,12 +519,14 @@ std::optional<UnfinishedRun> HistoryStore::LastUnfinishedRun() {
   if (rc != SQLITE_OK) return Fail(rc, "run rows"), std::nullopt;
   rows.Bind(1, run.id);
   while ((rc = rows.Step()) == SQLITE_ROW) {
-    auto row = UnpackRow(rows.Text(0));
+    bool ticked = true;
+    auto row = UnpackRow(rows.Text(0), &ticked);
     if (!row) {
       rows = Statement();
       return GiveUpRun(run.id), std::nullopt;
     }
     run.rows.push_back(std::move(*row));
+    run.ticks.push_back(ticked);
   }
   if (rc != SQLITE_DONE) return Fail(rc, "run rows"), std::nullopt;
   return run;
@@ -545,6 +547,33 @@ void HistoryStore::GiveUpRun(long long runId) {
   runNotice_ =
       Gbk("上次未完成的采集记录无法读取（可能是更新版本的程序写下的），这次采集已放弃，不能继续；"
           "其余的采集历史照常使用。请重新开始采集。");
+}
+
+bool HistoryStore::SetRunTicks(long long runId, const std::vector<RunRowTick>& ticks) {
+  if (!Available()) return false;
+  if (runId <= 0 || ticks.empty()) return true;
+  Impl& s = *impl_;
+  int rc = s.Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return Fail(rc, "begin ticks");
+  {
+    // Only the tick character (the third byte of "2:10") changes; the
+    // highlight after it and the cells stay as they are.
+    Statement update;
+    rc = update.Prepare(s.db.get(),
+                        "UPDATE run_rows SET cells = CAST(x'323a' || ?3 || substr(cells, 4) AS BLOB) "
+                        "WHERE run_id = ?1 AND position = ?2 AND substr(cells, 1, 2) = x'323a' "
+                        "AND substr(cells, 3, 1) <> CAST(?3 AS BLOB)");
+    if (rc != SQLITE_OK) return Fail(rc, "prepare ticks");
+    for (const RunRowTick& tick : ticks) {
+      update.Reset();
+      update.Bind(1, runId);
+      update.Bind(2, tick.position);
+      update.BindBlob(3, tick.ticked ? "1" : "0");
+      if ((rc = update.Step()) != SQLITE_DONE) return Fail(rc, "store ticks");
+    }
+  }
+  if ((rc = s.Exec("COMMIT")) != SQLITE_OK) return Fail(rc, "commit ticks");
+  return true;
 }
 
 HistoryStats HistoryStore::Stats() {

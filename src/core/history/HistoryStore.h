@@ -93,6 +93,15 @@ struct UnfinishedRun {
   int pages = 0;     // pages requested
   int lastPage = 0;  // last page finished (0: none)
   std::vector<ItemRow> rows;
+  // One per row: whether the list had it ticked (rows of earlier versions: ticked).
+  std::vector<bool> ticks;
+};
+
+// The tick of the row at `position` (from 0, in the order the run listed its
+// rows) of a run that can be continued.
+struct RunRowTick {
+  long long position = 0;
+  bool ticked = true;
 };
 
 struct HistoryStats {
@@ -154,14 +163,18 @@ class HistoryStore {
   std::vector<ItemChange> PageFinished(long long runId, int page, const std::vector<std::string>& rows,
                                        const std::vector<Observation>& observations, long long time);
   void FinishRun(long long runId);
-  // The most recent run that did not finish, with its rows. A run this
-  // version cannot read (a row or its conditions in a form it does not know,
-  // as a newer version may write them) is given up: it is marked finished,
-  // nothing is returned and RunNotice() says so; the rest of the history
-  // stays in use.
+  // The most recent run that did not finish, with its rows and their ticks.
+  // A run this version cannot read (a row or its conditions in a form it
+  // does not know, as a newer version may write them) is given up: it is
+  // marked finished, nothing is returned and RunNotice() says so; the rest of
+  // the history stays in use.
   std::optional<UnfinishedRun> LastUnfinishedRun();
   // Why the last call of LastUnfinishedRun gave up a run (GBK), or empty.
   const std::string& RunNotice() const { return runNotice_; }
+  // Keeps the ticks of rows kept with the run, in one transaction; positions
+  // the run does not hold (a finished run, a page not yet written) are
+  // skipped. False on a fault.
+  bool SetRunTicks(long long runId, const std::vector<RunRowTick>& ticks);
 
   // Housekeeping.
   HistoryStats Stats();

@@ -13,6 +13,11 @@ void AppendPart(std::string& packed, std::string_view part) {
   packed.append(part);
 }
 
+// The flag part of a packed row: its tick, and no highlight.
+std::string_view PackedFlags(bool ticked) {
+  return ticked ? "2:10" : "2:00";
+}
+
 }  // namespace
 
 namespace history {
@@ -40,21 +45,22 @@ std::optional<std::vector<std::string>> UnpackParts(std::string_view packed) {
 
 }  // namespace history
 
-std::string PackRow(const ItemRow& row) {
+std::string PackRow(const ItemRow& row, bool ticked) {
   constexpr std::size_t kLengthRoom = 21;  // the longest length and its ':'
   std::size_t size = 2 + kLengthRoom;
   for (const std::string& cell : row.cells) size += cell.size() + kLengthRoom;
   std::string packed;
   packed.reserve(size);
-  AppendPart(packed, "10");  // the flag part of earlier versions
+  packed.append(PackedFlags(ticked));
   for (const std::string& cell : row.cells) AppendPart(packed, cell);
   return packed;
 }
 
-std::optional<ItemRow> UnpackRow(std::string_view packed) {
+std::optional<ItemRow> UnpackRow(std::string_view packed, bool* ticked) {
   auto parts = history::UnpackParts(packed);
   if (!parts || parts->empty() || parts->size() > static_cast<std::size_t>(kFieldCount) + 1 || (*parts)[0].size() != 2)
     return std::nullopt;
+  if (ticked != nullptr) *ticked = (*parts)[0][0] != '0';
   ItemRow row;
   for (std::size_t i = 1; i < parts->size(); ++i) row.cells[FieldAt(i - 1)] = std::move((*parts)[i]);
   return row;

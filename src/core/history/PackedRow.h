@@ -4,10 +4,11 @@
 // its length in decimal digits, a ":" and its bytes, one after the other, so
 // that any byte may occur in a string. A list row is packed as a part of two
 // flag characters followed by its cells in field order. The flags are those
-// that earlier versions kept of a row in the list (tick and highlight); they
-// are written as "10" (ticked, not highlighted), how every row is handed
-// over, and not read back: a continued run lists its rows as a run lists new
-// ones, and the list keeps its ticks itself.
+// that earlier versions kept of a row in the list: its tick ("1" ticked, "0"
+// not) and its highlight, always written as "0" (the highlight is the view's
+// selection). Earlier versions wrote every row as "10", ticked, as a run's
+// rows come into the list; the tick is read back so that a continued run
+// lists its rows with the ticks the user left them with.
 
 #include <optional>
 #include <string>
@@ -20,11 +21,12 @@ namespace quellix {
 
 // A list row as a run keeps it for continuing: the flag part and its cells
 // in one string.
-std::string PackRow(const ItemRow& row);
+std::string PackRow(const ItemRow& row, bool ticked = true);
 // The row of PackRow's text; nullopt when the text is not a packed row. A
 // row packed before the later fields existed has fewer cells: those fields
-// come back empty.
-std::optional<ItemRow> UnpackRow(std::string_view packed);
+// come back empty. `ticked`, when given, receives the row's tick: every flag
+// part but one starting with "0" is ticked.
+std::optional<ItemRow> UnpackRow(std::string_view packed, bool* ticked = nullptr);
 
 namespace history {
 

@@ -255,13 +255,13 @@ void MainWindow::ConnectRuns() {
     setWindowTitle(RunningCaption());
   });
   connect(runs_, &RunController::collectionStarted, this, [this](int total) {
-    model_->Clear();
+    model_->StartRun();
     progress_->setRange(0, total);
     progress_->setValue(0);
     SetCounterText(QStringLiteral("0/0"));
   });
   connect(runs_, &RunController::rowAdded, this, [this](const ItemRow& row) {
-    model_->AppendRow(row, true);
+    model_->AppendRow(row, runs_->TickOfRow(model_->NextPosition()));
     const int column = qMax(0, list_->columnAt(0));
     list_->scrollTo(model_->index(model_->RowCount() - 1, column), QAbstractItemView::EnsureVisible);
   });
@@ -651,6 +651,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   tray_->hide();
+  runs_->FlushTicks();
   Q_EMIT closed();
 }
 

@@ -91,6 +91,7 @@ void ResultListModel::AppendRow(ItemRow row, bool ticked) {
   beginInsertRows(QModelIndex(), at, at);
   rows_.push_back(std::move(row));
   ticks_.push_back(ticked ? 1 : 0);
+  positions_.push_back(nextPosition_++);
   endInsertRows();
 }
 
@@ -99,7 +100,19 @@ void ResultListModel::Clear() {
   beginResetModel();
   rows_.clear();
   ticks_.clear();
+  positions_.clear();
   endResetModel();
+}
+
+void ResultListModel::StartRun() {
+  Clear();
+  nextPosition_ = 0;
+}
+
+std::vector<char> ResultListModel::TicksByPosition() const {
+  std::vector<char> ticks(nextPosition_, 0);
+  for (std::size_t r = 0; r < positions_.size(); ++r) ticks[positions_[r]] = ticks_[r];
+  return ticks;
 }
 
 void ResultListModel::RemoveRowsWhere(const std::function<bool(int)>& remove) {
@@ -115,6 +128,7 @@ void ResultListModel::RemoveRowsWhere(const std::function<bool(int)>& remove) {
     beginRemoveRows(QModelIndex(), row, last);
     rows_.erase(rows_.begin() + row, rows_.begin() + last + 1);
     ticks_.erase(ticks_.begin() + row, ticks_.begin() + last + 1);
+    positions_.erase(positions_.begin() + row, positions_.begin() + last + 1);
     endRemoveRows();
     --row;
   }
@@ -155,14 +169,18 @@ void ResultListModel::Sort(int column, bool ascending) {
   sorted.reserve(rows_.size());
   std::vector<char> sortedTicks;
   sortedTicks.reserve(ticks_.size());
+  std::vector<std::size_t> sortedPositions;
+  sortedPositions.reserve(positions_.size());
   std::vector<int> newRowOf(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
     sortedTicks.push_back(ticks_[static_cast<std::size_t>(order[i])]);
+    sortedPositions.push_back(positions_[static_cast<std::size_t>(order[i])]);
     newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
   }
   rows_ = std::move(sorted);
   ticks_ = std::move(sortedTicks);
+  positions_ = std::move(sortedPositions);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

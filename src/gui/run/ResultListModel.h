@@ -36,8 +36,17 @@ class ResultListModel : public QAbstractTableModel {
   const ItemRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
   // Appends one row at the end, ticked or not (a run's rows come ticked).
+  // The row takes the next position of the run (NextPosition).
   void AppendRow(ItemRow row, bool ticked);
   void Clear();
+  // Clears the list for a run: the rows appended next take the positions 0, 1, ...
+  void StartRun();
+  // The position the next row appended takes: the order in which the run
+  // listed its rows, which sorting and removing rows do not change.
+  std::size_t NextPosition() const { return nextPosition_; }
+  // The tick of each position of the run so far; a row no longer in the
+  // list (removed, cleared) counts as not ticked.
+  std::vector<char> TicksByPosition() const;
   // Removes every row for which remove(index) is true.
   void RemoveRowsWhere(const std::function<bool(int)>& remove);
   // Sets the tick of every row to newTick(its tick, its index).
@@ -61,7 +70,9 @@ class ResultListModel : public QAbstractTableModel {
 
  private:
   std::vector<ItemRow> rows_;
-  std::vector<char> ticks_;  // one per row: ticked or not
+  std::vector<char> ticks_;             // one per row: ticked or not
+  std::vector<std::size_t> positions_;  // one per row: its position in the run
+  std::size_t nextPosition_ = 0;
   std::vector<ColumnHeader> columns_;
 };
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 #include "core/api/ApiRunRecord.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/platform/FileLock.h"
@@ -216,6 +218,19 @@ RunController::RunController(Hosts hosts, const ResultListModel* list, const Htt
                              QObject* parent)
     : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext(network)) {
   setObjectName(QStringLiteral("RunController"));
+  // Changed ticks are written a moment after the last change, together.
+  constexpr int kTickWriteDelayMs = 1000;
+  tickTimer_ = new QTimer(this);
+  tickTimer_->setSingleShot(true);
+  tickTimer_->setInterval(kTickWriteDelayMs);
+  connect(tickTimer_, &QTimer::timeout, this, &RunController::KeepTicks);
+  if (list_ != nullptr) {
+    const auto later = [this] { tickTimer_->start(); };
+    connect(list_, &QAbstractItemModel::dataChanged, this, later);
+    connect(list_, &QAbstractItemModel::rowsRemoved, this, later);
+    connect(list_, &QAbstractItemModel::modelReset, this, later);
+  }
+  connect(this, &RunController::collectionEnded, this, [this] { tickTimer_->start(); });
 }
 
 RunController::~RunController() {
@@ -260,6 +275,7 @@ HistoryOptions RunController::OptionsOutsideRuns() const {
 }
 
 std::optional<UnfinishedRun> RunController::LastUnfinishedRun() {
+  FlushTicks();
   if (!HistoryFileExists()) return std::nullopt;
   HistoryStore store(historyPath_, OptionsOutsideRuns());
   std::optional<UnfinishedRun> run = store.LastUnfinishedRun();
@@ -291,7 +307,12 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
   if (!LockForContinuing(history, &continueLock)) return false;
   CollectionSetup setup = MakeCollectionSetup(conditions, query, list_->Columns(), hosts_);
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Pages);
-  if (history.continued) ContinueRun(std::move(*history.continued), setup, recording);
+  if (history.continued) {
+    ListRunBegins(history.continued->id, std::move(history.continued->ticks));
+    ContinueRun(std::move(*history.continued), setup, recording);
+  } else {
+    ListRunBegins(0, {});
+  }
   searchBaseUrl_ = setup.searchBaseUrl;
   kind_ = Kind::Collection;
   Q_EMIT collectionStarting();
@@ -305,7 +326,10 @@ bool RunController::StartCollection(const Conditions& conditions, const std::str
     bool failed = false;
     try {
       RunHistory runHistory(path, options, sink, self, calls);
-      if (!continuing) recording.runId = runHistory.BeginRun(stored, runSetup.pages);
+      if (!continuing) {
+        recording.runId = runHistory.BeginRun(stored, runSetup.pages);
+        calls->Post([self, id = recording.runId] { self->listRunId_ = id; });
+      }
       RunCollection(runSetup, *fetch->fetcher, runHistory.Sink(fetch->control, std::move(recording)), fetch->control,
                     &log);
     } catch (...) {
@@ -337,7 +361,12 @@ bool RunController::StartApiCollection(api::ApiSearchSetup setup, RunHistoryRequ
   setup.credentials.gateway = GatewayAddress();
   RecorderOptions recording = RecordingFor(setup.columns, history.onlyNew, ObservationSource::Api);
   const bool continuing = history.continued.has_value();
-  if (continuing && !api::ContinueApiRun(std::move(*history.continued), setup, recording)) return false;
+  if (continuing) {
+    ListRunBegins(history.continued->id, history.continued->ticks);
+    if (!api::ContinueApiRun(std::move(*history.continued), setup, recording)) return false;
+  } else {
+    ListRunBegins(0, {});
+  }
   RunConditions stored = std::move(history.conditions);
   const RunConditions record = api::ApiRunRecord(setup);
   stored.insert(stored.end(), record.begin(), record.end());
@@ -464,6 +493,56 @@ bool RunController::AbortForClose() {
   worker_ = nullptr;
   kind_ = Kind::None;
   return ended;
+}
+
+// ---- Ticks of the list's run ------------------------------------------------------------
+
+void RunController::ListRunBegins(long long runId, std::vector<bool> carriedTicks) {
+  // Ticks of the run before still waiting are written first: a new run
+  // replaces it in the history anyway, a continued one has read them.
+  FlushTicks();
+  listRunId_ = runId;
+  keptTicks_.assign(carriedTicks.begin(), carriedTicks.end());
+}
+
+bool RunController::TickOfRow(std::size_t position) const {
+  return position >= keptTicks_.size() || keptTicks_[position] != 0;
+}
+
+void RunController::KeepTicks() {
+  tickTimer_->stop();
+  if (listRunId_ <= 0 || list_ == nullptr) return;
+  // During a run, and while the ticks written before are still being
+  // written, a moment later.
+  if (!Idle() || (tickWrite_.valid() && tickWrite_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+    tickTimer_->start();
+    return;
+  }
+  TakeTickWrite();
+  std::vector<char> ticks = list_->TicksByPosition();
+  std::vector<RunRowTick> changed;
+  for (std::size_t p = 0; p < ticks.size(); ++p) {
+    if ((ticks[p] != 0) != TickOfRow(p)) changed.push_back({static_cast<long long>(p), ticks[p] != 0});
+  }
+  if (changed.empty() || !HistoryFileExists()) return;
+  tickWrite_ = std::async(std::launch::async, [path = historyPath_, options = OptionsOutsideRuns(), id = listRunId_,
+                                               changed = std::move(changed)] {
+    HistoryStore store(path, options);
+    return store.SetRunTicks(id, changed) ? QString() : HistoryWarningText(store);
+  });
+  keptTicks_ = std::move(ticks);
+}
+
+void RunController::TakeTickWrite() {
+  if (!tickWrite_.valid()) return;
+  const QString problem = tickWrite_.get();
+  if (!problem.isEmpty()) TellHistoryFault(problem);
+}
+
+void RunController::FlushTicks() {
+  TakeTickWrite();
+  KeepTicks();
+  TakeTickWrite();
 }
 
 }  // namespace quellix

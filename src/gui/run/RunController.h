@@ -21,10 +21,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/api/ApiSearch.h"
 #include "core/collect/CollectionRun.h"
@@ -79,6 +82,24 @@ class RunController : public QObject {
   // Forgets everything the history holds (not during a run). False, with the
   // fault signalled, when the file could not be cleared.
   bool ClearHistory();
+
+  // ---- Ticks of the list's run ----------------------------------------------------
+  // The tick a row of the list takes at this position of the run: a
+  // continued run's rows come back with the ticks they were left with, new
+  // rows come ticked.
+  bool TickOfRow(std::size_t position) const;
+  // Writes into the history the ticks of the list's rows that changed since
+  // they were last written (a removed row as not ticked), so that a continued
+  // run shows them again and quellix-cli collect --rows ticked exports only
+  // them. The writing is done on a thread of its own, so that a long list
+  // does not hold up the window. Called a moment after the ticks change (so
+  // that many changes are written together) and when a run's end is known;
+  // during a run it waits for the run's end, whose rows are still being
+  // written.
+  void KeepTicks();
+  // KeepTicks, and waits until the ticks are written: before the last
+  // unfinished run is read, before a run starts and when the main window closes.
+  void FlushTicks();
 
   // ---- Affiliate collection (control centre) ----------------------------------
   // Starts a run for these conditions and search query; false when a run is
@@ -175,6 +196,11 @@ class RunController : public QObject {
   bool HistoryFileExists() const;
   // The history's options for reading or clearing it between runs.
   HistoryOptions OptionsOutsideRuns() const;
+  // The list's run begins: its id in the history (0: none, or not known
+  // yet) and the ticks its continued rows had.
+  void ListRunBegins(long long runId, std::vector<bool> carriedTicks);
+  // Waits for the writing of ticks under way, if any, and tells its fault.
+  void TakeTickWrite();
 
   Hosts hosts_;
   const ResultListModel* list_;
@@ -190,6 +216,13 @@ class RunController : public QObject {
   std::string historyPath_;
   HistoryOptions historyOptions_;
   QString toldHistoryFault_;  // the warning last told, empty once a run recorded again
+  // The run the list shows, as kept in the history, and the ticks of its
+  // positions as the history holds them (positions past the end: ticked).
+  long long listRunId_ = 0;
+  std::vector<char> keptTicks_;
+  QTimer* tickTimer_ = nullptr;
+  // The writing of ticks under way: the warning for the user when it failed.
+  std::future<QString> tickWrite_;
 };
 
 }  // namespace quellix

@@ -355,7 +355,47 @@ TEST(HistoryStore, RunRowsOfAnEarlierLayout) {
     ASSERT_EQ(run->rows.size(), 1u);
     EXPECT_EQ(run->rows[0].cells[ItemField::Title], "title");
     EXPECT_EQ(run->rows[0].cells[ItemField::SharePassword], "");
+    // Earlier versions wrote "10" for every row, as the list starts ticked.
+    EXPECT_EQ(run->ticks, std::vector<bool>{c.cells[2] == '1'});
   }
+}
+
+// The ticks the list sets come back with the run's rows, through a new
+// store, and the cells stay byte for byte; positions the run does not hold
+// and a finished run are left alone.
+TEST(HistoryStore, RunRowTicksRoundTrip) {
+  HistoryFolder folder;
+  const std::string path = folder / "history.sqlite";
+  std::vector<ItemRow> rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back(RowOf(std::to_string(100 + i), std::string("t\0\xff"
+                                                              "2:1",
+                                                              6)));
+  long long run = 0;
+  {
+    HistoryStore store(path, KeepAll(), kT0);
+    run = store.BeginRun({{"m_key", "x"}}, 9, kT0);
+    store.PageFinished(run, 1, Packed({rows[0], rows[1], rows[2]}), {}, kT0);
+    store.PageFinished(run, 2, Packed({rows[3], rows[4]}), {}, kT0);
+    ASSERT_TRUE(store.SetRunTicks(run, {{1, false}, {3, false}, {4, true}, {99, false}}));
+    ASSERT_TRUE(store.SetRunTicks(run + 1, {{0, false}}));
+  }
+  HistoryStore store(path, KeepAll(), kT0);
+  auto back = store.LastUnfinishedRun();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->ticks, (std::vector<bool>{true, false, true, false, true}));
+  ASSERT_EQ(back->rows.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(back->rows[i].cells, rows[i].cells) << i;
+
+  // Ticked again, and the highlight character after the tick untouched.
+  ASSERT_TRUE(store.SetRunTicks(run, {{1, true}, {0, false}}));
+  EXPECT_EQ(store.LastUnfinishedRun()->ticks, (std::vector<bool>{false, true, true, false, true}));
+  EXPECT_EQ(SqlFile(path).Value("SELECT group_concat(CAST(substr(cells, 1, 4) AS TEXT), ' ') FROM "
+                                "(SELECT cells FROM run_rows ORDER BY position)"),
+            "2:00 2:10 2:10 2:00 2:10");
+  store.FinishRun(run);
+  EXPECT_TRUE(store.SetRunTicks(run, {{0, true}}));
+  EXPECT_EQ(store.LastUnfinishedRun(), std::nullopt);
 }
 
 TEST(HistoryStore, ANewRunReplacesAnUnfinishedOne) {
@@ -588,9 +628,16 @@ TEST(PackedRow, WhatIsPackedComesBackUnchanged) {
   const std::string packed = PackRow(row);
   // The flag part that earlier versions read comes first: ticked, not highlighted.
   EXPECT_EQ(packed.substr(0, 4), "2:10");
-  const auto back = UnpackRow(packed);
+  bool ticked = false;
+  const auto back = UnpackRow(packed, &ticked);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->cells, row.cells);
+  EXPECT_TRUE(ticked);
+  const std::string unticked = PackRow(row, false);
+  EXPECT_EQ(unticked.substr(0, 4), "2:00");
+  EXPECT_EQ(unticked.substr(4), packed.substr(4));
+  ASSERT_TRUE(UnpackRow(unticked, &ticked));
+  EXPECT_FALSE(ticked);
 
   const std::vector<std::string> parts{"", "1:", std::string(1, '\0')};
   EXPECT_EQ(history::UnpackParts(history::PackParts(parts)), parts);
