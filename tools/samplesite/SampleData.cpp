@@ -225,7 +225,10 @@ SampleShop MakeShop(unsigned seed, std::uint64_t shopId) {
     shop.nick = brand + "旗舰店";
     shop.name = shop.nick;
   } else {
-    shop.nick = Str(dice.Pick(kNickHeads)) + Str(dice.Pick(kNickTails));
+    // One throw after the other, in the order the data have always had: the
+    // order of the operands of + is the compiler's choice.
+    const std::string tail = Str(dice.Pick(kNickTails));
+    shop.nick = Str(dice.Pick(kNickHeads)) + tail;
     if (dice.Below(3) == 0) shop.nick += Digits(2000 + static_cast<std::uint64_t>(dice.Below(12)));
     shop.name = shop.nick + "精品店";
   }
@@ -247,11 +250,17 @@ SampleItem MakeItem(unsigned seed, std::uint64_t itemId) {
   const Category& category = dice.Pick(kCategories);
   item.categoryId = Str(category.id);
   item.categoryName = Str(category.name);
-  item.title = Str(dice.Pick(kPrefixes)) + Str(dice.Pick(category.styles)) + Str(dice.Pick(category.nouns)) + " " +
-               Str(dice.Pick(category.extras)) + " 包邮";
+  // The throws in a fixed order (that of the data so far), not left to the
+  // compiler's choice of operand order.
+  const std::string extra = Str(dice.Pick(category.extras));
+  const std::string noun = Str(dice.Pick(category.nouns));
+  const std::string style = Str(dice.Pick(category.styles));
+  const std::string prefix = Str(dice.Pick(kPrefixes));
+  item.title = prefix + style + noun + " " + extra + " 包邮";
 
   static const std::array<long long, 5> kCents = {0, 90, 80, 50, 99};
-  item.priceCents = dice.Between(category.minYuan, category.maxYuan) * 100 + dice.Pick(kCents);
+  const long long yuan = dice.Between(category.minYuan, category.maxYuan);
+  item.priceCents = yuan * 100 + dice.Pick(kCents);
   item.rateCents = dice.Between(3, 80) * 50;  // 1.50 .. 40.00
   item.commissionCents = (item.priceCents * item.rateCents + 5000) / 10000;
   item.promotions = dice.Below(10) == 0 ? 0 : dice.Between(1, 999);
