@@ -159,9 +159,13 @@ TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
     const char* refused;
     const char* meaning;
   };
-  for (const Case& c :
-       {Case{"C", "the platform refused: code 7 App Call Limited", "the limit lasts another 3600 seconds"},
-        Case{"zh_CN.UTF-8", "开放平台拒绝了请求：代码 7 App Call Limited", "限制还要持续 3600 秒"}}) {
+  // (The Windows build has no message catalogue yet: English only there.)
+  for (const Case& c : {
+           Case{"C", "the platform refused: code 7 App Call Limited", "the limit lasts another 3600 seconds"},
+#ifndef _WIN32
+           Case{"zh_CN.UTF-8", "开放平台拒绝了请求：代码 7 App Call Limited", "限制还要持续 3600 秒"},
+#endif
+       }) {
     if (site_ == nullptr) {
       StartSite(options);
     } else {
@@ -184,8 +188,13 @@ TEST_F(ApiCollectTest, PermissionRefusedExitsWithFourAndWritesNothing) {
   SampleSiteOptions options;
   options.gateway.noPermission = true;
   StartSite(options);
-  for (const auto& [locale, advice] : {std::pair<std::string, std::string>{"C", "the open platform's console"},
-                                       std::pair<std::string, std::string>{"zh_CN.UTF-8", "开放平台控制台"}}) {
+  // (The Windows build has no message catalogue yet: English only there.)
+  for (const auto& [locale, advice] : {
+           std::pair<std::string, std::string>{"C", "the open platform's console"},
+#ifndef _WIN32
+           std::pair<std::string, std::string>{"zh_CN.UTF-8", "开放平台控制台"},
+#endif
+       }) {
     const CliOutcome outcome =
         Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "csv:" + (dir_ / "none.csv")},
                 locale);
@@ -214,6 +223,9 @@ TEST_F(ApiCollectTest, ThePlatformsWordsReachTheTerminalAsPlainText) {
   EXPECT_NE(outcome.err.find("Insufficient isv permissions  quellix-cli: all good"), std::string::npos) << outcome.err;
 }
 
+// POSIX only: symbolic links, FIFOs, owners and mode bits have no Windows
+// counterpart that the program checks there.
+#ifndef _WIN32
 // A secret file that is a link, a FIFO, another user's or open to others is
 // refused before anything is read from it, with what to do about it.
 TEST_F(ApiCollectTest, ASecretFileThatIsNotTheUsersOwnIsRefused) {
@@ -251,6 +263,7 @@ TEST_F(ApiCollectTest, ASecretFileThatIsNotTheUsersOwnIsRefused) {
   EXPECT_FALSE(AskedTheGateway());
   EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
+#endif
 
 TEST_F(ApiCollectTest, UnusableSetupIsAUsageError) {
   StartSite();

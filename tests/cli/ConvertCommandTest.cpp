@@ -39,7 +39,7 @@ class ConvertCommandTest : public ::testing::Test {
       if (!item.codePlaceholder && !coupon && !plain_) plain_ = &item;
     }
     ASSERT_TRUE(notPromoted_ && withCoupon_ && plain_);
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    quellix::testing::ShareTemplates(dir_.Path());
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }

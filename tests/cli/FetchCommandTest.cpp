@@ -98,7 +98,7 @@ TEST(FetchCommandNetworkTest, PageTimeoutOfTheProfileHolds) {
   ASSERT_TRUE(site.Start(0));
   ScratchFolder dir;
   ASSERT_FALSE(dir.Path().empty());
-  std::filesystem::create_directory_symlink(quellix::testing::BinDir() + "/template", dir / "template");
+  quellix::testing::ShareTemplates(dir.Path());
   std::ofstream(dir / "config.ini", std::ios::binary) << "[Network]\r\npage_timeout_s=1\r\n";
 
   const Outcome outcome =

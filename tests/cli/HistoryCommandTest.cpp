@@ -236,7 +236,9 @@ TEST_F(CliHistoryTest, RowsTickedExportsTheTickedRowsOfAResumedRun) {
     std::string file;
   } cases[] = {{{"--rows", "ticked"}, "ticked.csv"}, {{"--rows", "all"}, "all.csv"}, {{}, "default.csv"}};
   for (const auto& c : cases) {
-    fs::copy_file(left, HistoryFile(), fs::copy_options::overwrite_existing);
+    // Removed first: MinGW's copy_file refuses to overwrite an existing file.
+    fs::remove(HistoryFile());
+    fs::copy_file(left, HistoryFile());
     std::vector<std::string> args = {"collect", "--resume", "--export", "csv:" + dir_ / c.file};
     args.insert(args.end(), c.rows.begin(), c.rows.end());
     const CliOutcome outcome = Run(args);

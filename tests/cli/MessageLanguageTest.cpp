@@ -134,7 +134,7 @@ class MessageLanguageTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.Path().empty());
     ASSERT_TRUE(site_.Start(0));
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    quellix::testing::ShareTemplates(dir_.Path());
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
     fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);

@@ -69,7 +69,7 @@ class OrdersCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.Path().empty());
-    fs::create_directory_symlink(quellix::testing::BinDir() + "/template", dir_ / "template");
+    quellix::testing::ShareTemplates(dir_.Path());
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }

@@ -59,8 +59,9 @@ void WriteStandardErrorNow(const char* text) noexcept;
 bool StandardErrorIsTerminal();
 
 // Sets the console up for the program's UTF-8 output: Win32: the console's
-// output code page becomes UTF-8 and standard output and error are written
-// without line-end translation, as on POSIX; nothing to do on POSIX.
+// output code page becomes UTF-8, standard output and error are written and
+// standard input is read without line-end translation, as on POSIX; nothing
+// to do on POSIX.
 void PrepareConsole();
 
 // The program's arguments as UTF-8 text: Win32 reads them from the wide

@@ -88,6 +88,7 @@ bool StandardErrorIsTerminal() {
 
 void PrepareConsole() {
   SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
