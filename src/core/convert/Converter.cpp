@@ -249,15 +249,18 @@ Conversion OfConvertEntry(const Json& entry) {
     // The platform's own words, in English only where they are not Chinese.
     const bool ascii = std::all_of(msg.begin(), msg.end(), [](char ch) { return (ch & 0x80) == 0; });
     SetMessage(c, InBoth([&] {
-                 const bool english = CurrentMessageLanguage() == MessageLanguage::English;
-                 const std::string said = english && !ascii ? std::string() : GbkFromUtf8(msg);
+                 // In English the platform's Chinese words are left out.
+                 const bool dropped = CurrentMessageLanguage() == MessageLanguage::English && !ascii;
                  if (c.status == ConvertStatus::NotPromoted) {
+                   if (dropped)
+                     return "The item takes part in no promotion and cannot be converted (code " + code + ").";
                    return Gbk("这件商品没有参加淘宝客推广，不能转链。平台的回答：",
                               "The item takes part in no promotion and cannot be converted. The platform said: ") +
-                          (said.empty() ? "(code " + code + ")" : said);
+                          GbkFromUtf8(msg);
                  }
-                 return Gbk("开放平台没有转换这个链接：", "The open platform did not convert this link: ") + said +
-                        " (code " + code + ")";
+                 if (dropped) return "The open platform did not convert this link (code " + code + ").";
+                 return Gbk("开放平台没有转换这个链接：", "The open platform did not convert this link: ") +
+                        GbkFromUtf8(msg) + " (code " + code + ")";
                }));
     return c;
   }
