@@ -127,7 +127,7 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     }
     refused = refused || c.status == ConvertStatus::Refused;
     std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("Not converted: "), materials[i].text.c_str(),
-                 Utf8FromGbk(c.message).c_str());
+                 Utf8FromGbk(convert::MessageInLanguage(c)).c_str());
   }
   if (options.json) {
     for (std::size_t i = 0; i < materials.size(); ++i) {

@@ -341,6 +341,13 @@ TEST_F(CliCommandTest, TaobaoWritesTheAssistantFileAndPictures) {
   for (const auto& entry : fs::directory_iterator(dir_ / "tb")) pictures += entry.path().extension() == ".tbi";
   EXPECT_EQ(pictures, 2);
 
+  // Lines read like pasted texts: an item id alone, a share text around an item page.
+  const std::string pasted = "520000000001\n【淘宝】 https://a.m.taobao.com/i520000000002.htm 「标题」 打开淘宝\n";
+  const CliOutcome fromPasted = Run({"taobao", "--out", dir_ / "pasted.csv", "-"}, &pasted);
+  ASSERT_EQ(fromPasted.status, 0) << fromPasted.err;
+  EXPECT_NE(fromPasted.out.find("2 of 2 addresses"), std::string::npos) << fromPasted.out;
+  EXPECT_EQ(CountOf(ReadAll(dir_ / "pasted.csv"), std::string("\t\0", 2)), 3 * 44);
+
   const std::string empty;
   EXPECT_EQ(Run({"taobao", "--out", csv, "-"}, &empty).status, 2);
   const CliOutcome unwritable = Run({"taobao", "--out", dir_ / "no/folder/tb.csv", "-"}, &addresses);

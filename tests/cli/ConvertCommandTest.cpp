@@ -44,10 +44,10 @@ class ConvertCommandTest : public ::testing::Test {
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
   }
 
-  CliOutcome Convert(const std::string& text, std::vector<std::string> args = {}) {
+  CliOutcome Convert(const std::string& text, std::vector<std::string> args = {}, const std::string& locale = "C") {
     args.insert(args.begin(), {"--all-hosts", site_->HostPort(), "convert", "--set", "m_pid=mm_1_2_3",
                                "--app-secret-file", dir_ / "secret.txt"});
-    return RunCli(dir_.Path(), args, &text);
+    return RunCli(dir_.Path(), args, &text, locale);
   }
 
   std::size_t Calls(const std::string& method) const {
@@ -85,6 +85,8 @@ TEST_F(ConvertCommandTest, JsonLinesHoldExactlyTheContractsKeys) {
   const CliOutcome outcome = Convert(Page(withCoupon_) + "\n" + Page(notPromoted_) + "\n", {"--json"});
   EXPECT_EQ(outcome.status, 5) << outcome.err;
   EXPECT_NE(outcome.err.find(Page(notPromoted_)), std::string::npos) << outcome.err;
+  // Standard error follows the locale; the JSON message stays Chinese.
+  EXPECT_NE(outcome.err.find("takes part in no promotion"), std::string::npos) << outcome.err;
   std::vector<nlohmann::ordered_json> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = outcome.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -124,7 +126,7 @@ TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {
   options.gateway.conversionRefused = true;
   StartSite(options);
   const std::string text = "https://m.tb.cn/h." + Base62(plain_->id) + "\n";
-  const CliOutcome first = Convert(text, {"--json"});
+  const CliOutcome first = Convert(text, {"--json"}, "zh_CN.UTF-8");
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("\"route\":\"search\""), std::string::npos) << first.out;
   EXPECT_NE(first.err.find("改走搜索路线"), std::string::npos) << first.err;
@@ -132,7 +134,7 @@ TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {
 
   // The refusal is kept in the history file: the next run asks no more.
   site_->ClearRequestLog();
-  const CliOutcome second = Convert(text);
+  const CliOutcome second = Convert(text, {}, "zh_CN.UTF-8");
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 0u);
   EXPECT_NE(second.err.find("直接走搜索路线"), std::string::npos) << second.err;

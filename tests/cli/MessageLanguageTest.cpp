@@ -1,5 +1,5 @@
 // quellix-cli speaks the language of the user's locale: a table of runs of
-// the collect and history commands (ending well, with nothing, and with
+// the collect, history and convert commands (ending well, with nothing, and with
 // their errors), each run once under a Chinese locale, where no English
 // sentence may appear in its messages, and once under "C", where no Chinese
 // may.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "samplesite/SampleConvert.h"
 #include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
@@ -91,7 +92,19 @@ const std::vector<CliRun>& Runs() {
        0,
        "newer-version.sqlite"},
       {"history --help", {"history", "--help"}, 0},
-      // convert: its runs go here.
+      // convert
+      {"a conversion of which one item is not promoted",
+       {"convert", "--set", "m_pid=mm_1_2_3", "--app-secret-file", "{dir}/secret.txt", "{dir}/links.txt"},
+       5},
+      {"a conversion the platform refuses",
+       {"convert", "--set", "m_pid=mm_1_2_3", "--app-secret-file", "{dir}/wrong-secret.txt", "{dir}/links.txt"},
+       4},
+      {"a conversion of a text without material",
+       {"convert", "--set", "m_pid=mm_1_2_3", "--app-secret-file", "{dir}/secret.txt", "{dir}/no-links.txt"},
+       1},
+      {"a conversion of two files", {"convert", "--app-secret-file", "{dir}/secret.txt", "{dir}/a", "{dir}/b"}, 2},
+      {"a conversion without a secret", {"convert", "--set", "m_pid=mm_1_2_3", "{dir}/links.txt"}, 2},
+      {"convert --help", {"convert", "--help"}, 0},
       // the command line as a whole
       {"an unknown option", {"--nosuch", "history"}, 2},
       {"an option without its value", {"history", "--export"}, 2},
@@ -138,6 +151,22 @@ class MessageLanguageTest : public ::testing::Test {
     std::ofstream(dir_ / "config.ini", std::ios::binary) << "[OpenPlatform]\r\napp_key=12345678\r\n";
     std::ofstream(dir_ / "secret.txt", std::ios::binary) << samplesite::kDemoAppSecret << "\n";
     fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(dir_ / "wrong-secret.txt", std::ios::binary) << "not-the-secret\n";
+    fs::permissions(dir_ / "wrong-secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+    // One item that converts and one that takes part in no promotion.
+    const samplesite::SampleSiteOptions options;
+    const samplesite::Catalogue catalogue(options.seed, options.items);
+    const samplesite::SampleItem* promoted = nullptr;
+    const samplesite::SampleItem* notPromoted = nullptr;
+    for (const samplesite::SampleItem& item : catalogue.Items()) {
+      if (item.codePlaceholder && !notPromoted) notPromoted = &item;
+      if (!item.codePlaceholder && !promoted) promoted = &item;
+    }
+    ASSERT_TRUE(promoted && notPromoted);
+    std::ofstream(dir_ / "links.txt", std::ios::binary)
+        << "https://item.taobao.com/item.htm?id=" << promoted->id << "\n"
+        << "https://item.taobao.com/item.htm?id=" << notPromoted->id << "\n";
+    std::ofstream(dir_ / "no-links.txt", std::ios::binary) << "...\n";
   }
 
   CliOutcome RunIn(const CliRun& run, const std::string& locale) {

@@ -15,8 +15,14 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
+#include "core/convert/ShareTemplates.h"
+#include "core/platform/Utf8Path.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/convert/ConvertPanel.h"
 #include "gui/mainwindow/MainWindow.h"
@@ -26,6 +32,15 @@
 
 using namespace quellix;
 using samplesite::SampleSiteOptions;
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
 
 class ConvertPanelTest : public QObject, private SiteRunFixture {
   Q_OBJECT
@@ -68,6 +83,32 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     QVERIFY(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText().isEmpty());
     QVERIFY(Find<QLabel>(panel(), "m_convertNotice")->text().contains(U("勾选")));
     HoldForScreenshot();
+  }
+
+  // The user's template files beside config.ini follow the built-in ones;
+  // one added while the program runs is listed when the tab is shown again.
+  void userShareTemplatesAreListedAndFilled() {
+    StartSite({});
+    const std::string folder = convert::ShareTemplateFolder(dir_->Options(site_->HostPort()).paths.configFile);
+    WriteFile(platform::Utf8Path(folder) / platform::Utf8Path("朋友圈.txt"), "到手 $(券后价) 元\r\n$(短链接)\r\n");
+    StartProgram();
+    auto* pages = Find<QTabWidget>(program_->main(), "PageControl1");
+    auto* templates = Find<QComboBox>(panel(), "m_shareTemplate");
+    Convert(QString::fromStdString("https://item.taobao.com/item.htm?id=" + std::to_string(item_->id)));
+    QCOMPARE(templates->count(), 3);
+    QCOMPARE(templates->itemText(2), U("朋友圈"));
+    templates->setCurrentIndex(2);
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareBuild"), Qt::LeftButton);
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText(),
+             U("到手 ") + QString::fromStdString(item_->Price()) + U(" 元\nhttps://s.click.taobao.com/c") +
+                 QString::fromStdString(samplesite::Base62(item_->id)) + U("a3\n"));
+
+    WriteFile(platform::Utf8Path(folder) / "a.txt", "$(标题)");
+    pages->setCurrentIndex(0);
+    pages->setCurrentWidget(panel());
+    QCOMPARE(templates->count(), 4);
+    QCOMPARE(templates->itemText(2), QStringLiteral("a"));
+    QCOMPARE(templates->currentText(), U("朋友圈"));  // the choice stays
   }
 
   void searchRouteWhenTheConversionIsRefused() {

@@ -279,6 +279,20 @@ class TaobaoPanelTest : public QObject, private SiteRunFixture {
     QVERIFY(!showLog->isEnabled());
   }
 
+  // A line that is only an item id and a share text around an item page
+  // give their items' rows, read through the material finder.
+  void idLinesAndShareTextsGiveTheirRows() {
+    StartProgram({});
+    Find<QPlainTextEdit>(panel_, "input")
+        ->setPlainText(QStringLiteral("520000000001\n") +
+                       U("【淘宝】 https://a.m.taobao.com/i520000000002.htm 「标题」 点击链接直接打开"));
+    messages_->ChooseFileNext(Out("pasted.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(messages_->Texts().contains(kDone), 20000);
+    QCOMPARE(Find<QTableWidget>(panel_, "listshow")->rowCount(), 2);
+    QCOMPARE(Records(Utf16Text(Out("pasted.csv"))), 3);
+  }
+
   // The question before the run names the file written, not the name typed.
   void overwriteQuestionNamesTheFileWritten() {
     StartProgram({});

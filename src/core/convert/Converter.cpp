@@ -12,6 +12,7 @@
 #include "core/api/JsonValues.h"
 #include "core/api/Pid.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "core/text/Trim.h"
 
 namespace quellix::convert {
@@ -41,16 +42,15 @@ const Json& List(const Json& v) {
 
 // A body read as JSON, or why it cannot be; *error is set for an error envelope.
 enum class Body { Parsed, Error, Unreadable };
-Body ReadBody(const std::string& body, Json* root, PlatformError* error, std::string* problem) {
+Body ReadBody(const std::string& body, Json* root, PlatformError* error) {
   const api::ApiAnswer shape = api::ReadSearchAnswer(body);
   if (shape.kind == api::AnswerKind::Error) {
     *error = shape.error;
     return Body::Error;
   }
-  if (!api::CheckAnswerBody(body, problem)) return Body::Unreadable;
+  if (std::string problem; !api::CheckAnswerBody(body, &problem)) return Body::Unreadable;
   *root = Json::parse(body.begin(), body.end(), nullptr, false);
   if (root->is_discarded() || !root->is_object()) {
-    *problem = "回答不是有效的 JSON";
     return Body::Unreadable;
   }
   return Body::Parsed;
@@ -81,17 +81,39 @@ std::string Sum(const std::string& a, const std::string& b) {
   return api::TwoDecimals(*x + *y);
 }
 
+// A message composed in Chinese, to be kept, and in English, to be told on
+// the command line: `compose` runs once in each language.
+struct Told {
+  std::string chinese;
+  std::string english;
+};
+Told InBoth(const std::function<std::string()>& compose) {
+  Told told;
+  {
+    const MessageLanguageScope scope(MessageLanguage::Chinese);
+    told.chinese = compose();
+  }
+  const MessageLanguageScope scope(MessageLanguage::English);
+  told.english = compose();
+  return told;
+}
+
+void SetMessage(Conversion& c, Told told) {
+  c.message = std::move(told.chinese);
+  c.englishMessage = std::move(told.english);
+}
+
 Conversion Refusal(const PlatformError& error, std::string_view method) {
   Conversion c;
   c.status = ConvertStatus::Refused;
-  c.message = api::ExplainPlatformError(error, std::string(method));
+  SetMessage(c, InBoth([&] { return api::ExplainPlatformError(error, std::string(method)); }));
   return c;
 }
 
-Conversion Failure(std::string message) {
+Conversion Failure(Told message) {
   Conversion c;
   c.status = ConvertStatus::Failed;
-  c.message = std::move(message);
+  SetMessage(c, std::move(message));
   return c;
 }
 
@@ -117,7 +139,17 @@ class Calls {
     Body body = Body::Unreadable;
     Json root{nullptr};
     PlatformError error;
-    std::string problem;  // UTF-8
+    bool stopped = false;
+    api::GatewayReply answer;
+
+    // Why the body cannot be used, UTF-8, in the current language.
+    std::string Problem() const {
+      if (stopped) return Wording("转链已被停止", "the conversion was stopped");
+      if (!answer.Answered()) return api::TransportProblem(answer.fetch);
+      std::string problem;
+      if (!api::CheckAnswerBody(answer.fetch.body, &problem)) return problem;
+      return Wording("回答不是有效的 JSON", "the answer is not valid JSON");
+    }
   };
 
   Reply Call(std::string_view method, const api::ApiParams& params) {
@@ -125,15 +157,12 @@ class Calls {
     std::chrono::milliseconds pause = setup_.firstRetryPause;
     for (int attempt = 0;; ++attempt) {
       if (Stopped()) {
-        reply.problem = "转链已被停止";
+        reply.stopped = true;
         return reply;
       }
-      const api::GatewayReply answer = client_.Call(std::string(method), params);
-      if (!answer.Answered()) {
-        reply.problem = answer.problem;
-        return reply;
-      }
-      reply.body = ReadBody(answer.fetch.body, &reply.root, &reply.error, &reply.problem);
+      reply.answer = client_.Call(std::string(method), params);
+      if (!reply.answer.Answered()) return reply;
+      reply.body = ReadBody(reply.answer.fetch.body, &reply.root, &reply.error);
       if (reply.body == Body::Error && api::IsPassingFault(reply.error) && attempt < setup_.faultRetries) {
         if (!Pause(pause)) continue;
         pause *= 2;
@@ -217,9 +246,22 @@ Conversion OfConvertEntry(const Json& entry) {
   if (!code.empty() && code != "0") {
     const std::string msg = Field(entry, "msg");
     c.status = msg.find("推广") != std::string::npos ? ConvertStatus::NotPromoted : ConvertStatus::Failed;
-    c.message = c.status == ConvertStatus::NotPromoted
-                    ? Gbk("这件商品没有参加淘宝客推广，不能转链。平台的回答：") + GbkFromUtf8(msg)
-                    : Gbk("开放平台没有转换这个链接：") + GbkFromUtf8(msg) + " (code " + code + ")";
+    // The platform's own words, in English only where they are not Chinese.
+    const bool ascii = std::all_of(msg.begin(), msg.end(), [](char ch) { return (ch & 0x80) == 0; });
+    SetMessage(c, InBoth([&] {
+                 // In English the platform's Chinese words are left out.
+                 const bool dropped = CurrentMessageLanguage() == MessageLanguage::English && !ascii;
+                 if (c.status == ConvertStatus::NotPromoted) {
+                   if (dropped)
+                     return "The item takes part in no promotion and cannot be converted (code " + code + ").";
+                   return Gbk("这件商品没有参加淘宝客推广，不能转链。平台的回答：",
+                              "The item takes part in no promotion and cannot be converted. The platform said: ") +
+                          GbkFromUtf8(msg);
+                 }
+                 if (dropped) return "The open platform did not convert this link (code " + code + ").";
+                 return Gbk("开放平台没有转换这个链接：", "The open platform did not convert this link: ") +
+                        GbkFromUtf8(msg) + " (code " + code + ")";
+               }));
     return c;
   }
   const Json& link = Member(entry, "link_info_dto");
@@ -244,7 +286,10 @@ Conversion OfConvertEntry(const Json& entry) {
   if (!c.finalPrice.empty()) c.price = c.couponAmount.empty() ? c.finalPrice : Sum(c.finalPrice, c.couponAmount);
   if (c.url.empty() && c.shortUrl.empty() && !withCoupon) {
     c.status = ConvertStatus::NotPromoted;
-    c.message = Gbk("这件商品没有参加淘宝客推广，不能转链。");
+    SetMessage(c, InBoth([] {
+                 return Gbk("这件商品没有参加淘宝客推广，不能转链。",
+                            "The item takes part in no promotion and cannot be converted.");
+               }));
     return c;
   }
   c.status = ConvertStatus::Ok;
@@ -333,15 +378,20 @@ class SearchRoute {
         return f;
       }
       if (!IsShortLinkHost(host)) {
-        f.failure = Failure(Gbk("短链接指向淘宝以外的网站，没有打开它：") + GbkFromUtf8(url.substr(0, 200)));
+        f.failure = Failure(InBoth([&] {
+          return Gbk("短链接指向淘宝以外的网站，没有打开它：", "The short link leads off Taobao; it was not opened: ") +
+                 GbkFromUtf8(url.substr(0, 200));
+        }));
         return f;
       }
       if (!seen.insert(url).second) {
-        f.failure = Failure(Gbk("短链接的跳转绕成了圈，找不到商品。"));
+        f.failure = Failure(InBoth([] {
+          return Gbk("短链接的跳转绕成了圈，找不到商品。", "The short link redirects in a loop; no item was found.");
+        }));
         return f;
       }
       if (calls_.Stopped()) {
-        f.failure = Failure(Gbk("转链已被停止。"));
+        f.failure = Failure(InBoth([] { return Gbk("转链已被停止。", "The conversion was stopped."); }));
         return f;
       }
       calls_.CountFetch();
@@ -351,8 +401,11 @@ class SearchRoute {
         continue;
       }
       if (!page.Ok()) {
-        f.failure = Failure(Gbk("打不开短链接（") + GbkFromUtf8(api::TransportProblem(page)) +
-                            Gbk("）：请检查网络，或者把商品页的地址粘贴进来。"));
+        f.failure = Failure(InBoth([&] {
+          return Gbk("打不开短链接（", "Cannot open the short link (") + GbkFromUtf8(api::TransportProblem(page)) +
+                 Gbk("）：请检查网络，或者把商品页的地址粘贴进来。",
+                     "): check the network, or paste the address of the item page instead.");
+        }));
         return f;
       }
       const std::string target = VarUrl(page.body);
@@ -363,7 +416,10 @@ class SearchRoute {
       f.ok = true;
       return f;
     }
-    f.failure = Failure(Gbk("短链接后面没有找到商品：请把商品页的地址粘贴进来。"));
+    f.failure = Failure(InBoth([] {
+      return Gbk("短链接后面没有找到商品：请把商品页的地址粘贴进来。",
+                 "No item was found behind the short link: paste the address of the item page instead.");
+    }));
     return f;
   }
 
@@ -391,8 +447,14 @@ class SearchRoute {
         const Json& info = list.empty() ? Json() : Member(list.front(), "link_info_dto");
         const std::string type = Field(info, "material_type");
         if (type == "2" || type == "3") {
-          f.failure = Failure(type == "2" ? Gbk("这是店铺的口令：没有转链权限时只能转换商品，请申请转链权限。")
-                                          : Gbk("这是活动会场的口令：没有转链权限时只能转换商品，请申请转链权限。"));
+          f.failure = Failure(InBoth([&] {
+            return type == "2" ? Gbk("这是店铺的口令：没有转链权限时只能转换商品，请申请转链权限。",
+                                     "This password is a shop's: without the conversion permission only items can be "
+                                     "converted; apply for the conversion permission.")
+                               : Gbk("这是活动会场的口令：没有转链权限时只能转换商品，请申请转链权限。",
+                                     "This password is an event page's: without the conversion permission only items "
+                                     "can be converted; apply for the conversion permission.");
+          }));
           return f;
         }
         f.itemId = Field(info, "material_id");
@@ -402,7 +464,9 @@ class SearchRoute {
         }
       } else if (reply.body == Body::Error && IsPermissionRefusal(reply.error)) {
         if (!parseRefused_.exchange(true))
-          Tell(Gbk("开放平台不让这个 App Key 解析淘口令（万能解析），改用淘口令转链。"));
+          Tell(Gbk("开放平台不让这个 App Key 解析淘口令（万能解析），改用淘口令转链。",
+                   "The open platform does not let this App Key parse share passwords; they are read by the "
+                   "password conversion instead."));
       } else if (reply.body == Body::Error && RefusesTheWork(reply.error)) {
         f.failure = Refusal(reply.error, kParseMethod);
         return f;
@@ -415,7 +479,11 @@ class SearchRoute {
         const Json& data = Member(Member(reply.root, "tbk_tpwd_convert_response"), "data");
         const std::string type = Field(data, "url_type");
         if (type == "2" || type == "3") {
-          f.failure = Failure(Gbk("这个口令指向店铺或活动页，没有转链权限时只能转换商品。"));
+          f.failure = Failure(InBoth([] {
+            return Gbk("这个口令指向店铺或活动页，没有转链权限时只能转换商品。",
+                       "This password leads to a shop or an event page: without the conversion permission only items "
+                       "can be converted.");
+          }));
           return f;
         }
         f.itemId = Field(data, "num_iid");
@@ -425,7 +493,9 @@ class SearchRoute {
         }
       } else if (reply.body == Body::Error && IsPermissionRefusal(reply.error)) {
         if (!tpwdConvertRefused_.exchange(true))
-          Tell(Gbk("开放平台也不让这个 App Key 用淘口令转链：淘口令只能按分享文字里的标题去找商品。"));
+          Tell(Gbk("开放平台也不让这个 App Key 用淘口令转链：淘口令只能按分享文字里的标题去找商品。",
+                   "The open platform does not let this App Key convert share passwords either: an item behind a "
+                   "password is found by the title of its share text only."));
       } else if (reply.body == Body::Error && RefusesTheWork(reply.error)) {
         f.failure = Refusal(reply.error, kPasswordConvertMethod);
         return f;
@@ -435,8 +505,11 @@ class SearchRoute {
       f.ok = true;
       return f;
     }
-    f.failure =
-        Failure(Gbk("这个淘口令解析不了，分享文字里也没有商品标题：请把带标题的整段分享文字或商品页的地址粘贴进来。"));
+    f.failure = Failure(InBoth([] {
+      return Gbk("这个淘口令解析不了，分享文字里也没有商品标题：请把带标题的整段分享文字或商品页的地址粘贴进来。",
+                 "This share password cannot be read and its share text names no title: paste the whole share "
+                 "text with its title, or the address of the item page.");
+    }));
     return f;
   }
 
@@ -493,18 +566,27 @@ class SearchRoute {
     c.price = detail.price;
     c.finalPrice = detail.finalPrice;
     if (c.title.empty()) {
-      c.message = Gbk("开放平台没有给出这件商品的标题，无法按标题找到它的推广链接：商品可能已下架。");
+      SetMessage(c, InBoth([] {
+                   return Gbk("开放平台没有给出这件商品的标题，无法按标题找到它的推广链接：商品可能已下架。",
+                              "The open platform gave no title for the item, so its promotion link cannot be found "
+                              "by title: the item may be off the shelves.");
+                 }));
       return c;
     }
     api::ApiParams params = {{"adzone_id", adZone_}, {"q", c.title}, {"page_size", "20"}, {"page_no", "1"}};
     const Calls::Reply reply = calls_.Call(api::kUpgradeMethod, params);
     if (reply.body == Body::Error) {
       if (RefusesTheWork(reply.error)) return Refusal(reply.error, api::kUpgradeMethod);
-      c.message = Gbk("搜索这件商品失败：") + api::ExplainPlatformError(reply.error, std::string(api::kUpgradeMethod));
+      SetMessage(c, InBoth([&] {
+                   return Gbk("搜索这件商品失败：", "The search for the item failed: ") +
+                          api::ExplainPlatformError(reply.error, std::string(api::kUpgradeMethod));
+                 }));
       return c;
     }
     if (reply.body != Body::Parsed) {
-      c.message = Gbk("搜索这件商品失败：") + GbkFromUtf8(reply.problem);
+      SetMessage(c, InBoth([&] {
+                   return Gbk("搜索这件商品失败：", "The search for the item failed: ") + GbkFromUtf8(reply.Problem());
+                 }));
       return c;
     }
     const api::ApiAnswer answer = api::ReadSearchAnswer(reply.root.dump());
@@ -518,7 +600,11 @@ class SearchRoute {
     }
     if (!match || (match->clickUrl.empty() && match->couponUrl.empty())) {
       c.status = ConvertStatus::NotPromoted;
-      c.message = Gbk("这件商品没有参加淘宝客推广（按标题搜索不到它的推广链接），不能转链。");
+      SetMessage(c, InBoth([] {
+                   return Gbk("这件商品没有参加淘宝客推广（按标题搜索不到它的推广链接），不能转链。",
+                              "The item takes part in no promotion (a search by its title finds no promotion link "
+                              "for it) and cannot be converted.");
+                 }));
       return c;
     }
     c.itemId = match->id;
@@ -542,10 +628,14 @@ class SearchRoute {
       if (c.tpwd.empty()) c.tpwd = c.fullTpwd;
     }
     if (c.tpwd.empty()) {
-      c.message = password.body == Body::Error
-                      ? Gbk("链接已转换，但没有生成淘口令：") +
-                            api::ExplainPlatformError(password.error, std::string(api::kPasswordMethod))
-                      : Gbk("链接已转换，但没有生成淘口令。");
+      SetMessage(c, InBoth([&] {
+                   return password.body == Body::Error
+                              ? Gbk("链接已转换，但没有生成淘口令：",
+                                    "The link was converted, but no share password was made: ") +
+                                    api::ExplainPlatformError(password.error, std::string(api::kPasswordMethod))
+                              : Gbk("链接已转换，但没有生成淘口令。",
+                                    "The link was converted, but no share password was made.");
+                 }));
     }
     c.status = ConvertStatus::Ok;
     return c;
@@ -609,6 +699,11 @@ std::string_view ConvertRouteName(ConvertRoute route) {
   return "";
 }
 
+const std::string& MessageInLanguage(const Conversion& conversion) {
+  const bool english = CurrentMessageLanguage() == MessageLanguage::English && !conversion.englishMessage.empty();
+  return english ? conversion.englishMessage : conversion.message;
+}
+
 bool IsPermissionRefusal(const PlatformError& error) {
   return error.code == "11" || error.subCode.rfind("isv.permission", 0) == 0;
 }
@@ -620,7 +715,12 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
   std::string pidError;
   const auto pid = api::ParsePid(setup.pid, &pidError);
   if (!pid) {
-    for (Conversion& c : result.conversions) c = Failure(pidError);
+    const Told told = InBoth([&] {
+      std::string error;
+      (void)api::ParsePid(setup.pid, &error);
+      return error;
+    });
+    for (Conversion& c : result.conversions) c = Failure(told);
     return result;
   }
   // One conversion per item (or material); the others copy it.
@@ -656,20 +756,28 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
         result.conversionRefused = true;
         result.refusal = reply.error;
         result.notices.push_back(
-            Gbk("开放平台不让这个 App Key 调用万能转链（") + std::string(kConvertMethod) +
-            Gbk("），改走搜索路线：按商品 ID 或标题搜索推广链接。要用万能转链，请在淘宝联盟申请转链权限。"));
+            Gbk("开放平台不让这个 App Key 调用万能转链（",
+                "The open platform does not let this App Key call the "
+                "conversion method (") +
+            std::string(kConvertMethod) +
+            Gbk("），改走搜索路线：按商品 ID 或标题搜索推广链接。要用万能转链，请在淘宝联盟申请转链权限。",
+                "); the search route is taken instead, finding promotion links by item id or title. To use the "
+                "conversion method, apply for the conversion permission at Taobao Union (Alimama)."));
         searchRoute.assign(unique.begin() + static_cast<long>(from), unique.end());
         break;
       }
       for (std::size_t k = from; k < to; ++k) {
         Conversion& c = result.conversions[unique[k]];
         if (reply.body == Body::Error) {
-          c = RefusesTheWork(reply.error)
-                  ? Refusal(reply.error, kConvertMethod)
-                  : Failure(Gbk("开放平台没有转换：") +
-                            api::ExplainPlatformError(reply.error, std::string(kConvertMethod)));
+          c = RefusesTheWork(reply.error) ? Refusal(reply.error, kConvertMethod) : Failure(InBoth([&] {
+            return Gbk("开放平台没有转换：", "The open platform did not convert: ") +
+                   api::ExplainPlatformError(reply.error, std::string(kConvertMethod));
+          }));
         } else if (reply.body == Body::Unreadable) {
-          c = Failure(Gbk("开放平台的回答无法使用：") + GbkFromUtf8(reply.problem));
+          c = Failure(InBoth([&] {
+            return Gbk("开放平台的回答无法使用：", "The open platform's answer cannot be used: ") +
+                   GbkFromUtf8(reply.Problem());
+          }));
         }
         c.route = ConvertRoute::Convert;
       }
@@ -690,7 +798,10 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
         if (found == byInput.end() && !InIdList(m)) found = byInput.find(m.text);
         Conversion& c = result.conversions[unique[k]];
         if (found == byInput.end()) {
-          c = Failure(Gbk("开放平台的回答里没有这个链接的结果。"));
+          c = Failure(InBoth([] {
+            return Gbk("开放平台的回答里没有这个链接的结果。",
+                       "The open platform's answer holds no result for this link.");
+          }));
           c.route = ConvertRoute::Convert;
           continue;
         }

@@ -97,8 +97,14 @@ struct Conversion {
   std::string couponShortUrl;
   std::string tpwd;      // the short 口令
   std::string fullTpwd;  // the full share text of the 口令
-  std::string message;   // GBK; empty when ok
+  std::string message;   // GBK, Chinese; empty when ok
+  // The same in English (GBK: the platform's own words stay Chinese); empty
+  // for a result kept from an earlier run.
+  std::string englishMessage;
 };
+
+// The message of a conversion in the language texts are composed in now.
+const std::string& MessageInLanguage(const Conversion& conversion);
 
 struct ConvertResult {
   std::vector<Conversion> conversions;  // one per material, in their order

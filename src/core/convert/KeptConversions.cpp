@@ -6,6 +6,7 @@
 #include "core/api/JsonValues.h"
 #include "core/history/ConversionStore.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::convert {
 namespace {
@@ -100,7 +101,9 @@ ConvertResult ConvertKeeping(const std::vector<Material>& materials, ConvertSetu
   if (!pending.empty()) result = ConvertMaterials(pending, setup, std::move(gateway), std::move(links), stop);
   if (result.conversionRefused) store.RememberRefusal(setup.credentials.appKey, now);
   if (remembered && !pending.empty()) {
-    result.notices.insert(result.notices.begin(), Gbk("这个 App Key 一天之内被拒绝过万能转链，本次直接走搜索路线。"));
+    result.notices.insert(result.notices.begin(), Gbk("这个 App Key 一天之内被拒绝过万能转链，本次直接走搜索路线。",
+                                                      "The conversion method was refused to this App Key within a "
+                                                      "day; this run takes the search route at once."));
   }
   std::vector<Conversion> all(materials.size());
   for (std::size_t k = 0; k < pending.size(); ++k) {
@@ -116,8 +119,10 @@ ConvertResult ConvertKeeping(const std::vector<Material>& materials, ConvertSetu
     }
   }
   if (reused > 0) {
-    result.notices.push_back(Gbk("有 ") + std::to_string(reused) +
-                             Gbk(" 个素材在 10 分钟内转过，直接用了上次的结果；要重新转链请勾选“重新转链”。"));
+    result.notices.push_back(Gbk("有 ", "") + std::to_string(reused) +
+                             Gbk(" 个素材在 10 分钟内转过，直接用了上次的结果；要重新转链请勾选“重新转链”。",
+                                 " materials were converted within 10 minutes; their earlier results were used. "
+                                 "To convert them anew, tick \"重新转链\"."));
   }
   result.conversions = std::move(all);
   return result;

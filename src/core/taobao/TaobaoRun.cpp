@@ -8,6 +8,7 @@
 #include "core/platform/Utf8Path.h"
 #include "core/settings/Hosts.h"
 #include "core/taobao/ItemXml.h"
+#include "core/taobao/TaobaoAddress.h"
 #include "core/taobao/TaobaoItem.h"
 
 namespace quellix {
@@ -39,8 +40,9 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
     const auto logFailure = [&](RunStep step, const std::string& where, RunFailure failure) {
       if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None, {}});
     };
-    const std::string xml = FetchItemXml(address, fetcher, hosts);
-    if (ItemIdFromAddress(address).empty()) {
+    const std::string asked = TaobaoItemAddress(address);
+    const std::string xml = FetchItemXml(asked, fetcher, hosts);
+    if (ItemIdFromAddress(asked).empty()) {
       logFailure(RunStep::ItemAddress, address, RunFailure::NoItemId);
     } else if (xml.empty()) {
       logFailure(RunStep::ItemAnswer, address, RunFailure::Failed);

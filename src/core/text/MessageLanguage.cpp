@@ -8,6 +8,8 @@ namespace quellix {
 namespace {
 
 std::atomic<MessageLanguage> language{MessageLanguage::Chinese};
+// The language of this thread's MessageLanguageScope, or -1 without one.
+thread_local int scoped = -1;
 
 }  // namespace
 
@@ -16,7 +18,15 @@ void SetMessageLanguage(MessageLanguage chosen) {
 }
 
 MessageLanguage CurrentMessageLanguage() {
-  return language.load();
+  return scoped >= 0 ? static_cast<MessageLanguage>(scoped) : language.load();
+}
+
+MessageLanguageScope::MessageLanguageScope(MessageLanguage chosen) : previous_(scoped) {
+  scoped = static_cast<int>(chosen);
+}
+
+MessageLanguageScope::~MessageLanguageScope() {
+  scoped = previous_;
 }
 
 std::string_view Wording(std::string_view chinese, std::string_view english) {

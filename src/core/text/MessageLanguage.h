@@ -18,6 +18,20 @@ enum class MessageLanguage { Chinese, English };
 void SetMessageLanguage(MessageLanguage language);
 MessageLanguage CurrentMessageLanguage();
 
+// While it lives, the texts this thread composes are in `language`, whatever
+// the program chose: for a text that is kept in Chinese and also told in the
+// user's language.
+class MessageLanguageScope {
+ public:
+  explicit MessageLanguageScope(MessageLanguage language);
+  ~MessageLanguageScope();
+  MessageLanguageScope(const MessageLanguageScope&) = delete;
+  MessageLanguageScope& operator=(const MessageLanguageScope&) = delete;
+
+ private:
+  int previous_;
+};
+
 // The text in the current language, UTF-8: chinese or english as written.
 std::string_view Wording(std::string_view chinese, std::string_view english);
 // The same for two literals, as a C string.

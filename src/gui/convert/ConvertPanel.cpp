@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "core/convert/KeptConversions.h"
+#include "core/convert/ShareTemplates.h"
 #include "core/convert/ShareText.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/history/ConversionStore.h"
@@ -83,7 +84,7 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   template_ = new QComboBox(this);
   template_->setObjectName(QStringLiteral("m_shareTemplate"));
-  for (const convert::ShareTemplate& t : convert::DefaultShareTemplates()) template_->addItem(Utf8(t.name));
+  LoadTemplates();
   share_ = new QPushButton(U("生成分享文字"), this);
   share_->setObjectName(QStringLiteral("m_shareBuild"));
   share_->setToolTip(U("为表格里勾选的商品按所选模板生成分享文字。"));
@@ -240,14 +241,40 @@ void ConvertPanel::BuildShareText() {
       ticked.push_back(c);
     }
   }
-  const auto& templates = convert::DefaultShareTemplates();
-  const int chosen = std::max(0, template_->currentIndex());
+  const auto& templates = templates_;
+  const int chosen = std::clamp(template_->currentIndex(), 0, static_cast<int>(templates.size()) - 1);
   if (ticked.empty()) {
     notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要分享的商品，再点“生成分享文字”。"));
     shareText_->clear();
     return;
   }
   shareText_->setPlainText(Utf8(convert::ShareTextOf(templates[static_cast<std::size_t>(chosen)].text, ticked)));
+}
+
+void ConvertPanel::SetShareTemplateFolder(std::string folder) {
+  templateFolder_ = std::move(folder);
+  LoadTemplates();
+}
+
+void ConvertPanel::LoadTemplates() {
+  std::vector<std::string> skipped;
+  templates_ = templateFolder_.empty() ? convert::DefaultShareTemplates()
+                                       : convert::LoadShareTemplates(templateFolder_, &skipped);
+  const QString current = template_->currentText();
+  template_->clear();
+  for (const convert::ShareTemplate& t : templates_) template_->addItem(Utf8(t.name));
+  template_->setCurrentIndex(std::max(0, template_->findText(current)));
+  if (!skipped.empty()) {
+    QStringList names;
+    for (const std::string& name : skipped) names << Utf8(name);
+    notice_->setText(
+        U("这些分享模板文件太大或读不出来，没有列出：%1。模板文件要小于 64 KB。").arg(names.join(U("、"))));
+  }
+}
+
+void ConvertPanel::showEvent(QShowEvent* event) {
+  LoadTemplates();
+  QWidget::showEvent(event);
 }
 
 void ConvertPanel::CopyResult() {

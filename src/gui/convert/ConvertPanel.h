@@ -12,10 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/convert/Converter.h"
+#include "core/convert/ShareText.h"
 #include "core/fetch/PageFetcher.h"
 
 class QCheckBox;
@@ -42,6 +44,9 @@ class ConvertPanel final : public QWidget {
   ConvertPanel& operator=(const ConvertPanel&) = delete;
 
   bool Converting() const { return worker_.joinable(); }
+  // The folder of the user's share templates (ShareTemplateFolder), read
+  // again each time the tab is shown.
+  void SetShareTemplateFolder(std::string folder);
   // Puts the text converted from the clipboard on the clipboard (the click
   // on the tray message of offerReady).
   void AcceptOffer();
@@ -60,6 +65,8 @@ class ConvertPanel final : public QWidget {
   void CopyRow(int row);
   void ClipboardChanged();
   void BuildShareText();
+  void LoadTemplates();
+  void showEvent(QShowEvent* event) override;
   void PutOnClipboard(const QString& text);
 
   SetupSource setups_;
@@ -73,6 +80,8 @@ class ConvertPanel final : public QWidget {
   QCheckBox* watch_ = nullptr;
   QCheckBox* anew_ = nullptr;
   QComboBox* template_ = nullptr;
+  std::string templateFolder_;
+  std::vector<convert::ShareTemplate> templates_;
   QPushButton* share_ = nullptr;
   QPlainTextEdit* shareText_ = nullptr;
   QPushButton* shareCopy_ = nullptr;

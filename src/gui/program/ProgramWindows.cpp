@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "core/convert/Converter.h"
+#include "core/convert/ShareTemplates.h"
 #include "core/history/HistoryPath.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
@@ -68,6 +69,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
         return centre->ConversionSetup(setup, problem);
       },
       HistoryFilePath(options.paths));
+  convert_->SetShareTemplateFolder(convert::ShareTemplateFolder(options.paths.configFile));
   main_->SetConvertPanel(convert_.get());
   // A copied link converted while "监视剪贴板" is on is offered in a tray
   // message; a click on it copies the result.

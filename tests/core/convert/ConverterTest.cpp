@@ -9,6 +9,7 @@
 
 #include "core/fetch/HttpFetcher.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "samplesite/SampleConvert.h"
 #include "samplesite/SampleSite.h"
 
@@ -196,6 +197,20 @@ TEST_F(ConverterTest, SearchRouteWhenTheConversionIsRefused) {
   EXPECT_NE(Utf8FromGbk(result.conversions[4].message).find("绕成了圈"), std::string::npos);
   EXPECT_NE(Utf8FromGbk(result.conversions[5].message).find("淘宝以外"), std::string::npos);
   EXPECT_NE(Utf8FromGbk(result.conversions[6].message).find("店铺"), std::string::npos);
+  // Each message is kept in Chinese and also composed in English, which
+  // quellix-cli tells under a locale that is not Chinese.
+  for (std::size_t i = 3; i < wants.size(); ++i) {
+    const Conversion& c = result.conversions[i];
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(c.englishMessage.empty());
+    EXPECT_TRUE(std::all_of(c.englishMessage.begin(), c.englishMessage.end(), [](char ch) { return (ch & 0x80) == 0; }))
+        << c.englishMessage;
+    EXPECT_EQ(&MessageInLanguage(c), &c.message);
+    const MessageLanguageScope english(MessageLanguage::English);
+    EXPECT_EQ(&MessageInLanguage(c), &c.englishMessage);
+  }
+  EXPECT_NE(result.conversions[4].englishMessage.find("redirects in a loop"), std::string::npos);
+  EXPECT_NE(result.conversions[5].englishMessage.find("leads off Taobao"), std::string::npos);
 
   // Nothing was asked of a host other than the site (standing for the
   // platform and the short-link host): the off-platform target was not fetched.

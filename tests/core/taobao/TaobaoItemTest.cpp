@@ -4,6 +4,7 @@
 
 #include "TaobaoTestSupport.h"
 #include "core/settings/Hosts.h"
+#include "core/taobao/TaobaoAddress.h"
 #include "core/text/Gbk.h"
 
 namespace quellix {
@@ -30,6 +31,36 @@ TEST(ItemIdFromAddress, TakesTheDigitsAfterTheFirstIdMark) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ItemIdFromAddress(c.address), c.id) << c.address;
+}
+
+// The lines of the address list read through the material finder: each asks
+// the tool page for the item it names, or stays as it was when it names none
+// the tool page can take.
+TEST(TaobaoItemAddress, ListLinesReadLikePastedTexts) {
+  struct Case {
+    const char* line;  // UTF-8
+    const char* asked;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/item.htm?id=520000000009&spm=a1z10",
+       "http://127.0.0.1:8080/item.htm?id=520000000009&spm=a1z10"},
+      {"520000000009", "https://item.taobao.com/item.htm?id=520000000009"},
+      {"  520000000009\t", "https://item.taobao.com/item.htm?id=520000000009"},
+      {"https://a.m.taobao.com/i520000000020.htm", "https://item.taobao.com/item.htm?id=520000000020"},
+      {"【淘宝】限时抢 https://a.m.taobao.com/i520000000020.htm?sku=1 「好物」 点击链接直接打开",
+       "https://item.taobao.com/item.htm?id=520000000020"},
+      {"买它 https://detail.tmall.com/item.htm?spm=a1&id=520000000021 😀",
+       "买它 https://detail.tmall.com/item.htm?spm=a1&id=520000000021 😀"},
+      // A new id, a short link and a 口令 name no id the tool page takes.
+      {"Vg2kx7CQ4tMn-Ogb3aHrA9ceF", "Vg2kx7CQ4tMn-Ogb3aHrA9ceF"},
+      {"https://m.tb.cn/h.5a0Bc9d", "https://m.tb.cn/h.5a0Bc9d"},
+      {"￥AbCdEfGh123￥", "￥AbCdEfGh123￥"},
+      {"https://www.example.com/i520000000020.htm", "https://www.example.com/i520000000020.htm"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8FromGbk(TaobaoItemAddress(GbkFromUtf8(c.line))), c.asked) << c.line;
+  }
 }
 
 TEST(ItemIdFromAddress, MegabyteAddresses) {

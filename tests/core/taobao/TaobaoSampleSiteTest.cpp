@@ -113,6 +113,23 @@ TEST_F(TaobaoSampleSiteTest, ThreeAddressesOfWhichTheSecondHasNoItemNumber) {
   EXPECT_NE(Utf8FromGbk(result.rows[0].Cell(kColDescription)).find("\r\n"), std::string::npos);
 }
 
+// A line that is only an item id, and a share text around an item page,
+// ask the tool page for their items; a line without one is logged.
+TEST_F(TaobaoSampleSiteTest, IdLinesAndShareTextsAskForTheirItems) {
+  input_.addresses = {std::to_string(kOutsideGbkItem), GbkFromUtf8("一条线报 无链接"),
+                      GbkFromUtf8("【淘宝】 https://a.m.taobao.com/i" + std::to_string(kQuotedItem) +
+                                  ".htm 「标题」 点击链接直接打开")};
+  const TaobaoRunResult result = RunTaobaoCollection(input_, fetcher_, hosts_, control_, sink_);
+  ASSERT_EQ(result.rows.size(), 2u);
+  ASSERT_EQ(ApiRequests().size(), 2u);
+  const std::string first = ItemRequestUrl(site_.HostPort(), std::to_string(kOutsideGbkItem));
+  const std::string second = ItemRequestUrl(site_.HostPort(), std::to_string(kQuotedItem));
+  EXPECT_EQ(ApiRequests()[0], first.substr(first.find("/apitools/")));
+  EXPECT_EQ(ApiRequests()[1], second.substr(second.find("/apitools/")));
+  EXPECT_EQ(Utf8FromGbk(result.rows[0].Cell(kColTitle)),
+            "\"" + samplesite::ApiTitle(samplesite::MakeItem(1, kOutsideGbkItem)) + "\"");
+}
+
 TEST_F(TaobaoSampleSiteTest, AnUnknownItemGivesNoRowAndIsLogged) {
   input_.addresses = {ItemAddress(samplesite::kItemIdWithoutApiItem)};
   const TaobaoRunResult result = RunTaobaoCollection(input_, fetcher_, hosts_, control_, sink_);

@@ -1,0 +1,59 @@
+// The user's share templates: the files of the folder beside config.ini
+// after the built-in ones, read as UTF-8 (or GBK), and what is left out.
+
+#include "core/convert/ShareTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/text/Gbk.h"
+#include "support/ScratchFolder.h"
+
+namespace quellix::convert {
+namespace {
+
+using quellix::testing::ScratchDirTest;
+using quellix::testing::WriteAll;
+
+TEST(ShareTemplateFolder, LiesBesideConfigIni) {
+  EXPECT_EQ(ShareTemplateFolder("/home/u/.config/quellix/config.ini"), "/home/u/.config/quellix/share-templates");
+}
+
+class ShareTemplatesTest : public ScratchDirTest {};
+
+TEST_F(ShareTemplatesTest, UserFilesFollowTheBuiltInOnesByName) {
+  const std::filesystem::path folder = dir_ / "share-templates";
+  std::filesystem::create_directory(folder);
+  WriteAll(folder / platform::Utf8Path("b 朋友圈.txt"), "\xEF\xBB\xBF$(标题)\r\n到手 $(券后价) 元\r\n");
+  WriteAll(folder / "a.txt", GbkFromUtf8("旧编辑器存的 $(淘口令)"));
+  WriteAll(folder / "notes.md", "not a template");
+  std::filesystem::create_directory(folder / "dir.txt");
+  WriteAll(folder / "huge.txt", std::string(kLargestShareTemplate + 1, 'x'));
+
+  std::vector<std::string> skipped;
+  const std::vector<ShareTemplate> templates = LoadShareTemplates(platform::Utf8Text(folder), &skipped);
+  ASSERT_EQ(templates.size(), 4u);
+  EXPECT_EQ(templates[0].name, "微信群");
+  EXPECT_EQ(templates[1].name, "QQ群");
+  EXPECT_EQ(templates[2].name, "a");
+  EXPECT_EQ(templates[2].text, "旧编辑器存的 $(淘口令)");
+  EXPECT_EQ(templates[3].name, "b 朋友圈");
+  EXPECT_EQ(templates[3].text, "$(标题)\n到手 $(券后价) 元\n");
+  EXPECT_EQ(skipped, std::vector<std::string>{"huge"});
+
+  Conversion c;
+  c.title = "保温杯";
+  c.finalPrice = "19.90";
+  EXPECT_EQ(FillShareTemplate(templates[3].text, c), "保温杯\n到手 19.90 元\n");
+}
+
+TEST_F(ShareTemplatesTest, AMissingFolderGivesTheBuiltInOnes) {
+  const std::vector<ShareTemplate> templates = LoadShareTemplates(PathOf("none"));
+  ASSERT_EQ(templates.size(), DefaultShareTemplates().size());
+  EXPECT_EQ(templates[0].text, DefaultShareTemplates()[0].text);
+}
+
+}  // namespace
+}  // namespace quellix::convert
