@@ -86,8 +86,12 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     QCOMPARE(counter->text(), U("已暂停采集"));
     QCOMPARE(form->windowTitle(), U("已暂停采集"));
     for (const char* name : kExportButtons) QVERIFY(Find<QPushButton>(centre, name)->isEnabled());
-    QTest::qWait(300);  // the item in progress may still arrive
-    const int pausedRows = form->Model()->RowCount();
+    // The items in progress may still arrive: wait until the list holds still.
+    int pausedRows = -1;
+    for (int i = 0; i < 20 && form->Model()->RowCount() != pausedRows; ++i) {
+      pausedRows = form->Model()->RowCount();
+      QTest::qWait(300);
+    }
     QTest::qWait(400);
     QCOMPARE(form->Model()->RowCount(), pausedRows);
     // The tray tip goes on counting the rows while the counter tells the pause.
