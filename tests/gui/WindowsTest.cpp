@@ -113,7 +113,10 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
     QCOMPARE(Find<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
     ResultListView* list = Find<ResultListView>(form, "listshow");
-    QCOMPARE(list->model()->columnCount(), kColumnCount);
+    QCOMPARE(list->model()->columnCount(), ResultListModel::kListColumnCount);
+    // After the fields, the list's own column of the link kind, shown.
+    QCOMPARE(list->model()->headerData(ResultListModel::kLinkKindColumn, Qt::Horizontal).toString(), U("链接类型"));
+    QVERIFY(!list->isColumnHidden(ResultListModel::kLinkKindColumn));
     QCOMPARE(list->columnWidth(0), 26);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), U(" √"));
     for (int c = 0; c <= 11; ++c) QVERIFY2(!list->isColumnHidden(c), qPrintable(QString::number(c)));
