@@ -114,12 +114,29 @@ void RunLogWindow::ShowLog(const RunLog& log) {
   }
   list_->resizeColumnsToContents();
   list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  // Beside an owner that is partly off the screens, or where a screen was:
-  // on the primary screen, sized to fit.
-  setGeometry(FitOnScreens(geometry(), ScreenAreas()));
+  if (!shown_) {
+    // Where it was at an earlier start, fitted onto today's screens.
+    const QRect place = OpenPlace(savedPlace_, QRect(pos(), size()), ScreenAreas());
+    resize(place.size());
+    move(place.topLeft());
+    shown_ = true;
+  } else {
+    // Beside an owner that is partly off the screens, or where a screen was:
+    // on the primary screen, sized to fit.
+    setGeometry(FitOnScreens(geometry(), ScreenAreas()));
+  }
   show();
   raise();
   activateWindow();
+}
+
+QRect RunLogWindow::Place() const {
+  return shown_ ? QRect(pos(), size()) : savedPlace_;
+}
+
+QRect RunLogWindow::OpenPlace(const QRect& saved, const QRect& current, const std::vector<QRect>& areas) {
+  const bool usable = saved.width() >= kMinimumWidth && saved.height() >= kMinimumHeight;
+  return FitOnScreens(usable ? saved : current, areas);
 }
 
 QString RunLogWindow::LogText(const RunLog& log) {
