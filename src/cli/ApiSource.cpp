@@ -62,8 +62,18 @@ bool MakeApiSetup(const CliContext& context, const api::OpenPlatformSettings& se
     setup->credentials.secret = secret;
     return true;
   }
-  // Neither named: the secret the desktop program stored.
-  setup->credentials.secret = FindDesktopSecret(context.paths.configFile);
+  // Neither named: the secret the desktop program stored. One taken from the
+  // desktop's file (it had no secret store) is told once, with the file.
+  std::string fromFile;
+  setup->credentials.secret = FindDesktopSecret(context.paths.configFile, &fromFile);
+  static bool told = false;
+  if (!fromFile.empty() && !told) {
+    told = true;
+    std::fprintf(
+        stderr, "quellix-cli: %s\n",
+        PrintableText(Tr("The App Secret comes from the desktop program's file, not from a secret store: ") + fromFile)
+            .c_str());
+  }
   return true;
 }
 

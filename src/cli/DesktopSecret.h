@@ -12,8 +12,9 @@
 namespace quellix::cli {
 
 // Looks in the secret store, then in the file beside configFile; empty when
-// neither holds a secret.
-std::string FindDesktopSecret(const std::string& configFile);
+// neither holds a secret. When the secret comes from the file and fromFile
+// is set, *fromFile is the file's name (UTF-8); else it is left empty.
+std::string FindDesktopSecret(const std::string& configFile, std::string* fromFile = nullptr);
 
 // The secret store only: the secret, or empty when there is none (or no
 // store). One implementation per system (DesktopSecretLibsecret.cpp,

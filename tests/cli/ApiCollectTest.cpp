@@ -147,6 +147,13 @@ TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
   ASSERT_EQ(stored.status, 0) << stored.err;
   EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
   ExpectNoSecret(stored, dir_ / "stored.csv");
+  // Said once, with the file: the secret is in a file, not in a secret store.
+  const std::string told = "The App Secret comes from the desktop program's file, not from a secret store: " +
+                           (dir_ / "openplatform-secret") + "\n";
+  const std::size_t at = stored.err.find(told);
+  EXPECT_NE(at, std::string::npos) << stored.err;
+  EXPECT_EQ(stored.err.find(told, at + 1), std::string::npos) << stored.err;
+  EXPECT_EQ(none.err.find("secret store:"), std::string::npos) << none.err;
 }
 
 TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {

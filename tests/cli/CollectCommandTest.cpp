@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "CliRunner.h"
@@ -281,6 +282,7 @@ TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
     slow.ClearRequestLog();
     const std::string out = dir_ / ("interrupted-" + std::to_string(signal) + ".out");
     const std::string csv = dir_ / ("interrupted-" + std::to_string(signal) + ".csv");
+    const std::string err = dir_ / ("interrupted-" + std::to_string(signal) + ".err");
     const std::string program = quellix::testing::BinDir() + "/quellix-cli";
     std::vector<std::string> args = {program,         "--quiet", "--appdir",      dir_.Path(),      "--all-hosts",
                                      slow.HostPort(), "collect", "--set",         "m_pid=mm_1_2_3", "--set",
@@ -291,8 +293,17 @@ TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The messages in English, whatever the locale of the tests.
+    std::vector<std::string> environment = {"LC_ALL=C"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string_view(*e).rfind("LC_ALL=", 0) != 0) environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
 
     // Wait until a few items have gone through, then interrupt. One request at
@@ -320,6 +331,12 @@ TEST_F(CliCommandTest, InterruptStopsTheRunExportsTheRowsSoFarAndExitsWith130) {
     EXPECT_GE(rows, 3);
     EXPECT_LT(rows, 200);  // stopped long before the five pages were done
     EXPECT_NE(ReadAll(out).find("written: " + csv), std::string::npos);
+    // The message names the rows the file holds.
+    const std::string said = ReadAll(err);
+    EXPECT_NE(said.find("quellix-cli: Collecting was interrupted: the " + std::to_string(rows) +
+                        " rows collected so far are exported.\n"),
+              std::string::npos)
+        << said;
   }
 }
 #endif

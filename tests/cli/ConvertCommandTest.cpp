@@ -129,7 +129,12 @@ TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {
   const CliOutcome first = Convert(text, {"--json"}, "zh_CN.UTF-8");
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("\"route\":\"search\""), std::string::npos) << first.out;
+  // Windows has no message catalogue: the notices there are English under any locale.
+#ifdef _WIN32
+  EXPECT_NE(first.err.find("the search route is taken instead"), std::string::npos) << first.err;
+#else
   EXPECT_NE(first.err.find("改走搜索路线"), std::string::npos) << first.err;
+#endif
   EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 1u);
 
   // The refusal is kept in the history file: the next run asks no more.
@@ -137,7 +142,11 @@ TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {
   const CliOutcome second = Convert(text, {}, "zh_CN.UTF-8");
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(Calls("taobao.tbk.dg.general.link.convert"), 0u);
+#ifdef _WIN32
+  EXPECT_NE(second.err.find("this run takes the search route at once"), std::string::npos) << second.err;
+#else
   EXPECT_NE(second.err.find("直接走搜索路线"), std::string::npos) << second.err;
+#endif
   EXPECT_EQ(second.out.rfind("https://s.click.taobao.com/s", 0), 0u) << second.out;
 }
 

@@ -312,7 +312,7 @@ TEST_F(CliHistoryTest, ResumeGivesUpARunItCannotReadAndKeepsTheHistory) {
   }
   const CliOutcome resumed = Run({"collect", "--resume", "--export", "csv:" + dir_ / "again.csv"});
   EXPECT_EQ(resumed.status, 1) << resumed.err;
-  EXPECT_NE(resumed.err.find("这次采集已放弃"), std::string::npos) << resumed.err;
+  EXPECT_NE(resumed.err.find("that run is given up and cannot be continued"), std::string::npos) << resumed.err;
   EXPECT_EQ(resumed.err.find("not used"), std::string::npos) << resumed.err;
   for (const auto& entry : fs::directory_iterator(dir_.Path())) {
     EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();

@@ -1,5 +1,5 @@
 // quellix-cli speaks the language of the user's locale: a table of runs of
-// the collect, history and convert commands (ending well, with nothing, and with
+// the collect, history, convert and orders commands (ending well, with nothing, and with
 // their errors), each run once under a Chinese locale, where no English
 // sentence may appear in its messages, and once under "C", where no Chinese
 // may.
@@ -76,7 +76,19 @@ const std::vector<CliRun>& Runs() {
        {"--host", "gateway=http://127.0.0.1:1/router/rest", "collect", "--source", "api", "--app-secret-file",
         "{dir}/secret.txt", "--set", "m_pid=mm_1_2_3", "--export", "csv:{dir}/r.csv"},
        1},
+      {"a collection whose result pages cannot be had",
+       {"--host", "affiliate=http://127.0.0.1:1", "collect", "--set", "m_pid=mm_1_2_3", "--set", "m_pagesize=0",
+        "--export", "csv:{dir}/s.csv"},
+       6},
       {"collect --help", {"collect", "--help"}, 0},
+      // orders
+      {"an order report into a file that cannot be written",
+       {"orders", "report", "--csv", "{dir}/nosuchfolder/t.csv"},
+       3},
+      {"an order sync against the sample gateway", {"orders", "sync", "--app-secret-file", "{dir}/secret.txt"}, 0},
+      {"an order sync whose gateway does not answer",
+       {"--host", "gateway=http://127.0.0.1:1/router/rest", "orders", "sync", "--app-secret-file", "{dir}/secret.txt"},
+       6},
       // history
       {"history --stats", {"history", "--stats"}, 0},
       {"history --export", {"history", "--export", "{dir}/h.csv"}, 0},

@@ -22,6 +22,7 @@
 #include "SiteRunFixture.h"
 #include "core/settings/AppPaths.h"
 #include "gui/collect/ControlCentre.h"
+#include "gui/common/GbkText.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/run/ResultListModel.h"
 #include "gui/run/RunLogWindow.h"
@@ -149,6 +150,16 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     const ItemRow& first = form->Model()->Row(0);
     QVERIFY(!first.cells[ItemField::Title].empty());
     QVERIFY(first.cells[ItemField::PromotionLink].find("mm_1_2_3") != std::string::npos);
+    // "链接类型" tells the search links (items without a promotion code) from the promotion links.
+    int searchLinks = 0;
+    for (int r = 0; r < rows; ++r) {
+      const std::string& link = form->Model()->Row(r).cells[ItemField::PromotionLink];
+      const bool search = link.find("/search?q=") != std::string::npos;
+      searchLinks += search ? 1 : 0;
+      const QModelIndex kind = form->Model()->index(r, ResultListModel::kLinkKindColumn);
+      QCOMPARE(kind.data().toString(), search ? U("搜索链接") : U("推广链接"));
+    }
+    QVERIFY(searchLinks > 0 && searchLinks < rows);
     const std::vector<std::string> log = site_->RequestLog();
     QVERIFY(!log.empty());
     QVERIFY(log.front().rfind("/spreader/auction_list.htm?q=", 0) == 0);
@@ -267,7 +278,9 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
     QTableWidget* entries = window->Entries();
     QCOMPARE(entries->rowCount(), 40);
     for (int row : {0, 39}) {
-      QCOMPARE(entries->item(row, 0)->text(), U("第 %1 个商品").arg(row + 1));
+      // Each item with a search link is named by its title.
+      const QString title = FromGbk(form->Model()->Row(row).cells[ItemField::Title]);
+      QCOMPARE(entries->item(row, 0)->text(), U("第 %1 个商品「%2」").arg(row + 1).arg(title));
       QCOMPARE(entries->item(row, 1)->text(), U("推广代码页"));
       QVERIFY2(entries->item(row, 2)->text().contains(QStringLiteral("/spreader/gen_auction_code.htm")),
                qPrintable(entries->item(row, 2)->text()));

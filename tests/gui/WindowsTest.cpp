@@ -42,6 +42,7 @@
 #include "gui/mainwindow/ResultListView.h"
 #include "gui/program/QuitSignals.h"
 #include "gui/run/ResultListModel.h"
+#include "gui/run/RunLogWindow.h"
 
 using namespace quellix;
 
@@ -82,6 +83,16 @@ QString CellText(MainWindow* form, int row, ItemField field) {
   return FromGbk(form->Model()->Row(row).cells[field]);
 }
 
+// Two screen layouts as QTest data, "primary" and "second": a wide primary
+// screen with a small one to its right, and a small primary screen with a
+// tall one above it.
+void TwoScreens() {
+  QTest::addColumn<QRect>("primary");
+  QTest::addColumn<QRect>("second");
+  QTest::newRow("wide and small") << QRect(0, 0, 1920, 1040) << QRect(1920, 0, 1280, 984);
+  QTest::newRow("small and tall above") << QRect(0, 0, 1024, 728) << QRect(0, -1920, 1080, 1880);
+}
+
 }  // namespace
 
 class WindowsTest : public QObject {
@@ -113,7 +124,10 @@ class WindowsTest : public QObject {
     QCOMPARE(Find<QLabel>(form, "showmsg")->text(), QStringLiteral("0/0"));
     QCOMPARE(Find<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
     ResultListView* list = Find<ResultListView>(form, "listshow");
-    QCOMPARE(list->model()->columnCount(), kColumnCount);
+    QCOMPARE(list->model()->columnCount(), ResultListModel::kListColumnCount);
+    // After the fields, the list's own column of the link kind, shown.
+    QCOMPARE(list->model()->headerData(ResultListModel::kLinkKindColumn, Qt::Horizontal).toString(), U("链接类型"));
+    QVERIFY(!list->isColumnHidden(ResultListModel::kLinkKindColumn));
     QCOMPARE(list->columnWidth(0), 26);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), U(" √"));
     for (int c = 0; c <= 11; ++c) QVERIFY2(!list->isColumnHidden(c), qPrintable(QString::number(c)));
@@ -757,15 +771,81 @@ class WindowsTest : public QObject {
     QVERIFY(primary.intersects(program_->centre()->geometry()));
   }
 
+  // The log window's place comes back at the next start as the main
+  // window's does; a place on no screen opens on the primary one.
+  void logWindowPlaceIsRememberedBetweenStarts() {
+    RunLog log;
+    log.Add(RunLogEntry{1, RunStep::PromotionCode, "http://aff.test/code", RunFailure::TimedOut, 0,
+                        RunFallback::SearchLink, Gbk("商品")});
+    const auto showLog = [&] {
+      Start();
+      QTRY_VERIFY(program_->centre()->isVisible());
+      program_->main()->ShowRunLog(log);
+      RunLogWindow* window = program_->main()->LogWindow();
+      QVERIFY(window != nullptr && window->isVisible());
+    };
+    showLog();
+    RunLogWindow* window = program_->main()->LogWindow();
+    window->resize(640, 300);
+    window->move(100, 120);
+    QVERIFY(program_->main()->close());
+    program_.reset();
+    const QString config = dir_->ReadConfig();
+    QVERIFY2(config.contains(QStringLiteral("LogLeft=100\r\nLogTop=120\r\nLogWidth=640\r\nLogHeight=300\r\n")),
+             qPrintable(config));
+    showLog();
+    window = program_->main()->LogWindow();
+    QCOMPARE(window->pos(), QPoint(100, 120));
+    QCOMPARE(window->size(), QSize(640, 300));
+    program_.reset();
+    // Where a screen was: on the primary screen.
+    QString away = config;
+    away.replace(QStringLiteral("LogLeft=100"), QStringLiteral("LogLeft=-9000"));
+    dir_->WriteConfig(away);
+    showLog();
+    window = program_->main()->LogWindow();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(primary.contains(window->pos()));
+    QCOMPARE(window->size(), QSize(640, 300).boundedTo(primary.size()));
+  }
+
+  // Where the log window opens the first time, with two screens: its saved
+  // place when one screen shows it, else on the primary screen sized to fit;
+  // without a saved place where it would open anyway.
+  void logWindowOpensWhereItWasFittedOntoTheScreens_data() { TwoScreens(); }
+  void logWindowOpensWhereItWasFittedOntoTheScreens() {
+    QFETCH(QRect, primary);
+    QFETCH(QRect, second);
+    const std::vector<QRect> areas = {primary, second};
+    const QRect current(40, 60, 720, 360);
+    const struct {
+      const char* name;
+      QRect saved;
+      QRect opens;  // empty: on the primary screen, the saved size cut to it
+    } cases[] = {
+        {"on the second screen", QRect(second.left() + 10, second.top() + 10, 700, 500),
+         QRect(second.left() + 10, second.top() + 10, 700, 500)},
+        {"on the primary screen", QRect(30, 40, 640, 300), QRect(30, 40, 640, 300)},
+        {"where a screen was", QRect(-9000, 40, 640, 300), QRect()},
+        {"larger than every screen, off them", QRect(9000, 9000, 4000, 3000), QRect()},
+        {"no saved place", QRect(), current},
+        {"too small to be a place", QRect(-9000, 40, 20, 10), current},
+    };
+    for (const auto& c : cases) {
+      const QRect opens = RunLogWindow::OpenPlace(c.saved, current, areas);
+      if (!c.opens.isNull()) {
+        QVERIFY2(opens == c.opens, c.name);
+        continue;
+      }
+      QVERIFY2(primary.contains(opens), c.name);
+      QVERIFY2(opens.size() == c.saved.size().boundedTo(primary.size()), c.name);
+    }
+  }
+
   // A place on no screen opens on the primary one, sized to fit, whatever
   // the screens: a wide primary screen with a small one to its right, and
   // a small primary screen with a tall one above it.
-  void aPlaceOffEveryScreenOpensOnThePrimaryScreenSizedToFit_data() {
-    QTest::addColumn<QRect>("primary");
-    QTest::addColumn<QRect>("second");
-    QTest::newRow("wide and small") << QRect(0, 0, 1920, 1040) << QRect(1920, 0, 1280, 984);
-    QTest::newRow("small and tall above") << QRect(0, 0, 1024, 728) << QRect(0, -1920, 1080, 1880);
-  }
+  void aPlaceOffEveryScreenOpensOnThePrimaryScreenSizedToFit_data() { TwoScreens(); }
   void aPlaceOffEveryScreenOpensOnThePrimaryScreenSizedToFit() {
     QFETCH(QRect, primary);
     QFETCH(QRect, second);

@@ -461,12 +461,15 @@ std::string NoticePage(const std::string& textColour, const std::string& backCol
   return out;
 }
 
-std::string FallbackSearchPage(const Catalogue& catalogue, const std::string& keyword, const std::string& host) {
+std::string FallbackSearchPage(const Catalogue& catalogue, const std::string& keyword, const std::string& pid,
+                               const std::string& host) {
   SearchQuery query;
   query.keyword = keyword;
   const std::vector<const SampleItem*> found = catalogue.Search(query);
   std::string out = HeadStart("淘宝搜索 - Quellix 样例站") + HeadEnd();
-  out += "<p>搜索“" + HtmlEscape(keyword) + "”，共 " + Digits(found.size()) + " 件宝贝。</p>\n<ul>\n";
+  out += "<p>搜索“" + HtmlEscape(keyword) + "”，共 " + Digits(found.size()) + " 件宝贝。</p>\n";
+  out += pid.empty() ? std::string("<p>没有推广位：成交不计佣金。</p>\n") : "<p>推广位：" + HtmlEscape(pid) + "</p>\n";
+  out += "<ul>\n";
   for (std::size_t i = 0; i < found.size() && i < 40; ++i) {
     out += "<li><a href=\"" + Url(host, found[i]->ItemPath()) + "\">" + HtmlEscape(found[i]->title) + "</a> " +
            found[i]->Price() + " 元</li>\n";

@@ -62,8 +62,11 @@ std::string ApiTitle(const SampleItem& item);
 
 // /soft/?t=..&c=RRGGBB&b=RRGGBB: the notice strip's page.
 std::string NoticePage(const std::string& textColour, const std::string& backColour);
-// /search?q=...: the search host's page, the fallback promotion link.
-std::string FallbackSearchPage(const Catalogue& catalogue, const std::string& keyword, const std::string& host);
+// /search?q=...&pid=...: the search host's page, the fallback promotion link.
+// The PID comes as the value of the key "pid"; the page names the ad zone it
+// credits ("推广位：mm_1_2_3"), or says that none is credited.
+std::string FallbackSearchPage(const Catalogue& catalogue, const std::string& keyword, const std::string& pid,
+                               const std::string& host);
 // /: what the site serves.
 std::string IndexPage(const std::string& host, const Catalogue& catalogue);
 // /demo/addresses.txt: item addresses for the Taobao tab, one a line (CR LF).

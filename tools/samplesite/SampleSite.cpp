@@ -489,7 +489,9 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
     const std::string back = param("b");
     return Page(NoticePage(IsHexColour(text) ? text : "FF2020", IsHexColour(back) ? back : "E3EEFD"));
   }
-  if (path == "/search") return Page(FallbackSearchPage(catalogue_, Trim(Utf8FromGbk(param("q"))), host));
+  if (path == "/search") {
+    return Page(FallbackSearchPage(catalogue_, Trim(Utf8FromGbk(param("q"))), param("pid"), host));
+  }
   if (path == "/click") {
     const std::optional<std::uint64_t> id = Number(param("e"));
     if (!id || *id < kSmallestItemId) return NotFound(path);

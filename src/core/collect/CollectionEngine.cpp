@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/collect/LinkKind.h"
 #include "core/collect/SearchQuery.h"
 #include "core/text/Gbk.h"
 
@@ -93,9 +94,9 @@ std::string CollectionEngine::ReplacePid(std::string text) {
 }
 
 void CollectionEngine::LogFailure(RunStep step, const std::string& address, RunFailure failure, long status,
-                                  RunFallback fallback) {
+                                  RunFallback fallback, const std::string& detail) {
   if (log_ == nullptr || (control_ != nullptr && control_->StopRequested())) return;
-  log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback, {}});
+  log_->Add(RunLogEntry{itemNumber_, step, address, failure, status, fallback, detail});
 }
 
 bool CollectionEngine::PageAwaiter::await_ready() {
@@ -192,10 +193,9 @@ Task<bool> CollectionEngine::ParseItemBlockStep(std::string block, std::string p
     }
   }
   if (Cell(ItemField::PromotionLink).empty()) {
-    Cell(ItemField::PromotionLink) =
-        Url(HostKind::Search, "/search?q=" + EncodeQueryValue(Cell(ItemField::Title)) + "&" + pid);
+    Cell(ItemField::PromotionLink) = SearchFallbackLink(hosts_.Get(HostKind::Search), Cell(ItemField::Title), pid);
     LogFailure(RunStep::PromotionCode, codeAddress, codePage.body.empty() ? codePage.failure : RunFailure::NotParsed,
-               codePage.status, RunFallback::SearchLink);
+               codePage.status, RunFallback::SearchLink, Cell(ItemField::Title));
   }
   co_return true;
 }

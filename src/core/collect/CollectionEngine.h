@@ -159,7 +159,7 @@ class CollectionEngine {
   // a failure of this step of the current item.
   Task<std::string> FetchStep(std::string url, RunStep step);
   void LogFailure(RunStep step, const std::string& address, RunFailure failure, long status = 0,
-                  RunFallback fallback = RunFallback::None);
+                  RunFallback fallback = RunFallback::None, const std::string& detail = {});
 
   Hosts hosts_;
   std::string pid_;

@@ -316,11 +316,20 @@ std::string ProgramErrorText(const std::string& error, int rows) {
 }
 
 std::string IncompleteRunText(MissingPages pages, int rows) {
-  std::string text = Gbk("采集未完成：") + MissingPagesCaption(pages) +
-                     Gbk("未能取得（每页试了 3 次，连接中断、超时或网站出错，原因见采集日志）。\n");
-  text += rows > 0 ? Gbk("之前采集到的 ") + std::to_string(rows) + Gbk(" 条数据已保留，可以照常导出。")
-                   : Gbk("没有采集到数据。");
-  return text + Gbk("网络恢复后点“继续上次采集”，即可补采缺少的页。");
+  const std::string missing = CurrentMessageLanguage() == MessageLanguage::Chinese ? MissingPagesCaption(pages)
+                              : pages.last <= pages.first
+                                  ? "page " + std::to_string(pages.first)
+                                  : "pages " + std::to_string(pages.first) + " to " + std::to_string(pages.last);
+  std::string text = Gbk("采集未完成：", "The run is incomplete: ") + missing +
+                     Gbk("未能取得（每页试了 3 次，连接中断、超时或网站出错，原因见采集日志）。\n",
+                         " could not be had (each tried 3 times: the connection broke, it timed out or the site "
+                         "failed; the run log says why).\n");
+  text += rows > 0 ? Gbk("之前采集到的 ", "The ") + std::to_string(rows) +
+                         Gbk(" 条数据已保留，可以照常导出。",
+                             " rows collected before are kept and can be exported as usual.")
+                   : Gbk("没有采集到数据。", "No row was collected.");
+  return text + Gbk("网络恢复后点“继续上次采集”，即可补采缺少的页。",
+                    " Once the network is back, continue the run to fetch the missing pages.");
 }
 
 void LogProgramError(RunLog& log, int item, std::string text) {

@@ -60,7 +60,9 @@ struct RunLogEntry {
   RunFailure failure = RunFailure::Failed;
   long status = 0;  // with RunFailure::Status
   RunFallback fallback = RunFallback::None;
-  std::string detail;  // with RunFailure::ProgramError: the exception's text
+  // With RunFailure::ProgramError: the exception's text; with
+  // RunFallback::SearchLink: the item's title (GBK), which the logs name.
+  std::string detail;
 };
 
 // Thread-safe: runs may report from several threads.

@@ -9,6 +9,7 @@
 
 #include "core/text/CsvWriter.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 namespace {
@@ -244,15 +245,20 @@ DataCell DataCells::Read(const ItemRow& row, ItemField f, std::size_t rowNumber)
 
 std::string DataCells::Notice(const std::vector<ColumnHeader>& columns) const {
   if (unreadCount_ == 0) return {};
-  std::string utf8 = "有 " + std::to_string(unreadCount_) + " 个单元格不是数字，导出时已留空：";
+  // In English the column is named by its export key: its caption is Chinese.
+  const bool chinese = CurrentMessageLanguage() == MessageLanguage::Chinese;
+  const std::string count = std::to_string(unreadCount_);
+  std::string utf8 = chinese ? "有 " + count + " 个单元格不是数字，导出时已留空："
+                             : count + " cells are not numbers and are left empty in the export: ";
   for (std::size_t k = 0; k < unread_.size(); ++k) {
     const Unread& u = unread_[k];
-    if (k > 0) utf8 += "；";
-    utf8 += "第 " + std::to_string(u.row) + " 行“" + DataHeader(columns, u.field) + "”（" +
-            Shortened(ValidUtf8(Utf8FromGbk(u.cell)), kNoticeCellText) + "）";
+    if (k > 0) utf8 += Wording("；", "; ");
+    const std::string cell = Shortened(ValidUtf8(Utf8FromGbk(u.cell)), kNoticeCellText);
+    utf8 += chinese ? "第 " + std::to_string(u.row) + " 行“" + DataHeader(columns, u.field) + "”（" + cell + "）"
+                    : "row " + std::to_string(u.row) + " " + Field(u.field).key + " (" + cell + ")";
   }
-  if (unreadCount_ > unread_.size()) utf8 += "等";
-  utf8 += "。需要这些数字时，请在列表中查看原文。";
+  if (unreadCount_ > unread_.size()) utf8 += Wording("等", " and more");
+  utf8 += Wording("。需要这些数字时，请在列表中查看原文。", ". Where you need these numbers, read them in the list.");
   return GbkFromUtf8(utf8);
 }
 

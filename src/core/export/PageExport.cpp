@@ -193,16 +193,23 @@ const std::string& PageDoneMessage() {
 std::string PageStyleLinksMessage(const std::vector<std::string>& links) {
   std::string names;
   for (const std::string& link : links) {
-    if (!names.empty()) names += Gbk("、");
+    if (!names.empty()) names += Gbk("、", ", ");
     names += link;
   }
-  return Gbk("模板的样式文件夹里有链接，没有复制：") + names +
-         Gbk("。网页要用这些文件时，请把文件本身（而不是链接）放进模板的 style 文件夹。");
+  return Gbk("模板的样式文件夹里有链接，没有复制：",
+             "The template's style folder holds links, which are not copied: ") +
+         names +
+         Gbk("。网页要用这些文件时，请把文件本身（而不是链接）放进模板的 style 文件夹。",
+             ". Where the page needs these files, put the files themselves (not links) into the template's style "
+             "folder.");
 }
 
 std::string PageStyleTooLargeMessage(std::uintmax_t limitBytes) {
-  return Gbk("模板的样式文件夹超过 ") + std::to_string(limitBytes / (std::uintmax_t{1024} * 1024)) +
-         Gbk(" MB，没有复制。请删去其中不用的文件，或在 config.ini 的 [SinglePage] 节用 StyleLimitMB 放宽上限。");
+  return Gbk("模板的样式文件夹超过 ", "The template's style folder is larger than ") +
+         std::to_string(limitBytes / (std::uintmax_t{1024} * 1024)) +
+         Gbk(" MB，没有复制。请删去其中不用的文件，或在 config.ini 的 [SinglePage] 节用 StyleLimitMB 放宽上限。",
+             " MB and is not copied. Delete the files it does not need, or raise the limit with StyleLimitMB in "
+             "section [SinglePage] of config.ini.");
 }
 
 std::uintmax_t LoadStyleLimitBytes(const ProfileFile& profile) {

@@ -10,6 +10,7 @@
 #include "core/history/SqliteHandles.h"
 #include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 
@@ -107,17 +108,21 @@ HistoryFault FaultOfCode(int rc) {
 std::string WarningOf(HistoryFault fault) {
   switch (fault) {
     case HistoryFault::Damaged:
-      return Gbk("采集历史文件已损坏，本次采集不记录历史");
+      return Gbk("采集历史文件已损坏，本次采集不记录历史", "The item history is damaged; this run is not recorded");
     case HistoryFault::Locked:
-      return Gbk("采集历史文件正被另一个程序使用，本次采集不记录历史");
+      return Gbk("采集历史文件正被另一个程序使用，本次采集不记录历史",
+                 "Another program is using the item history; this run is not recorded");
     case HistoryFault::ReadOnly:
-      return Gbk("采集历史文件只读，本次采集不记录历史");
+      return Gbk("采集历史文件只读，本次采集不记录历史", "The item history is read-only; this run is not recorded");
     case HistoryFault::NewerVersion:
-      return Gbk("采集历史文件来自更新的版本，本次采集不记录历史");
+      return Gbk("采集历史文件来自更新的版本，本次采集不记录历史",
+                 "The item history is of a newer version; this run is not recorded");
     case HistoryFault::Full:
-      return Gbk("磁盘已满或采集历史已达大小上限，本次采集不记录历史");
+      return Gbk("磁盘已满或采集历史已达大小上限，本次采集不记录历史",
+                 "The disk is full or the item history has reached its size limit; this run is not recorded");
     case HistoryFault::Unusable:
-      return Gbk("采集历史文件无法使用，本次采集不记录历史");
+      return Gbk("采集历史文件无法使用，本次采集不记录历史",
+                 "The item history cannot be used; this run is not recorded");
     case HistoryFault::None:
       break;
   }
@@ -546,7 +551,9 @@ void HistoryStore::GiveUpRun(long long runId) {
   }
   runNotice_ =
       Gbk("上次未完成的采集记录无法读取（可能是更新版本的程序写下的），这次采集已放弃，不能继续；"
-          "其余的采集历史照常使用。请重新开始采集。");
+          "其余的采集历史照常使用。请重新开始采集。",
+          "The record of the unfinished run cannot be read (a newer version may have written it): that run is "
+          "given up and cannot be continued; the rest of the item history is used as usual. Start a new run.");
 }
 
 bool HistoryStore::SetRunTicks(long long runId, const std::vector<RunRowTick>& ticks) {

@@ -9,6 +9,7 @@
 #include "core/api/ChinaTime.h"
 #include "core/collect/RunLog.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix::orders {
 namespace {
@@ -168,24 +169,33 @@ WindowRead ReadWindow(api::GatewayClient& client, const OrderWindow& window, con
 }
 
 std::string StopMessage(const OrderSyncResult& result, const std::string& detail) {
-  const std::string kept = Gbk("已读完的时间段都已保存，下次同步从没读完的地方接着读。");
-  const std::string more = detail.empty() ? std::string() : Gbk("\n详情：") + GbkFromUtf8(detail);
+  const std::string kept =
+      Gbk("已读完的时间段都已保存，下次同步从没读完的地方接着读。",
+          " The time windows read to the end are kept; the next sync goes on where this one stopped.");
+  const std::string more = detail.empty() ? std::string() : Gbk("\n详情：", "\nDetails: ") + GbkFromUtf8(detail);
   switch (result.stop) {
     case ApiStop::None:
       if (result.windowsMissing == 0) return {};
-      return Gbk("有 ") + std::to_string(result.windowsMissing) +
-             Gbk(" 个时间段的订单没有读全（开放平台拒绝了后面的页）。请过一会儿再同步一次，程序会接着读这些时间段。") +
+      return Gbk("有 ", "The orders of ") + std::to_string(result.windowsMissing) +
+             Gbk(" 个时间段的订单没有读全（开放平台拒绝了后面的页）。请过一会儿再同步一次，程序会接着读这些时间段。",
+                 " time windows are not read in full (the open platform refused their later pages). Sync again "
+                 "in a while: the program goes on with these time windows.") +
              more;
     case ApiStop::Stopped:
-      return Gbk("订单同步已停止。") + kept;
+      return Gbk("订单同步已停止。", "The order sync stopped.") + kept;
     case ApiStop::Refused:
     case ApiStop::RateLimited:
     case ApiStop::Fault:
-      return Gbk("订单同步已停止。") + ExplainOrderRefusal(result.platform) + "\n" + kept;
+      return Gbk("订单同步已停止。", "The order sync stopped. ") + ExplainOrderRefusal(result.platform) + "\n" + kept;
     case ApiStop::BadAnswer:
-      return Gbk("订单同步已停止：网关的回答无法使用。") + kept + more;
+      return Gbk("订单同步已停止：网关的回答无法使用。",
+                 "The order sync stopped: the gateway's answer cannot be used.") +
+             kept + more;
     case ApiStop::NoAnswer:
-      return Gbk("订单同步已停止：网关没有回答，请检查网络连接和网关地址。") + kept + more;
+      return Gbk("订单同步已停止：网关没有回答，请检查网络连接和网关地址。",
+                 "The order sync stopped: the gateway did not answer; check the network connection and the "
+                 "gateway's address.") +
+             kept + more;
     case ApiStop::BadSetup:
     case ApiStop::Failed:
       break;
@@ -233,11 +243,14 @@ std::string ExplainOrderRefusal(const PlatformError& error) {
   std::string explained = api::ExplainPlatformError(error, std::string(kOrderMethod));
   if (error.code != "11" && !StartsWith(error.subCode, "isv.permission")) return explained;
   // The platform's own words stay as the search gives them; the meaning is the order permission's.
-  const std::string answerHead = Gbk("\n平台的回答：");
+  const std::string answerHead = Gbk("\n平台的回答：", "\nThe platform's answer: ");
   const std::size_t at = explained.find(answerHead);
-  return Gbk("这个应用没有订单查询（") + std::string(kOrderMethod) +
+  return Gbk("这个应用没有订单查询（", "This app has no permission for the order query (") + std::string(kOrderMethod) +
          Gbk("）的权限。这个权限由淘宝联盟按邀请或推广流量开通：请在开放平台控制台为应用申请淘宝客“所有订单查询”"
-             "的权限包，或者换用已有这个权限的应用的 App Key。") +
+             "的权限包，或者换用已有这个权限的应用的 App Key。",
+             "). Taobao Union grants it by invitation or for the promotion traffic: apply for the Taoke permission "
+             "package of the query of all orders for the app in the open platform's console, or use the App Key "
+             "of an app that has it.") +
          (at == std::string::npos ? std::string() : explained.substr(at));
 }
 
@@ -254,7 +267,7 @@ OrderSyncResult SyncOrders(const OrderSyncSetup& setup, const TransportFactory& 
   result.to = now;
   if (!store.BeginSync(result.from)) {
     result.stop = ApiStop::Failed;
-    result.message = Gbk("订单表无法写入：") + store.Problem();
+    result.message = Gbk("订单表无法写入：", "The order table cannot be written: ") + store.Problem();
     return result;
   }
   const SyncState resumed = store.State();
@@ -382,7 +395,7 @@ OrderSyncResult SyncOrders(const OrderSyncSetup& setup, const TransportFactory& 
     }
   }
   if (result.stop == ApiStop::Failed) {
-    result.message = Gbk("订单同步失败：") + detail;
+    result.message = Gbk("订单同步失败：", "The order sync failed: ") + detail;
   } else {
     result.message = StopMessage(result, result.stop == ApiStop::None ? missingDetail : detail);
   }

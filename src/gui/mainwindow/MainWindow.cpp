@@ -609,8 +609,15 @@ void MainWindow::KeepRunLog(const RunLog& log) {
 
 void MainWindow::ShowRunLog(const RunLog& log) {
   KeepRunLog(log);
-  if (logWindow_ == nullptr) logWindow_ = new RunLogWindow(this);
+  if (logWindow_ == nullptr) {
+    logWindow_ = new RunLogWindow(this);
+    logWindow_->SetPlace(logPlace_);
+  }
   logWindow_->ShowLog(lastLog_);
+}
+
+QRect MainWindow::LogPlace() const {
+  return logWindow_ != nullptr ? logWindow_->Place() : logPlace_;
 }
 
 void MainWindow::AfterRunEnded() {

@@ -117,6 +117,10 @@ class MainWindow : public QWidget {
   void ShowRunLog(const RunLog& log);
   // The log window, once it has been shown.
   RunLogWindow* LogWindow() const { return logWindow_; }
+  // The log window's place from an earlier start, and its place now (that
+  // one, until the window is shown): config.ini keeps it.
+  void SetLogPlace(const QRect& place) { logPlace_ = place; }
+  QRect LogPlace() const;
 
  Q_SIGNALS:
   // The control centre should follow the tab: shown on the list page, hidden elsewhere.
@@ -181,6 +185,7 @@ class MainWindow : public QWidget {
   QPushButton* showCentre_ = nullptr;
   QPushButton* showLog_ = nullptr;
   RunLogWindow* logWindow_ = nullptr;
+  QRect logPlace_;
   RunLog lastLog_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;

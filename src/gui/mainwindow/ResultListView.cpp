@@ -19,6 +19,8 @@ constexpr int kRowHeight = 21;
 // Time between two layouts of the list while rows are being appended.
 constexpr int kAppendIntervalMs = 40;
 constexpr qsizetype kMaxCachedCells = 8192;
+// The column "链接类型" after the fields: wide enough for "推广链接".
+constexpr int kLinkKindColumnWidth = 70;
 
 // Paints cells as the standard delegate does, with the shortened text of each
 // cell kept until the model's rows or cells change (the key holds the width
@@ -180,6 +182,7 @@ void ResultListView::SetListModel(ResultListModel* model) {
   connect(model, &QAbstractItemModel::rowsRemoved, this, flush);
   connect(model, &ResultListModel::columnsChanged, this, &ResultListView::ApplyColumnWidths);
   ApplyColumnWidths();
+  setColumnWidth(ResultListModel::kLinkKindColumn, kLinkKindColumnWidth);
 }
 
 void ResultListView::ApplyColumnWidths() {

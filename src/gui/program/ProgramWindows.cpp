@@ -34,6 +34,7 @@
 #include "gui/orders/EarningsPanel.h"
 #include "gui/run/ResultListModel.h"
 #include "gui/run/RunController.h"
+#include "gui/run/RunLogWindow.h"
 #include "gui/taobao/TaobaoPanel.h"
 
 namespace quellix {
@@ -211,6 +212,8 @@ void ProgramWindows::RestoreWindowPlaces() {
   if (centreAt.x() > -1000000 && centreAt.y() > -1000000) {
     centre_->PlaceAt(FitOnScreens(QRect(centreAt, centre_->sizeHint()), areas).topLeft());
   }
+  // The log window's place: fitted onto the screens when it first opens.
+  main->SetLogPlace(QRect(read("LogLeft"), read("LogTop"), read("LogWidth"), read("LogHeight")));
 }
 
 void ProgramWindows::StoreWindowPlaces() {
@@ -225,6 +228,13 @@ void ProgramWindows::StoreWindowPlaces() {
   if (centre_->Placed()) {
     profile.WriteInteger(kWindowsSection, "CentreLeft", centre_->pos().x());
     profile.WriteInteger(kWindowsSection, "CentreTop", centre_->pos().y());
+  }
+  const QRect logPlace = main->LogPlace();
+  if (logPlace.width() >= RunLogWindow::kMinimumWidth && logPlace.height() >= RunLogWindow::kMinimumHeight) {
+    profile.WriteInteger(kWindowsSection, "LogLeft", logPlace.x());
+    profile.WriteInteger(kWindowsSection, "LogTop", logPlace.y());
+    profile.WriteInteger(kWindowsSection, "LogWidth", logPlace.width());
+    profile.WriteInteger(kWindowsSection, "LogHeight", logPlace.height());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/collect/LinkKind.h"
 #include "gui/common/GbkText.h"
 
 namespace quellix {
@@ -39,7 +40,7 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
+  return parent.isValid() ? 0 : kListColumnCount;
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
@@ -48,6 +49,11 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   if (column == 0) {
     if (role == Qt::CheckStateRole) return IsTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  if (column == kLinkKindColumn) {
+    if (role == Qt::DisplayRole) return FromGbk(LinkKindCaption(LinkKindOf(row)));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(Align::Centre));
     return {};
   }
   const std::string& cell = row.cells[FieldAt(static_cast<std::size_t>(column - 1))];
@@ -70,8 +76,13 @@ bool ResultListModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) {
     return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  if (section == kLinkKindColumn) {
+    if (role == Qt::DisplayRole) return U("链接类型");
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(Align::Centre));
+    return {};
   }
   const ColumnHeader& header = columns_[static_cast<std::size_t>(section)];
   if (role == Qt::DisplayRole) return FromGbk(header.caption);

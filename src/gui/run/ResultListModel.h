@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of the result list listshow: one ItemRow per collected item, shown
-// as a tick column and the 24 field columns of the catalogue. The ticks are
+// as a tick column, the field columns of the catalogue and the link kind. The ticks are
 // the list's own, kept beside the rows; the highlight is the view's
 // selection. The column
 // captions, widths and alignments are the list's ColumnHeaders, which the
@@ -21,6 +21,12 @@ class ResultListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // After the field columns: "链接类型", what the row's promotion link is
+  // (推广链接 / 搜索链接 / 券链接). It is the list's own, worked out from the
+  // row when shown: no field, no export and no template has it.
+  static constexpr int kLinkKindColumn = kColumnCount;
+  static constexpr int kListColumnCount = kColumnCount + 1;
+
   explicit ResultListModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

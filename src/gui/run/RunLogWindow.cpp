@@ -25,9 +25,14 @@ namespace {
 constexpr int kLogWindowWidth = 720;
 constexpr int kLogWindowHeight = 360;
 
-// "第 7 个商品", or empty for a failure that is not one item's.
-QString ItemText(int item) {
-  return item > 0 ? U("第 %1 个商品").arg(item) : QString();
+// "第 7 个商品", or empty for a failure that is not one item's; an item
+// whose promotion link became a search link is named by its title too:
+// "第 7 个商品「标题」".
+QString ItemText(const RunLogEntry& e) {
+  if (e.item <= 0) return {};
+  QString text = U("第 %1 个商品").arg(e.item);
+  if (e.fallback == RunFallback::SearchLink && !e.detail.empty()) text += U("「") + FromGbk(e.detail) + U("」");
+  return text;
 }
 
 // The entries by item number (a parallel run logs them as its items finish);
@@ -99,7 +104,7 @@ void RunLogWindow::ShowLog(const RunLog& log) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const RunLogEntry& e = entries[i];
     const int row = static_cast<int>(i);
-    const QString cells[] = {ItemText(e.item), FromGbk(RunStepCaption(e.step)), FromGbk(e.address),
+    const QString cells[] = {ItemText(e), FromGbk(RunStepCaption(e.step)), FromGbk(e.address),
                              FromGbk(RunFailureCaption(e.failure, e.status)), FromGbk(RunFallbackCaption(e.fallback))};
     for (int column = 0; column < 5; ++column) {
       auto* item = new QTableWidgetItem(cells[column]);
@@ -109,18 +114,35 @@ void RunLogWindow::ShowLog(const RunLog& log) {
   }
   list_->resizeColumnsToContents();
   list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  // Beside an owner that is partly off the screens, or where a screen was:
-  // on the primary screen, sized to fit.
-  setGeometry(FitOnScreens(geometry(), ScreenAreas()));
+  if (!shown_) {
+    // Where it was at an earlier start, fitted onto today's screens.
+    const QRect place = OpenPlace(savedPlace_, QRect(pos(), size()), ScreenAreas());
+    resize(place.size());
+    move(place.topLeft());
+    shown_ = true;
+  } else {
+    // Beside an owner that is partly off the screens, or where a screen was:
+    // on the primary screen, sized to fit.
+    setGeometry(FitOnScreens(geometry(), ScreenAreas()));
+  }
   show();
   raise();
   activateWindow();
 }
 
+QRect RunLogWindow::Place() const {
+  return shown_ ? QRect(pos(), size()) : savedPlace_;
+}
+
+QRect RunLogWindow::OpenPlace(const QRect& saved, const QRect& current, const std::vector<QRect>& areas) {
+  const bool usable = saved.width() >= kMinimumWidth && saved.height() >= kMinimumHeight;
+  return FitOnScreens(usable ? saved : current, areas);
+}
+
 QString RunLogWindow::LogText(const RunLog& log) {
   QString text = FromGbk(log.ChineseSummary()) + QLatin1Char('\n');
   for (const RunLogEntry& e : EntriesInItemOrder(log)) {
-    QString line = ItemText(e.item);
+    QString line = ItemText(e);
     if (!line.isEmpty()) line += U("：");
     line += FromGbk(RunStepCaption(e.step));
     if (!e.address.empty()) line += QLatin1Char(' ') + FromGbk(e.address);

@@ -6,8 +6,11 @@
 // which the user can copy or save as a text file. Non-modal; reached from a
 // run's end message and from the main window until the next run.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 #include "core/collect/RunLog.h"
 
@@ -27,8 +30,22 @@ class RunLogWindow : public QWidget {
  public:
   explicit RunLogWindow(QWidget* owner);
 
-  // Shows the window with this log.
+  // Shows the window with this log. The first time, it opens at the place
+  // given to SetPlace, fitted onto the screens (OpenPlace).
   void ShowLog(const RunLog& log);
+
+  // The place (frame position and size) the window had at an earlier start.
+  void SetPlace(const QRect& place) { savedPlace_ = place; }
+  // Where the window is (position and size), once it has been shown; else
+  // the place given to SetPlace. Empty when neither.
+  QRect Place() const;
+  // Where the window opens the first time: the saved place when it is a
+  // place at all (at least kMinimumWidth by kMinimumHeight), else `current`;
+  // then fitted onto the areas (FitOnScreens): a place on no screen opens on
+  // the primary one, sized to fit.
+  static QRect OpenPlace(const QRect& saved, const QRect& current, const std::vector<QRect>& areas);
+  static constexpr int kMinimumWidth = 200;
+  static constexpr int kMinimumHeight = 120;
 
   // The log as text: the summary, then one line per entry.
   static QString LogText(const RunLog& log);
@@ -42,6 +59,8 @@ class RunLogWindow : public QWidget {
 
  private:
   RunLog log_;
+  QRect savedPlace_;
+  bool shown_ = false;
   QLabel* summary_ = nullptr;
   QTableWidget* list_ = nullptr;
 };

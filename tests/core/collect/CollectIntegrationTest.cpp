@@ -10,7 +10,9 @@
 #include "RunTestSupport.h"
 #include "core/collect/CollectionRun.h"
 #include "core/collect/Conditions.h"
+#include "core/collect/LinkKind.h"
 #include "core/collect/ReviewRecords.h"
+#include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
 #include "core/fetch/HttpFetcher.h"
 #include "samplesite/SampleData.h"
@@ -57,7 +59,7 @@ class CollectIntegrationTest : public ::testing::Test {
     EXPECT_TRUE(query.ok());
     const CollectionSetup setup = MakeCollectionSetup(conditions, query.query, ColumnsForChoices(choices), hosts);
     control.ResetForRun();
-    return RunCollection(setup, hooked, sink, control);
+    return RunCollection(setup, hooked, sink, control, runLog);
   }
 
   static Conditions Pages(int pages) {
@@ -82,6 +84,7 @@ class CollectIntegrationTest : public ::testing::Test {
   HookedFetcher hooked{fetcher};
   RunControl control{flags};
   RecordingSink sink;
+  RunLog* runLog = nullptr;  // the run's log, when a test reads it
 };
 
 TEST_F(CollectIntegrationTest, OnePage) {
@@ -147,7 +150,7 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   const ItemRow row = sink.Rows()[0];
   EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]),
             "http://" + hosts.Get(HostKind::Search) +
-                "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&" + kPid);
+                "/search?q=" + AsUtf8(EncodeQueryValue(row.cells[ItemField::Title])) + "&pid=" + kPid);
   EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "");
   EXPECT_EQ(AsUtf8(row.cells[ItemField::ItemType]), "全新");
   EXPECT_EQ(row.cells[ItemField::ReviewDetails], ReviewTableHead(row.cells[ItemField::Title]) + "</table>");
@@ -155,6 +158,25 @@ TEST_F(CollectIntegrationTest, StopDuringTheFirstItem) {
   // Nothing was asked for after the stop.
   EXPECT_EQ(sampleSite->RequestLog().size(), 1u);
   EXPECT_EQ(sink.Events().back(), "finished");
+}
+
+TEST_F(CollectIntegrationTest, SearchLinkCreditsThePidOnTheSearchHost) {
+  StartSite(200);
+  RunLog log;
+  runLog = &log;
+  ASSERT_EQ(Run(Pages(1)), RunOutcome::Finished);
+  const std::vector<ItemRow> rows = sink.Rows();
+  const auto fallback =
+      std::find_if(rows.begin(), rows.end(), [](const ItemRow& row) { return LinkKindOf(row) == LinkKind::Search; });
+  ASSERT_NE(fallback, rows.end()) << "the first page has an item without a promotion code";
+  const std::string page = AsUtf8(fetcher.FetchPage(fallback->cells[ItemField::PromotionLink]));
+  EXPECT_NE(page.find("推广位：" + std::string(kPid)), std::string::npos) << page;
+  EXPECT_NE(page.find(AsUtf8(fallback->cells[ItemField::Title])), std::string::npos) << page;
+  // The log names the item of each search link by its title.
+  const std::vector<RunLogEntry> entries = log.Entries();
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const RunLogEntry& e) {
+    return e.fallback == RunFallback::SearchLink && e.detail == fallback->cells[ItemField::Title];
+  }));
 }
 
 TEST_F(CollectIntegrationTest, PauseAndResume) {
@@ -250,7 +272,7 @@ TEST_F(CollectIntegrationTest, EveryFieldMatchesTheSitesData) {
     EXPECT_EQ(cells[ItemField::ItemUrl], http + item.ItemPath());
     EXPECT_EQ(cells[ItemField::ShopUrl], http + item.ShopPath());
     if (item.codePlaceholder) {
-      EXPECT_EQ(cells[ItemField::PromotionLink], http + "/search?q=" + EncodeQueryValue(item.title) + "&" + kPid);
+      EXPECT_EQ(cells[ItemField::PromotionLink], http + "/search?q=" + EncodeQueryValue(item.title) + "&pid=" + kPid);
     } else {
       EXPECT_EQ(cells[ItemField::PromotionLink], http + "/click?e=" + std::to_string(id) + "&pid=" + kPid);
     }

@@ -150,7 +150,7 @@ TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
   EXPECT_EQ(rows[0].cells[ItemField::ItemUrl], "http://item.test/item.htm?id=1");
   EXPECT_EQ(rows[1].cells[ItemField::ItemUrl], "http://item.test/item.htm?id=3");
   // No promotion code page answers: the search link stands in, its title encoded.
-  EXPECT_EQ(rows[0].cells[ItemField::PromotionLink], "http://search.test/search?q=a%20b%26c%231&mm_1_2_3");
+  EXPECT_EQ(rows[0].cells[ItemField::PromotionLink], "http://search.test/search?q=a%20b%26c%231&pid=mm_1_2_3");
 
   const std::vector<RunLogEntry> entries = log.Entries();
   ASSERT_EQ(entries.size(), 3u);
@@ -158,6 +158,9 @@ TEST_F(CollectionRunTest, ItemWithAnOverlongLineIsSkippedAndLogged) {
   EXPECT_EQ(entries[0].step, RunStep::PromotionCode);
   EXPECT_EQ(entries[0].fallback, RunFallback::SearchLink);
   EXPECT_EQ(entries[0].address, "http://aff.test/spreader/gen_auction_code.htm?auction_id=1");
+  // The entry of a search link names the item by its title.
+  EXPECT_EQ(entries[0].detail, "a b&c#1");
+  EXPECT_NE(log.Text().find("; used a search link: a b&c#1\n"), std::string::npos) << log.Text();
   EXPECT_EQ(entries[1].item, 2);
   EXPECT_EQ(entries[1].step, RunStep::ItemBlock);
   EXPECT_EQ(entries[1].failure, RunFailure::TooLarge);
@@ -332,7 +335,7 @@ TEST_F(CollectionRunTest, StopDuringTheFirstItemStillAddsIt) {
   const ItemRow row = sink.Rows()[0];
   // Every fetch after the stop gave empty text: the fallback link and the
   // values of empty pages.
-  EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]), "http://search.test/search?q=商品1&mm_1_2_3");
+  EXPECT_EQ(AsUtf8(row.cells[ItemField::PromotionLink]), "http://search.test/search?q=商品1&pid=mm_1_2_3");
   EXPECT_EQ(AsUtf8(row.cells[ItemField::SoldIn30Days]), "");
   EXPECT_EQ(row.cells[ItemField::ShopPromotionLink], "");
   EXPECT_EQ(PageRequests().size(), 1u);

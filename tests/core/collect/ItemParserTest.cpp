@@ -144,9 +144,9 @@ TEST_F(ItemParserTest, PromotionLinkTakesThePid) {
     CollectionEngine engine(test::TestHosts(), kPid, StartColumns(), pages);
     ASSERT_TRUE(engine.ParseItemBlock(MakeBlock(BlockParts{}), kPid));
     const std::string expected =
-        *c.link != '\0'
-            ? std::string(c.link)
-            : "http://search.test/search?q=" + AsUtf8(EncodeQueryValue(engine.Cells()[ItemField::Title])) + "&" + kPid;
+        *c.link != '\0' ? std::string(c.link)
+                        : "http://search.test/search?q=" + AsUtf8(EncodeQueryValue(engine.Cells()[ItemField::Title])) +
+                              "&pid=" + kPid;
     EXPECT_EQ(AsUtf8(engine.Cells()[ItemField::PromotionLink]), expected);
   }
 }

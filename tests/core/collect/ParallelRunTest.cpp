@@ -269,8 +269,8 @@ TEST(ParallelRunTest, FailedCodePageGivesTheSearchFallback) {
   const RunRecord four = Collect(AllFieldsSetup(*site, 1), Connections(4));
   ASSERT_EQ(four.rows.size(), 5u);
   for (const ItemRow& row : four.rows) {
-    EXPECT_EQ(row.cells[ItemField::PromotionLink],
-              "http://" + site->HostPort() + "/search?q=" + EncodeQueryValue(row.cells[ItemField::Title]) + "&" + kPid);
+    EXPECT_EQ(row.cells[ItemField::PromotionLink], "http://" + site->HostPort() + "/search?q=" +
+                                                       EncodeQueryValue(row.cells[ItemField::Title]) + "&pid=" + kPid);
   }
 }
 

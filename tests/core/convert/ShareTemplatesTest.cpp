@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "support/ScratchFolder.h"
 
@@ -18,7 +19,9 @@ using quellix::testing::ScratchDirTest;
 using quellix::testing::WriteAll;
 
 TEST(ShareTemplateFolder, LiesBesideConfigIni) {
-  EXPECT_EQ(ShareTemplateFolder("/home/u/.config/quellix/config.ini"), "/home/u/.config/quellix/share-templates");
+  // Compared as paths: Windows joins them with its own separator.
+  EXPECT_EQ(platform::Utf8Path(ShareTemplateFolder("/home/u/.config/quellix/config.ini")),
+            platform::Utf8Path("/home/u/.config/quellix/share-templates"));
 }
 
 class ShareTemplatesTest : public ScratchDirTest {};

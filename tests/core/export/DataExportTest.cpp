@@ -9,6 +9,7 @@
 
 #include "ExportTestSupport.h"
 #include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 
 namespace quellix {
 namespace {
@@ -318,6 +319,15 @@ TEST_F(DataExportReadBack, TheNoticeNamesTheCellsThatHeldNoNumber) {
   const ExportOutcome clean = ExportDataFiles(MakeRows(3), columns_, DataFormat::Json, PathOf("clean.json"), 1);
   ASSERT_TRUE(clean.Ok());
   EXPECT_EQ(clean.notice, "");
+
+  // In English (quellix-cli under another locale) the column goes by its export key.
+  SetMessageLanguage(MessageLanguage::English);
+  const ExportOutcome english = ExportDataFiles(rows_, columns_, DataFormat::Json, PathOf("english.json"), 1);
+  SetMessageLanguage(MessageLanguage::Chinese);
+  ASSERT_TRUE(english.Ok());
+  EXPECT_EQ(english.notice,
+            "1 cells are not numbers and are left empty in the export: row 5 commission (--). Where you need these "
+            "numbers, read them in the list.");
 }
 
 TEST_F(DataExportReadBack, InvalidTextStillGivesValidJson) {

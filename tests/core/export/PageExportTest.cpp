@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "core/text/Gbk.h"
+#include "core/text/MessageLanguage.h"
 #include "support/TestPaths.h"
 
 namespace quellix {
@@ -197,6 +199,24 @@ TEST_F(PageExportTest, AStyleFolderOverTheLimitIsNotCopied) {
   ASSERT_TRUE(usual.Ok());
   EXPECT_TRUE(usual.notice.empty());
   EXPECT_EQ(fs::file_size(PathOf("style/big.bin")), 1024u * 1024 + 1);
+}
+
+// quellix-cli under a locale that is not Chinese gets the style notices in
+// English; the desktop program keeps the Chinese.
+TEST(PageStyleMessagesTest, InBothLanguages) {
+  EXPECT_EQ(PageStyleLinksMessage({"a.css", "b.png"}),
+            Gbk("模板的样式文件夹里有链接，没有复制：a.css、b.png。网页要用这些文件时，请把文件本身（而不是链接）"
+                "放进模板的 style 文件夹。"));
+  SetMessageLanguage(MessageLanguage::English);
+  const std::string links = PageStyleLinksMessage({"a.css", "b.png"});
+  const std::string large = PageStyleTooLargeMessage(std::uintmax_t{5} * 1024 * 1024);
+  SetMessageLanguage(MessageLanguage::Chinese);
+  EXPECT_EQ(links,
+            "The template's style folder holds links, which are not copied: a.css, b.png. Where the page needs these "
+            "files, put the files themselves (not links) into the template's style folder.");
+  EXPECT_EQ(large,
+            "The template's style folder is larger than 5 MB and is not copied. Delete the files it does not need, "
+            "or raise the limit with StyleLimitMB in section [SinglePage] of config.ini.");
 }
 
 TEST(PageSettingsTest, StyleLimitFromConfig) {
