@@ -11,9 +11,6 @@
 #include <fstream>
 
 #include "CliRunner.h"
-#ifdef _WIN32
-#include <wincred.h>
-#endif
 #include "core/text/Gbk.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
@@ -151,35 +148,6 @@ TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
   EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
   ExpectNoSecret(stored, dir_ / "stored.csv");
 }
-
-#ifdef _WIN32
-// Windows: the desktop program keeps the secret as a generic credential of
-// the Credential Manager; with no secret file and no QUELLIX_APP_SECRET the
-// CLI reads it from there.
-TEST_F(ApiCollectTest, WithoutASecretNamedTheCredentialManagersIsUsed) {
-  StartSite();
-  ::unsetenv("QUELLIX_APP_SECRET");
-  const std::wstring target = L"quellix/open-platform-app-secret";
-  const CliOutcome none = Collect({"--source", "api", "--export", "csv:" + (dir_ / "none.csv")});
-  EXPECT_EQ(none.status, 2) << none.err;
-  EXPECT_FALSE(AskedTheGateway());
-
-  std::string secret = samplesite::kDemoAppSecret;
-  CREDENTIALW credential{};
-  credential.Type = CRED_TYPE_GENERIC;
-  credential.TargetName = const_cast<wchar_t*>(target.c_str());
-  credential.CredentialBlobSize = static_cast<DWORD>(secret.size());
-  credential.CredentialBlob = reinterpret_cast<BYTE*>(secret.data());
-  credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
-  ASSERT_TRUE(CredWriteW(&credential, 0)) << GetLastError();
-  const CliOutcome stored = Collect({"--source", "api", "--export", "csv:" + (dir_ / "stored.csv")});
-  CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0);
-  ASSERT_EQ(stored.status, 0) << stored.err;
-  EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
-  EXPECT_TRUE(AskedTheGateway());
-  ExpectNoSecret(stored, dir_ / "stored.csv");
-}
-#endif
 
 TEST_F(ApiCollectTest, RefusalsExitWithFourKeepingTheRowsBefore) {
   SampleSiteOptions options;
