@@ -9,6 +9,7 @@
 
 #include "core/api/ChinaTime.h"
 #include "core/api/RequestSigner.h"
+#include "samplesite/GatewayParams.h"
 #include "samplesite/SampleConvert.h"
 
 namespace quellix::samplesite {
@@ -27,16 +28,6 @@ std::string Error(int code, const std::string& msg, const std::string& subCode =
   if (!subMsg.empty()) envelope["sub_msg"] = subMsg;
   envelope["request_id"] = "sample" + std::to_string(code);
   return Json{{"error_response", envelope}}.dump();
-}
-
-std::optional<long long> Whole(const std::string& text) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
 }
 
 std::optional<double> Decimal(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/api/ChinaTime.h"
+#include "samplesite/GatewayParams.h"
 
 namespace quellix::samplesite {
 namespace {
@@ -55,16 +56,6 @@ std::optional<long long> Seconds(const std::string& text) {
   const auto when = api::ParseChinaTimestamp(text);
   if (!when) return std::nullopt;
   return std::chrono::duration_cast<std::chrono::seconds>(when->time_since_epoch()).count();
-}
-
-std::optional<long long> Whole(const std::string& text) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
 }
 
 // The amounts in the forms the platform is seen to use: mostly text with two
