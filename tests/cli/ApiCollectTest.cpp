@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "CliRunner.h"
+#include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
@@ -148,11 +149,15 @@ TEST_F(ApiCollectTest, WithoutASecretNamedTheDesktopProgramsStoredOneIsUsed) {
   EXPECT_EQ(Lines(ReadAll(dir_ / "stored.csv")), 41);
   ExpectNoSecret(stored, dir_ / "stored.csv");
   // Said once, with the file: the secret is in a file, not in a secret store.
-  const std::string told = "The App Secret comes from the desktop program's file, not from a secret store: " +
-                           (dir_ / "openplatform-secret") + "\n";
+  const std::string told = "The App Secret comes from the desktop program's file, not from a secret store: ";
   const std::size_t at = stored.err.find(told);
-  EXPECT_NE(at, std::string::npos) << stored.err;
+  ASSERT_NE(at, std::string::npos) << stored.err;
   EXPECT_EQ(stored.err.find(told, at + 1), std::string::npos) << stored.err;
+  // The file named, as the system writes its path.
+  const std::size_t from = at + told.size();
+  EXPECT_EQ(platform::Utf8Path(stored.err.substr(from, stored.err.find('\n', from) - from)),
+            platform::Utf8Path(dir_ / "openplatform-secret"))
+      << stored.err;
   EXPECT_EQ(none.err.find("secret store:"), std::string::npos) << none.err;
 }
 
