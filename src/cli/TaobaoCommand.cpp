@@ -10,10 +10,12 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/ApiSource.h"
 #include "cli/CliContext.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Translate.h"
+#include "core/collect/Conditions.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/platform/Utf8Path.h"
 #include "core/taobao/TaobaoRun.h"
@@ -43,7 +45,25 @@ struct TaobaoOptions {
   std::string city;
   std::optional<std::string> addressFile;
   std::string logFile;
+  std::string secretFile;
 };
+
+// The open platform's credentials when [OpenPlatform] names an app key and a
+// secret is found as collect --source api finds it; none otherwise. False
+// with *error (UTF-8) when the named secret file cannot be used.
+bool FindApiCredentials(const CliContext& context, const std::string& secretFile,
+                        std::optional<api::ApiCredentials>* credentials, std::string* error) {
+  const api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(context.profile);
+  if (platform.appKey.empty()) {
+    if (!secretFile.empty())
+      *error = Tr("--app-secret-file needs an app key in the section [OpenPlatform] of config.ini.");
+    return secretFile.empty();
+  }
+  api::ApiSearchSetup setup;
+  if (!MakeApiSetup(context, platform, Conditions{}, {}, secretFile, &setup, error)) return false;
+  if (!setup.credentials.secret.empty()) *credentials = setup.credentials;
+  return true;
+}
 
 int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vector<std::string>& extras) {
   for (const std::string& arg : extras) {
@@ -71,6 +91,9 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
   input.place.province = GbkFromUtf8(options.province);
   input.place.city = GbkFromUtf8(options.city);
   input.basePath = BasePathFromFileName(outFile);
+  if (std::string error; !FindApiCredentials(context, options.secretFile, &input.api, &error)) {
+    return UsageError(error);
+  }
 
   TaobaoRunResult result;
   {
@@ -110,6 +133,11 @@ CommandRunner AddTaobaoCommand(CLI::App& app) {
   command->add_option("address-file", options->addressFile, Tr("the addresses; - or none for standard input"))
       ->type_name("ADDRESS_FILE");
   command->add_option("--log", options->logFile, Tr("write what failed for which address to FILE"))->type_name("FILE");
+  command
+      ->add_option("--app-secret-file", options->secretFile,
+                   Tr("the app secret, on the first line of FILE (else QUELLIX_APP_SECRET or the desktop's store); "
+                      "with an app key in [OpenPlatform] the items come from the open platform's API"))
+      ->type_name("FILE");
   return [options, command](CliContext& context) { return RunTaobao(context, *options, command->remaining()); };
 }
 

@@ -29,7 +29,7 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
   } cases[] = {
       {"query", {"--set"}},
       {"collect", {"--set", "--files", "--export", "--only-new", "--resume", "--no-history", "--rows"}},
-      {"taobao", {"--out", "--province", "--city", "ADDRESS_FILE"}},
+      {"taobao", {"--out", "--province", "--city", "--app-secret-file", "ADDRESS_FILE"}},
       {"fetch", {"--out", "URL"}},
       {"history", {"--stats", "--export", "--item", "--forget-before"}},
   };

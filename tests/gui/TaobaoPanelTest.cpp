@@ -24,6 +24,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/run/RunLogWindow.h"
 #include "gui/taobao/TaobaoPanel.h"
+#include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 
 using namespace quellix;
@@ -293,6 +294,37 @@ class TaobaoPanelTest : public QObject, private SiteRunFixture {
     QCOMPARE(Records(Utf16Text(Out("pasted.csv"))), 3);
   }
 
+  // With an app key and a secret in the control centre the rows come from
+  // the gateway's item details, not from the tool page; the columns the
+  // platform does not give stay empty and the log names them.
+  void apiSettingsFillTheRowsFromTheGateway() {
+    StartProgram({});
+    Find<QLineEdit>(program_->centre(), "m_appkey")->setText(QString::fromUtf8(samplesite::kDemoAppKey));
+    Find<QLineEdit>(program_->centre(), "m_appsecret")->setText(QString::fromUtf8(samplesite::kDemoAppSecret));
+    Find<QPlainTextEdit>(panel_, "input")
+        ->setPlainText(QStringLiteral("520000000001\n") + Address(2) + QStringLiteral("\n") +
+                       U("【淘宝】 https://a.m.taobao.com/i520000000003.htm 「标题」"));
+    messages_->ChooseFileNext(Out("api.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), kDone) == 1, 20000);
+    const QString told = messages_->Texts().constLast();
+    QVERIFY2(told.startsWith(kDone) && told.contains(U("宝贝描述")) && !told.contains(U("宝贝名称")), qPrintable(told));
+    auto* list = Find<QTableWidget>(panel_, "listshow");
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(RequestsTo("/apitools/"), 0);
+    QCOMPARE(RequestsTo("/router/rest?"), 1);
+    for (int row = 0; row < 3; ++row) {
+      QVERIFY(list->item(row, 1)->text().size() > 2);                 // 宝贝名称
+      QVERIFY(!list->item(row, 5)->text().isEmpty());                 // 省
+      QVERIFY(!list->item(row, 8)->text().isEmpty());                 // 宝贝价格
+      QCOMPARE(list->item(row, 25)->text(), QStringLiteral("\"\""));  // 宝贝描述: not given
+      QVERIFY2(list->item(row, 36)->text().endsWith(QStringLiteral(":0:0:|;\"")),
+               qPrintable(list->item(row, 36)->text()));
+    }
+    QCOMPARE(Records(Utf16Text(Out("api.csv"))), 4);
+    SaveScreenshot(QStringLiteral("taobao-tab-api.png"));
+  }
+
   // The question before the run names the file written, not the name typed.
   void overwriteQuestionNamesTheFileWritten() {
     StartProgram({});
@@ -356,14 +388,14 @@ class TaobaoPanelTest : public QObject, private SiteRunFixture {
 
   QString Out(const char* name) const { return dir_->Path() + QStringLiteral("/out/") + QString::fromUtf8(name); }
 
-  void SaveScreenshot() {
+  void SaveScreenshot(const QString& name = QStringLiteral("taobao-tab.png")) {
     const QString dir = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     Find<QLineEdit>(panel_, "m_sheng")->setText(U("浙江"));
     Find<QLineEdit>(panel_, "m_shi")->setText(U("杭州"));
     QTest::qWait(200);
-    program_->main()->grab().save(dir + QStringLiteral("/taobao-tab.png"));
+    program_->main()->grab().save(dir + QLatin1Char('/') + name);
   }
 
   TaobaoPanel* panel_ = nullptr;

@@ -100,6 +100,7 @@ std::vector<Group> GroupsOf(const std::vector<RunLogEntry>& entries) {
 RunLog::RunLog(const RunLog& other) {
   std::lock_guard<std::mutex> lock(other.mutex_);
   entries_ = other.entries_;
+  notes_ = other.notes_;
   items_ = other.items_;
   missing_ = other.missing_;
 }
@@ -108,6 +109,7 @@ RunLog& RunLog::operator=(const RunLog& other) {
   if (this == &other) return *this;
   std::scoped_lock lock(mutex_, other.mutex_);
   entries_ = other.entries_;
+  notes_ = other.notes_;
   items_ = other.items_;
   missing_ = other.missing_;
   return *this;
@@ -116,6 +118,7 @@ RunLog& RunLog::operator=(const RunLog& other) {
 RunLog::RunLog(RunLog&& other) noexcept {
   std::lock_guard<std::mutex> lock(other.mutex_);
   entries_ = std::move(other.entries_);
+  notes_ = std::move(other.notes_);
   items_ = std::exchange(other.items_, 0);
   missing_ = std::exchange(other.missing_, MissingPages{});
 }
@@ -124,6 +127,7 @@ RunLog& RunLog::operator=(RunLog&& other) noexcept {
   if (this == &other) return *this;
   std::scoped_lock lock(mutex_, other.mutex_);
   entries_ = std::move(other.entries_);
+  notes_ = std::move(other.notes_);
   items_ = std::exchange(other.items_, 0);
   missing_ = std::exchange(other.missing_, MissingPages{});
   return *this;
@@ -157,6 +161,7 @@ bool RunLog::Empty() const {
 void RunLog::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.clear();
+  notes_.clear();
   items_ = 0;
   missing_ = MissingPages{};
 }
@@ -282,7 +287,18 @@ std::string RunLog::Text() const {
     if (!e.detail.empty()) text += ": " + e.detail;
     text += "\n";
   }
+  for (const std::string& note : Notes()) text += note + "\n";
   return text;
+}
+
+void RunLog::AddNote(std::string note) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notes_.push_back(std::move(note));
+}
+
+std::vector<std::string> RunLog::Notes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return notes_;
 }
 
 std::string RunLog::ErrorText() const {

@@ -97,6 +97,11 @@ class RunLog {
   // detail); empty when none did.
   std::string ErrorText() const;
 
+  // A line of its own for Text(), after the entries: what the run did
+  // differently (the columns a source leaves empty). Not part of the summaries.
+  void AddNote(std::string note);
+  std::vector<std::string> Notes() const;
+
   // The result pages a run ended without (a failure that did not pass after
   // every try); both summaries name them ("pages 3 to 5 missing").
   void SetMissingPages(MissingPages pages);
@@ -105,6 +110,7 @@ class RunLog {
  private:
   mutable std::mutex mutex_;
   std::vector<RunLogEntry> entries_;
+  std::vector<std::string> notes_;
   int items_ = 0;
   MissingPages missing_;
 };

@@ -35,10 +35,12 @@ inline const AssistantColumn& AssistantColumnAt(int number) {
 // Column numbers the conversion refers to.
 enum AssistantColumnNumber : int {
   kColTitle = 1,
+  kColCategory = 2,
   kColStuffStatus = 4,
   kColProvince = 5,
   kColCity = 6,
   kColSaleType = 7,
+  kColPrice = 8,
   kColFreightPayer = 12,
   kColInvoice = 18,
   kColWarranty = 19,

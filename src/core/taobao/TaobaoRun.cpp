@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
+#include "core/convert/Converter.h"
 #include "core/fetch/PageFetcher.h"
 #include "core/platform/Utf8Path.h"
 #include "core/settings/Hosts.h"
 #include "core/taobao/ItemXml.h"
 #include "core/taobao/TaobaoAddress.h"
+#include "core/taobao/TaobaoApiItems.h"
 #include "core/taobao/TaobaoItem.h"
 
 namespace quellix {
@@ -16,6 +20,75 @@ namespace {
 
 bool StopSet(const StopFlags& control) {
   return control.stopRequested.load() || control.abortRequested.load();
+}
+
+// The rows of the open platform for a run's item ids, asked for in batches
+// of kItemInfoBatch as the run reaches them.
+class ApiRows {
+ public:
+  ApiRows(const api::ApiCredentials& credentials, PageFetcher& fetcher, std::vector<std::string> ids)
+      : client_(credentials, [&fetcher](const std::string& url) { return fetcher.Fetch(url); }) {
+    std::set<std::string> seen;
+    for (std::string& id : ids) {
+      if (!id.empty() && seen.insert(id).second) ids_.push_back(std::move(id));
+    }
+  }
+
+  // The row of item id, or nullptr with *problem set when the call failed
+  // (empty when the answer did not hold the item).
+  const AssistantRow* Row(const std::string& id, std::string* problem) {
+    const auto asked = std::find(ids_.begin(), ids_.end(), id);
+    const std::size_t batch = static_cast<std::size_t>(asked - ids_.begin()) / convert::kItemInfoBatch;
+    if (asked != ids_.end() && fetched_.insert(batch).second) {
+      const auto first = ids_.begin() + static_cast<long>(batch * convert::kItemInfoBatch);
+      const auto last = ids_.begin() + static_cast<long>(std::min(ids_.size(), (batch + 1) * convert::kItemInfoBatch));
+      std::string failed;
+      rows_.merge(FetchApiItemRows(client_, std::vector<std::string>(first, last), &failed));
+      if (!failed.empty()) problems_[batch] = failed;
+    }
+    const auto row = rows_.find(id);
+    if (row != rows_.end()) return &row->second;
+    const auto why = problems_.find(batch);
+    if (why != problems_.end()) *problem = why->second;
+    return nullptr;
+  }
+
+ private:
+  api::GatewayClient client_;
+  std::vector<std::string> ids_;
+  std::set<std::size_t> fetched_;
+  std::map<std::string, AssistantRow> rows_;
+  std::map<std::size_t, std::string> problems_;
+};
+
+}  // namespace
+
+namespace {
+
+// The last row of the list reported, converted, its picture stored and its
+// line added to the file text.
+void AddRowLine(TaobaoRunResult& result, const TaobaoRunInput& input, PageFetcher& fetcher, const StopFlags& control,
+                TaobaoRunSink& sink, std::string& fileText, int item) {
+  const std::size_t index = result.rows.size() - 1;
+  AssistantRow& row = result.rows.back();
+  sink.RowAdded(index, row);
+  ConvertAssistantValues(row, input.place);
+  const std::string picture = row.Cell(kColPicture);
+  if (!StoreItemPicture(row, fetcher, input.basePath) && !picture.empty() && !StopSet(control)) {
+    result.log.Add(RunLogEntry{item + 1,
+                               RunStep::Picture,
+                               picture + std::string(kPictureRendition),
+                               RunFailure::Failed,
+                               0,
+                               RunFallback::None,
+                               {}});
+  }
+  QuoteAssistantCells(row);
+  sink.RowConverted(index, row);
+  fileText += AssistantCsvLine(row);
+  fileText += "\r\n";
+  ++result.linesWritten;
+  sink.Progress(result.linesWritten, result.taken);
 }
 
 }  // namespace
@@ -34,6 +107,17 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
   result.taken = static_cast<int>(std::min<std::size_t>(input.addresses.size(), kMaxTaobaoAddresses));
   sink.RunStarted(result.taken);
 
+  std::optional<ApiRows> apiRows;
+  if (input.api) {
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<std::size_t>(result.taken));
+    for (int i = 0; i < result.taken; ++i) {
+      ids.push_back(ItemIdFromAddress(TaobaoItemAddress(input.addresses[static_cast<std::size_t>(i)])));
+    }
+    apiRows.emplace(*input.api, fetcher, std::move(ids));
+    result.log.AddNote(ApiEmptyColumnsNote());
+  }
+
   for (int i = 0; i < result.taken; ++i) {
     const std::string& address = input.addresses[static_cast<std::size_t>(i)];
     result.log.CountItem();
@@ -41,9 +125,21 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
       if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None, {}});
     };
     const std::string asked = TaobaoItemAddress(address);
-    const std::string xml = FetchItemXml(asked, fetcher, hosts);
-    if (ItemIdFromAddress(asked).empty()) {
+    const std::string id = ItemIdFromAddress(asked);
+    const std::string xml = apiRows ? std::string() : FetchItemXml(asked, fetcher, hosts);
+    std::string problem;
+    const AssistantRow* apiRow = apiRows && !id.empty() ? apiRows->Row(id, &problem) : nullptr;
+    if (id.empty()) {
       logFailure(RunStep::ItemAddress, address, RunFailure::NoItemId);
+    } else if (apiRows && apiRow == nullptr) {
+      if (!StopSet(control)) {
+        result.log.Add(RunLogEntry{i + 1, RunStep::ItemAnswer, address,
+                                   problem.empty() ? RunFailure::UnknownItem : RunFailure::Failed, 0, RunFallback::None,
+                                   problem});
+      }
+    } else if (apiRows) {
+      result.rows.push_back(*apiRow);
+      AddRowLine(result, input, fetcher, control, sink, fileText, i);
     } else if (xml.empty()) {
       logFailure(RunStep::ItemAnswer, address, RunFailure::Failed);
     } else if (!document.Load(xml)) {
@@ -52,21 +148,9 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
       document.Clear();
       logFailure(RunStep::ItemAnswer, address, RunFailure::UnknownItem);
     } else {
-      const std::size_t index = result.rows.size();
-      AssistantRow& row = AddItemRow(result.rows, document.Item());
+      AddItemRow(result.rows, document.Item());
       document.Clear();
-      sink.RowAdded(index, row);
-      ConvertAssistantValues(row, input.place);
-      const std::string picture = row.Cell(kColPicture);
-      if (!StoreItemPicture(row, fetcher, input.basePath) && !picture.empty()) {
-        logFailure(RunStep::Picture, picture + std::string(kPictureRendition), RunFailure::Failed);
-      }
-      QuoteAssistantCells(row);
-      sink.RowConverted(index, row);
-      fileText += AssistantCsvLine(row);
-      fileText += "\r\n";
-      ++result.linesWritten;
-      sink.Progress(result.linesWritten, result.taken);
+      AddRowLine(result, input, fetcher, control, sink, fileText, i);
     }
     if (StopSet(control)) {
       result.stopped = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api/GatewayClient.h"
 #include "core/collect/RunLog.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/AssistantCsv.h"
@@ -27,6 +28,10 @@ struct TaobaoRunInput {
   std::vector<std::string> addresses;  // GBK, one per line, as typed (an empty line is an address too)
   AssistantPlace place;                // the province and city fields as they were at the start
   std::string basePath;                // native path: the chosen file name without its extension
+  // With an app key and a secret: the rows come from the open platform
+  // (taobao.tbk.item.info.upgrade.get, kItemInfoBatch ids a call, through the
+  // fetcher) instead of the tool page; the log notes the columns left empty.
+  std::optional<api::ApiCredentials> api;
 };
 
 // A file that could not be written.

@@ -62,6 +62,10 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
                                                    [centre] { return centre->ReadConditions().pid; });
   taobao_ = std::make_unique<TaobaoPanel>(runs_.get());
   main_->SetTaobaoPanel(taobao_.get());
+  taobao_->SetApiCredentialsSource([centre](api::ApiCredentials* credentials) {
+    QString problem;
+    return centre->ReadApiCredentials(credentials, &problem);
+  });
   QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
   const std::string shortLinkHost = options.hosts.Get(HostKind::ShortLink);
   convert_ = std::make_unique<ConvertPanel>(

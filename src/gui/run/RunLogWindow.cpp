@@ -98,7 +98,9 @@ RunLogWindow::RunLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void RunLogWindow::ShowLog(const RunLog& log) {
   log_ = log;
-  summary_->setText(FromGbk(log_.ChineseSummary()));
+  QString summary = FromGbk(log_.ChineseSummary());
+  for (const std::string& note : log_.Notes()) summary += QLatin1Char('\n') + FromGbk(note);
+  summary_->setText(summary);
   const std::vector<RunLogEntry> entries = EntriesInItemOrder(log_);
   list_->setRowCount(static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -150,6 +152,7 @@ QString RunLogWindow::LogText(const RunLog& log) {
     if (e.fallback != RunFallback::None) line += U("；") + FromGbk(RunFallbackCaption(e.fallback));
     text += line + QLatin1Char('\n');
   }
+  for (const std::string& note : log.Notes()) text += FromGbk(note) + QLatin1Char('\n');
   return text;
 }
 

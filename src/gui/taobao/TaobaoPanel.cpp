@@ -198,6 +198,7 @@ void TaobaoPanel::StartRun() {
   input.addresses = addresses;
   input.place.province = ToGbk(province_->text());
   input.place.city = ToGbk(city_->text());
+  if (api::ApiCredentials credentials; apiCredentials_ && apiCredentials_(&credentials)) input.api = credentials;
 
   EnableTaobaoInputs(false);
   running_ = runs_->StartTaobao(std::move(input));
@@ -258,7 +259,9 @@ void TaobaoPanel::ShowRunDone(const QString& fileError, const RunLog& log) {
     Messages().Information(this, ApplicationCaption(), FromGbk(ProgramErrorText(error, list_->rowCount())));
     return;
   }
-  const QString text = list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……");
+  QString text = list_->rowCount() > 0 ? U("淘宝商品采集完毕……") : U("没有采集到商品，敬请原谅……");
+  // The rows from the open platform: which columns stayed empty.
+  for (const std::string& note : log.Notes()) text += QLatin1Char('\n') + FromGbk(note);
   if (TellRunEnd(this, text, log)) Q_EMIT runLogWanted(log);
   if (!fileError.isEmpty()) Messages().Information(this, ApplicationCaption(), fileError);
 }

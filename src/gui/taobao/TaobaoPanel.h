@@ -9,7 +9,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
+#include "core/api/GatewayClient.h"
 #include "core/collect/RunLog.h"
 #include "core/taobao/AssistantColumns.h"
 
@@ -43,6 +45,12 @@ class TaobaoPanel : public QWidget {
 
   QTableWidget* List() const { return list_; }
 
+  // Where a run finds the open platform's app key and secret: true with
+  // both set fills the rows from the platform's API; otherwise (or without a
+  // source) the run reads the API tool page.
+  using ApiCredentialsSource = std::function<bool(api::ApiCredentials*)>;
+  void SetApiCredentialsSource(ApiCredentialsSource source) { apiCredentials_ = std::move(source); }
+
  Q_SIGNALS:
   // The end message's "查看日志" was taken: the log of the run that ended.
   void runLogWanted(const quellix::RunLog& log);
@@ -59,6 +67,7 @@ class TaobaoPanel : public QWidget {
   RunController* runs_;
   SaveDialog* saveDialog_ = nullptr;
   bool running_ = false;
+  ApiCredentialsSource apiCredentials_;
 
   QPlainTextEdit* input_ = nullptr;
   QLineEdit* province_ = nullptr;
