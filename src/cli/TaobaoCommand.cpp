@@ -95,10 +95,16 @@ int RunTaobao(CliContext& context, const TaobaoOptions& options, const std::vect
     return UsageError(error);
   }
 
+  input.pid = LoadConditions(context.profile).pid;
+
   TaobaoRunResult result;
   {
     StopFlags flags;
     HttpFetcher fetcher(flags);
+    HttpFetcherOptions noRedirects;
+    noRedirects.maxRedirects = 0;
+    HttpFetcher links(flags, noRedirects);
+    input.shortLinks = [&links](const std::string& url) { return links.Fetch(url); };
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("taobao"));
     TerminalTaobaoSink sink(progress);
     StopSignalScope signals(flags);

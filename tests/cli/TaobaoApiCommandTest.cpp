@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CliRunner.h"
+#include "samplesite/SampleConvert.h"
 #include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 
@@ -32,6 +33,11 @@ class TaobaoApiCommandTest : public ::testing::Test {
     args.insert(args.begin(), {"--all-hosts", site_.HostPort(), "taobao"});
     return RunCli(dir_.Path(), args, &addresses);
   }
+  // A run on the API route writing tb.csv and the log run.log.
+  CliOutcome ApiTaobao(const std::string& addresses) {
+    return Taobao({"--out", dir_ / "tb.csv", "--log", Log(), "--app-secret-file", dir_ / "secret.txt", "-"}, addresses);
+  }
+  std::string Log() const { return dir_ / "run.log"; }
   std::size_t Requests(const std::string& part) const {
     std::size_t n = 0;
     for (const std::string& target : site_.RequestLog()) n += target.find(part) != std::string::npos;
@@ -48,18 +54,28 @@ class TaobaoApiCommandTest : public ::testing::Test {
 
 TEST_F(TaobaoApiCommandTest, TheSecretFileTurnsTheRunToTheApi) {
   const std::string addresses = "520000000001\n【淘宝】 https://a.m.taobao.com/i520000000002.htm 「标题」\n";
-  const std::string log = dir_ / "run.log";
-  const CliOutcome outcome =
-      Taobao({"--out", dir_ / "tb.csv", "--log", log, "--app-secret-file", dir_ / "secret.txt", "-"}, addresses);
+  const CliOutcome outcome = ApiTaobao(addresses);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("2 of 2 addresses"), std::string::npos) << outcome.out;
   EXPECT_EQ(Requests("method=taobao.tbk.item.info.upgrade.get"), 1u);
   EXPECT_EQ(Requests("/apitools/"), 0u);
   EXPECT_EQ(CountOf(ReadAll(dir_ / "tb.csv"), std::string("\t\0", 2)), 3 * 44);
-  const std::string logText = ReadAll(log);
+  const std::string logText = ReadAll(Log());
   EXPECT_NE(logText.find("which stay empty"), std::string::npos) << logText;
   EXPECT_EQ(logText.find(samplesite::kDemoAppSecret), std::string::npos);
   EXPECT_EQ(outcome.err.find(samplesite::kDemoAppSecret), std::string::npos);
+}
+
+TEST_F(TaobaoApiCommandTest, ShortLinksAndPasswordsAreResolved) {
+  const std::string addresses = "https://m.tb.cn/h." + samplesite::Base62(520000000001) + "\n" +
+                                samplesite::SamplePassword(520000000002) + "\nhttps://m.tb.cn/h.away\n";
+  const CliOutcome outcome = ApiTaobao(addresses);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("2 of 3 addresses"), std::string::npos) << outcome.out;
+  EXPECT_EQ(Requests("/landing"), 0u);
+  const std::string logText = ReadAll(Log());
+  EXPECT_NE(logText.find("https://m.tb.cn/h.away"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("www.example.com/landing"), std::string::npos) << logText;
 }
 
 TEST_F(TaobaoApiCommandTest, WithoutAnAppKeyThePageRouteStays) {

@@ -335,6 +335,23 @@ class SearchRoute {
     return out;
   }
 
+  // The item id behind each material, or the reason there is none.
+  std::vector<MaterialItem> ItemsOf(const std::vector<Material>& materials) {
+    std::vector<MaterialItem> out(materials.size());
+    ForEach(materials.size(), setup_.connections, [&](std::size_t i) {
+      const Found f = Resolve(materials[i]);
+      if (f.ok && !f.itemId.empty()) {
+        out[i].itemId = f.itemId;
+      } else if (!f.ok) {
+        out[i].reason = MessageInLanguage(f.failure);
+      } else {
+        out[i].reason = Gbk("找不到这个材料后面的商品 ID：请把商品页的地址粘贴进来。",
+                            "No item id was found behind this material: paste the address of the item page instead.");
+      }
+    });
+    return out;
+  }
+
  private:
   struct Detail {
     std::string id;  // the id the platform gives back (new form)
@@ -829,6 +846,16 @@ ConvertResult ConvertMaterials(const std::vector<Material>& materials, const Con
   }
   result.requests = calls.Requests();
   return result;
+}
+
+std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& materials, const ConvertSetup& setup,
+                                               api::ApiTransport gateway, LinkFetch links,
+                                               const std::atomic<bool>* stop) {
+  std::string pidError;
+  const auto pid = api::ParsePid(setup.pid, &pidError);
+  Calls calls(setup, std::move(gateway), stop);
+  SearchRoute route(setup, calls, std::move(links), pid ? pid->adZone : std::string());
+  return route.ItemsOf(materials);
 }
 
 std::string ReplacementLink(const Conversion& c) {

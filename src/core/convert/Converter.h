@@ -127,6 +127,22 @@ using LinkFetch = std::function<FetchResult(const std::string& url)>;
 ConvertResult ConvertMaterials(const std::vector<Material>& materials, const ConvertSetup& setup,
                                api::ApiTransport gateway, LinkFetch links, const std::atomic<bool>* stop = nullptr);
 
+// The item behind one material: its id, or why none was found (GBK, in the
+// message language).
+struct MaterialItem {
+  std::string itemId;
+  std::string reason;
+};
+
+// The item id of each material as the search route finds it: an id or an
+// item address as it is, a short link hop by hop (only on the platform's
+// short-link hosts or setup.shortLinkHost), a 口令 by general.link.parse,
+// else tpwd.convert (with the ad zone of setup.pid). One per material, in
+// their order; `links` must not follow redirects.
+std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& materials, const ConvertSetup& setup,
+                                               api::ApiTransport gateway, LinkFetch links,
+                                               const std::atomic<bool>* stop = nullptr);
+
 // Whether a platform error refuses a method for want of permission.
 bool IsPermissionRefusal(const api::PlatformError& error);
 

@@ -19,4 +19,11 @@ std::string TaobaoItemAddress(std::string_view line) {
   return std::string(line);
 }
 
+std::optional<convert::Material> UnresolvedMaterial(std::string_view line) {
+  for (const convert::Material& material : convert::FindMaterials(convert::ConversionText(line))) {
+    if (material.itemId.empty()) return material;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quellix

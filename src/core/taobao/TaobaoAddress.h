@@ -4,8 +4,11 @@
 // the conversion: besides an address with "id=", a line may be a share text
 // around an item link, an a.m.taobao.com/i….htm page or only an item id.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/convert/MaterialFinder.h"
 
 namespace quellix {
 
@@ -14,5 +17,9 @@ namespace quellix {
 // the item page of the first numeric item id the material finder names in
 // the line; else the line, which names no item.
 std::string TaobaoItemAddress(std::string_view line);
+
+// The first material of a line that names no item by itself (a short link, a
+// 口令), for a line whose TaobaoItemAddress holds no item id.
+std::optional<convert::Material> UnresolvedMaterial(std::string_view line);
 
 }  // namespace quellix

@@ -61,6 +61,47 @@ class ApiRows {
   std::map<std::size_t, std::string> problems_;
 };
 
+// The item id of each line taken for the API route: the id the line names,
+// else the one behind its short link or 口令; *unresolved gets the reason
+// for each line whose material gave none.
+std::vector<std::string> ResolvedIds(const TaobaoRunInput& input, int taken, PageFetcher& fetcher, const Hosts& hosts,
+                                     const StopFlags& control, std::map<std::size_t, std::string>* unresolved) {
+  std::vector<std::string> ids;
+  std::vector<convert::Material> materials;
+  std::vector<std::size_t> lines;
+  for (int i = 0; i < taken; ++i) {
+    const std::string& line = input.addresses[static_cast<std::size_t>(i)];
+    ids.push_back(ItemIdFromAddress(TaobaoItemAddress(line)));
+    if (!ids.back().empty()) continue;
+    if (std::optional<convert::Material> material = UnresolvedMaterial(line)) {
+      materials.push_back(std::move(*material));
+      lines.push_back(static_cast<std::size_t>(i));
+    }
+  }
+  if (materials.empty()) return ids;
+  convert::ConvertSetup setup;
+  setup.credentials = *input.api;
+  setup.pid = input.pid;
+  setup.shortLinkHost = hosts.Get(HostKind::ShortLink);
+  setup.connections = 1;
+  const convert::LinkFetch refused = [](const std::string&) {
+    FetchResult none;
+    none.error = FetchError::NoReason;
+    return none;
+  };
+  const std::vector<convert::MaterialItem> found = convert::ResolveMaterialItems(
+      materials, setup, [&fetcher](const std::string& url) { return fetcher.Fetch(url); },
+      input.shortLinks ? input.shortLinks : refused, &control.stopRequested);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (found[k].itemId.empty()) {
+      (*unresolved)[lines[k]] = found[k].reason;
+    } else {
+      ids[lines[k]] = found[k].itemId;
+    }
+  }
+  return ids;
+}
+
 }  // namespace
 
 namespace {
@@ -108,13 +149,11 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
   sink.RunStarted(result.taken);
 
   std::optional<ApiRows> apiRows;
+  std::vector<std::string> ids(static_cast<std::size_t>(result.taken));
+  std::map<std::size_t, std::string> unresolved;  // line -> why its material gave no item (GBK)
   if (input.api) {
-    std::vector<std::string> ids;
-    ids.reserve(static_cast<std::size_t>(result.taken));
-    for (int i = 0; i < result.taken; ++i) {
-      ids.push_back(ItemIdFromAddress(TaobaoItemAddress(input.addresses[static_cast<std::size_t>(i)])));
-    }
-    apiRows.emplace(*input.api, fetcher, std::move(ids));
+    ids = ResolvedIds(input, result.taken, fetcher, hosts, control, &unresolved);
+    apiRows.emplace(*input.api, fetcher, ids);
     result.log.AddNote(ApiEmptyColumnsNote());
   }
 
@@ -125,11 +164,17 @@ TaobaoRunResult RunTaobaoCollection(const TaobaoRunInput& input, PageFetcher& fe
       if (!StopSet(control)) result.log.Add(RunLogEntry{i + 1, step, where, failure, 0, RunFallback::None, {}});
     };
     const std::string asked = TaobaoItemAddress(address);
-    const std::string id = ItemIdFromAddress(asked);
+    const std::string id = apiRows ? ids[static_cast<std::size_t>(i)] : ItemIdFromAddress(asked);
     const std::string xml = apiRows ? std::string() : FetchItemXml(asked, fetcher, hosts);
     std::string problem;
     const AssistantRow* apiRow = apiRows && !id.empty() ? apiRows->Row(id, &problem) : nullptr;
-    if (id.empty()) {
+    const auto why = unresolved.find(static_cast<std::size_t>(i));
+    if (why != unresolved.end()) {
+      if (!StopSet(control)) {
+        result.log.Add(
+            RunLogEntry{i + 1, RunStep::ItemAddress, address, RunFailure::NoItemId, 0, RunFallback::None, why->second});
+      }
+    } else if (id.empty()) {
       logFailure(RunStep::ItemAddress, address, RunFailure::NoItemId);
     } else if (apiRows && apiRow == nullptr) {
       if (!StopSet(control)) {

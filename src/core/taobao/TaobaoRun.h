@@ -12,6 +12,7 @@
 
 #include "core/api/GatewayClient.h"
 #include "core/collect/RunLog.h"
+#include "core/convert/Converter.h"
 #include "core/taobao/AssistantColumns.h"
 #include "core/taobao/AssistantCsv.h"
 
@@ -32,6 +33,13 @@ struct TaobaoRunInput {
   // (taobao.tbk.item.info.upgrade.get, kItemInfoBatch ids a call, through the
   // fetcher) instead of the tool page; the log notes the columns left empty.
   std::optional<api::ApiCredentials> api;
+  // With api: a line naming its item only behind a short link or a 口令 is
+  // resolved as the conversion resolves it (convert::ResolveMaterialItems):
+  // the 口令 with the ad zone of this PID (mm_A_B_C), short links through
+  // shortLinks, which must not follow redirects (hop by hop, never off the
+  // platform). A line that cannot be resolved is logged with the reason.
+  std::string pid;
+  convert::LinkFetch shortLinks;
 };
 
 // A file that could not be written.

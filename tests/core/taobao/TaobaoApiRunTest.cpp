@@ -131,5 +131,34 @@ TEST_F(TaobaoApiRunTest, ARefusedCallNamesTheReasonForEachItem) {
   }
 }
 
+// Short links and 口令 are resolved as the conversion resolves them; an
+// off-site short link is not followed and is logged with the reason.
+TEST_F(TaobaoApiRunTest, ShortLinksAndPasswordsGiveTheirItems) {
+  const std::vector<samplesite::SampleItem>& items = catalogue_.Items();
+  ASSERT_GE(items.size(), 3u);
+  input_.pid = "mm_1_2_3";
+  HttpFetcherOptions noRedirects;
+  noRedirects.maxRedirects = 0;
+  HttpFetcher links(control_, noRedirects);
+  input_.shortLinks = [&links](const std::string& url) { return links.Fetch(url); };
+  input_.addresses = {Gbk("【淘宝】https://m.tb.cn/h.") + samplesite::Base62(items[0].id) + Gbk(" 点击链接直接打开"),
+                      "https://e.tb.cn/e." + samplesite::Base62(items[1].id),
+                      GbkFromUtf8(samplesite::SamplePassword(items[2].id)), "https://m.tb.cn/h.away"};
+
+  const TaobaoRunResult result = Run();
+  ASSERT_EQ(result.rows.size(), 3u) << result.log.Text();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(result.rows[i].Cell(kColTitle), "\"" + GbkFromUtf8(items[i].title) + "\"") << i;
+  }
+  EXPECT_EQ(Requests("/h.away").size(), 1u);
+  EXPECT_TRUE(Requests("/landing").empty());
+  const std::vector<RunLogEntry> entries = result.log.Entries();
+  ASSERT_EQ(entries.size(), 1u) << result.log.Text();
+  EXPECT_EQ(entries[0].item, 4);
+  EXPECT_EQ(entries[0].failure, RunFailure::NoItemId);
+  EXPECT_NE(entries[0].detail.find("www.example.com/landing"), std::string::npos) << entries[0].detail;
+  EXPECT_NE(result.log.Text().find("www.example.com/landing"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quellix
