@@ -24,6 +24,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/run/RunLogWindow.h"
 #include "gui/taobao/TaobaoPanel.h"
+#include "samplesite/SampleConvert.h"
 #include "samplesite/SampleGateway.h"
 #include "samplesite/SampleSite.h"
 
@@ -323,6 +324,24 @@ class TaobaoPanelTest : public QObject, private SiteRunFixture {
     }
     QCOMPARE(Records(Utf16Text(Out("api.csv"))), 4);
     SaveScreenshot(QStringLiteral("taobao-tab-api.png"));
+  }
+
+  // On the API route a short link and a 口令 give their items; an off-site
+  // short link gives none and the log names it.
+  void apiRunResolvesShortLinksAndPasswords() {
+    StartProgram({});
+    Find<QLineEdit>(program_->centre(), "m_appkey")->setText(QString::fromUtf8(samplesite::kDemoAppKey));
+    Find<QLineEdit>(program_->centre(), "m_appsecret")->setText(QString::fromUtf8(samplesite::kDemoAppSecret));
+    Find<QPlainTextEdit>(panel_, "input")
+        ->setPlainText(QStringLiteral("https://m.tb.cn/h.") + QString::fromStdString(samplesite::Base62(520000000001)) +
+                       QStringLiteral("\n") + QString::fromStdString(samplesite::SamplePassword(520000000002)) +
+                       QStringLiteral("\nhttps://m.tb.cn/h.away"));
+    messages_->ChooseFileNext(Out("links.csv"));
+    QTest::mouseClick(Find<QPushButton>(panel_, "start"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(CountContaining(messages_->Texts(), kDone) == 1, 20000);
+    QCOMPARE(Find<QTableWidget>(panel_, "listshow")->rowCount(), 2);
+    QCOMPARE(RequestsTo("/landing"), 0);
+    QCOMPARE(Records(Utf16Text(Out("links.csv"))), 3);
   }
 
   // The question before the run names the file written, not the name typed.

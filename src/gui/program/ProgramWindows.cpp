@@ -66,6 +66,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
     QString problem;
     return centre->ReadApiCredentials(credentials, &problem);
   });
+  taobao_->SetPidSource([centre] { return centre->ReadConditions().pid; });
   QObject::connect(taobao_.get(), &TaobaoPanel::runLogWanted, main_.get(), &MainWindow::ShowRunLog);
   const std::string shortLinkHost = options.hosts.Get(HostKind::ShortLink);
   convert_ = std::make_unique<ConvertPanel>(

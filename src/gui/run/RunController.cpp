@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "core/api/ApiRunRecord.h"
+#include "core/fetch/HttpFetcher.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/platform/FileLock.h"
 #include "core/platform/Utf8Path.h"
@@ -465,7 +466,15 @@ bool RunController::StartTaobao(TaobaoRunInput input) {
     TaobaoHandOver sink(self, calls);
     RunLog failure;
     try {
-      RunTaobaoCollection(runInput, *fetch->fetcher, hosts, fetch->flags, sink);
+      // Short links of an API run are followed hop by hop, never by the fetcher.
+      HttpFetcherOptions noRedirects;
+      noRedirects.maxRedirects = 0;
+      HttpFetcher links(fetch->flags, noRedirects);
+      TaobaoRunInput withLinks = runInput;
+      if (withLinks.api && !withLinks.shortLinks) {
+        withLinks.shortLinks = [&links](const std::string& url) { return links.Fetch(url); };
+      }
+      RunTaobaoCollection(withLinks, *fetch->fetcher, hosts, fetch->flags, sink);
     } catch (...) {
       // As above: the run failed, and the panel still gets its end.
       LogProgramError(failure, 0, CurrentExceptionText());

@@ -199,6 +199,7 @@ void TaobaoPanel::StartRun() {
   input.place.province = ToGbk(province_->text());
   input.place.city = ToGbk(city_->text());
   if (api::ApiCredentials credentials; apiCredentials_ && apiCredentials_(&credentials)) input.api = credentials;
+  if (input.api && pid_) input.pid = pid_();
 
   EnableTaobaoInputs(false);
   running_ = runs_->StartTaobao(std::move(input));

@@ -50,6 +50,9 @@ class TaobaoPanel : public QWidget {
   // source) the run reads the API tool page.
   using ApiCredentialsSource = std::function<bool(api::ApiCredentials*)>;
   void SetApiCredentialsSource(ApiCredentialsSource source) { apiCredentials_ = std::move(source); }
+  // Where an API run finds the PID whose ad zone reads the 口令 of the list.
+  using PidSource = std::function<std::string()>;
+  void SetPidSource(PidSource source) { pid_ = std::move(source); }
 
  Q_SIGNALS:
   // The end message's "查看日志" was taken: the log of the run that ended.
@@ -68,6 +71,7 @@ class TaobaoPanel : public QWidget {
   SaveDialog* saveDialog_ = nullptr;
   bool running_ = false;
   ApiCredentialsSource apiCredentials_;
+  PidSource pid_;
 
   QPlainTextEdit* input_ = nullptr;
   QLineEdit* province_ = nullptr;
