@@ -217,7 +217,7 @@ class RunController::TaobaoHandOver final : public TaobaoRunSink {
 
 RunController::RunController(Hosts hosts, const ResultListModel* list, const HttpFetcherOptions& network,
                              QObject* parent)
-    : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext(network)) {
+    : QObject(parent), hosts_(std::move(hosts)), list_(list), fetch_(MakeFetchContext(network)), network_(network) {
   setObjectName(QStringLiteral("RunController"));
   // Changed ticks are written a moment after the last change, together.
   constexpr int kTickWriteDelayMs = 1000;
@@ -462,12 +462,12 @@ bool RunController::StartTaobao(TaobaoRunInput input) {
   Q_EMIT taobaoStarting();
   fetch_->flags.stopRequested = false;
   calls_ = WindowThreadCalls::Create(this);
-  Launch([runInput = std::move(input), hosts = hosts_, fetch = fetch_, calls = calls_, self = this] {
+  Launch([runInput = std::move(input), hosts = hosts_, net = network_, fetch = fetch_, calls = calls_, self = this] {
     TaobaoHandOver sink(self, calls);
     RunLog failure;
     try {
       // Short links of an API run are followed hop by hop, never by the fetcher.
-      HttpFetcherOptions noRedirects;
+      HttpFetcherOptions noRedirects = net;
       noRedirects.maxRedirects = 0;
       HttpFetcher links(fetch->flags, noRedirects);
       TaobaoRunInput withLinks = runInput;

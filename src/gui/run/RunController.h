@@ -205,6 +205,7 @@ class RunController : public QObject {
   Hosts hosts_;
   const ResultListModel* list_;
   std::shared_ptr<FetchContext> fetch_;
+  HttpFetcherOptions network_;  // the fetcher's settings, for the short links of a Taobao run
   std::shared_ptr<WindowThreadCalls> calls_;
   QPointer<RunWorker> worker_;
   // The connection test: its own worker and stop flags.
