@@ -24,21 +24,10 @@ using api::PlatformError;
 constexpr int kMostHops = 5;
 constexpr std::size_t kLargestPage = std::size_t{2} << 20;
 
+using api::json::Field;
+using api::json::List;
 using api::json::Member;
 using api::json::Text;
-
-std::string Field(const Json& v, const char* name) {
-  return Trimmed(Text(Member(v, name)));
-}
-
-// A list as the gateway sends it: a plain array, or wrapped in an object
-// named after its elements ({"x_list":{"x_list":[...]}} or {"string":[...]}).
-const Json& List(const Json& v) {
-  static const Json kEmpty = Json::array();
-  if (v.is_array()) return v;
-  if (v.is_object() && v.size() == 1 && v.begin()->is_array()) return *v.begin();
-  return kEmpty;
-}
 
 // A body read as JSON, or why it cannot be; *error is set for an error envelope.
 enum class Body { Parsed, Error, Unreadable };

@@ -14,21 +14,10 @@ namespace quellix {
 namespace {
 
 using Json = nlohmann::json;
+using api::json::Field;
+using api::json::List;
 using api::json::Member;
 using api::json::Text;
-
-// A list as the gateway sends it: a plain array, or wrapped in an object
-// named after its elements ({"tbk_item_detail":[...]}).
-const Json& List(const Json& v) {
-  static const Json kEmpty = Json::array();
-  if (v.is_array()) return v;
-  if (v.is_object() && v.size() == 1 && v.begin()->is_array()) return *v.begin();
-  return kEmpty;
-}
-
-std::string Field(const Json& v, const char* name) {
-  return Trimmed(Text(Member(v, name)));
-}
 
 // The columns this route fills.
 bool ApiFills(int number) {
@@ -81,8 +70,7 @@ std::map<std::string, AssistantRow> FetchApiItemRows(api::GatewayClient& client,
   const Json& results = List(Member(Member(root, "tbk_item_info_upgrade_get_response"), "results"));
   for (const Json& item : results) {
     const Json& basic = Member(item, "item_basic_info");
-    std::string picture = Field(basic, "pict_url");
-    if (picture.rfind("//", 0) == 0) picture.insert(0, "https:");
+    const std::string picture = api::CompleteAddress(Field(basic, "pict_url"));
     AssistantRow row = ApiItemRow(Text(Member(basic, "title")), Field(basic, "category_name"), Field(basic, "provcity"),
                                   Field(Member(item, "price_promotion_info"), "zk_final_price"), picture);
     const std::string asked = Field(item, "input_item_iid");
