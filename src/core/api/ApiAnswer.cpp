@@ -1,5 +1,5 @@
 #include "core/api/ApiAnswer.h"
-#include "core/api/JsonValues.h"
+#include "core/api/JsonText.h"
 #include "core/text/MessageLanguage.h"
 #include "core/text/PrintableText.h"
 #include "core/text/Trim.h"

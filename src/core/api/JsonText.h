@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/api/ApiAnswer.h"
+#include "core/text/Trim.h"
 
 namespace quellix::api {
 
@@ -63,3 +64,31 @@ inline std::string ScalarText(const nlohmann::json& v) {
 }
 
 }  // namespace quellix::api
+
+// The same under the short names the conversion and the Taobao tab read
+// with, beside a trimmed field and a wrapped list.
+namespace quellix::api::json {
+
+using Json = nlohmann::json;
+using api::Member;
+
+inline std::string Text(const Json& v) {
+  return ScalarText(v);
+}
+
+// A member as trimmed text.
+inline std::string Field(const Json& v, const char* name) {
+  return Trimmed(Text(Member(v, name)));
+}
+
+// A list as the gateway sends it: a plain array, or wrapped in an object
+// named after its elements ({"x_list":{"x_list":[...]}} or {"string":[...]});
+// anything else reads as an empty list.
+inline const Json& List(const Json& v) {
+  static const Json kEmpty = Json::array();
+  if (v.is_array()) return v;
+  if (v.is_object() && v.size() == 1 && v.begin()->is_array()) return *v.begin();
+  return kEmpty;
+}
+
+}  // namespace quellix::api::json

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/api/ApiSearch.h"
-#include "core/api/JsonValues.h"
+#include "core/api/JsonText.h"
 #include "core/api/Pid.h"
 #include "core/text/Gbk.h"
 #include "core/text/MessageLanguage.h"

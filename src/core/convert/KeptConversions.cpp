@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ApiAnswer.h"
-#include "core/api/JsonValues.h"
+#include "core/api/JsonText.h"
 #include "core/history/ConversionStore.h"
 #include "core/text/Gbk.h"
 #include "core/text/MessageLanguage.h"

@@ -4,7 +4,7 @@
 
 #include "core/api/ApiAnswer.h"
 #include "core/api/ApiSearch.h"
-#include "core/api/JsonValues.h"
+#include "core/api/JsonText.h"
 #include "core/convert/Converter.h"
 #include "core/text/Gbk.h"
 #include "core/text/MessageLanguage.h"
