@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 
 #include "GuiTestSupport.h"
 #include "SiteRunFixture.h"
@@ -160,7 +161,12 @@ class CollectionRunTest : public QObject, private SiteRunFixture {
       QCOMPARE(kind.data().toString(), search ? U("搜索链接") : U("推广链接"));
     }
     QVERIFY(searchLinks > 0 && searchLinks < rows);
-    const std::vector<std::string> log = site_->RequestLog();
+    // The run's first request is its first result page; the notice strip's
+    // page may be asked of the same site before it, at any moment.
+    std::vector<std::string> log = site_->RequestLog();
+    log.erase(std::remove_if(log.begin(), log.end(),
+                             [](const std::string& target) { return target.rfind("/spreader/", 0) != 0; }),
+              log.end());
     QVERIFY(!log.empty());
     QVERIFY(log.front().rfind("/spreader/auction_list.htm?q=", 0) == 0);
     QVERIFY(log.front().find("&toPage=1&perPageSize=40") != std::string::npos);
