@@ -10,6 +10,7 @@
 #include "core/export/PageExport.h"
 #include "core/export/SnippetExport.h"
 #include "core/export/SubstituteFields.h"
+#include "core/text/ProfileFile.h"
 #include "support/TestPaths.h"
 
 namespace quellix {
@@ -86,6 +87,22 @@ TEST(CouponBlocksTest, DefaultCodesShowTheCouponOnlyForRowsWithOne) {
     EXPECT_EQ(Count(file, Gbk("满10减5")), 2u);
     EXPECT_EQ(Count(file, Gbk("券后")), 2u);
   }
+}
+
+// A stored code 1 or 2 that is still the default from before coupons gives
+// way to the present one; an edited one stays.
+TEST(CouponBlocksTest, StoredDefaultsFromBeforeCouponsAreRenewed) {
+  ProfileFile profile;
+  profile.WriteString("SetSave", "list2_size", "3");
+  profile.WriteString("SetSave", "list2_format_0", FormerDefaultCodes()[kFixedCodeCount]);
+  profile.WriteString("SetSave", "list2_format_1", FormerDefaultCodes()[kFixedCodeCount + 1] + "<br>");
+  profile.WriteString("SetSave", "list2_format_2", FormerDefaultCodes()[kFixedCodeCount + 2]);
+  FormatStore store;
+  store.Load(profile);
+  EXPECT_EQ(store.PictureTextCodes()[0].templateText, DefaultPictureTextCodes()[0].templateText);
+  EXPECT_EQ(store.PictureTextCodes()[1].templateText, FormerDefaultCodes()[kFixedCodeCount + 1] + "<br>");
+  EXPECT_EQ(store.PictureTextCodes()[2].templateText, DefaultPictureTextCodes()[2].templateText);
+  EXPECT_NE(store.PictureTextCodes()[0].templateText, FormerDefaultCodes()[kFixedCodeCount]);
 }
 
 TEST(CouponBlocksTest, ShippedPagesShowTheCouponOnlyForRowsWithOne) {
