@@ -118,11 +118,19 @@ class ShareTextDesktopTest : public QObject {
   }
 
   void formatManagerAddsEditsAndRemovesShareFormatFiles() {
+    const std::filesystem::path folder =
+        platform::Utf8Path(convert::ShareTemplateFolder(dir_->ConfigFile().toStdString()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / platform::Utf8Path("太大.txt"), std::ios::binary)
+        << std::string(convert::kLargestShareTemplate + 1, 'x');
     Start(ShareRows());
+    QVERIFY(messages_->shown.empty());  // nothing told while the program starts
     FormatManager* formats = program_->windows->Formats();
     QTest::mouseClick(Find<QPushButton>(program_->centre(), "addformat"), Qt::LeftButton);
     QTest::mouseClick(Find<QToolButton>(formats, "left2"), Qt::LeftButton);
     QCOMPARE(formats->windowTitle(), U("分享文案之导出设置"));
+    // The file too large to be a format is left out and named.
+    QVERIFY(messages_->Texts().join(QString()).contains(U("“太大”")));
     auto* list = Find<QTableWidget>(formats, "list3");
     QCOMPARE(list->rowCount(), 2);
 
@@ -136,8 +144,6 @@ class ShareTextDesktopTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(editor, "Button2"), Qt::LeftButton);
     QVERIFY(!editor->isVisible());
 
-    const std::filesystem::path folder =
-        platform::Utf8Path(convert::ShareTemplateFolder(dir_->ConfigFile().toStdString()));
     // Added: a file NAME.txt in UTF-8.
     QTest::mouseClick(Find<QPushButton>(formats, "add3"), Qt::LeftButton);
     QVERIFY(editor->isVisible());

@@ -190,7 +190,8 @@ void ShareFormatPage::Fill(const std::string& selectName) {
   }
   if (SelectedRow() < formats_.size()) chosenName_ = formats_[SelectedRow()].name;
   UpdateButtons();
-  for (const std::string& name : skipped) {
+  // Told where the user looks at the list, not while the program starts.
+  for (const std::string& name : isVisible() ? skipped : std::vector<std::string>{}) {
     Messages().Information(
         this, U("分享文案"),
         U("分享文案格式“%1”无法读取或文件太大（超过 64 KB），已跳过。请检查 share-templates 文件夹里的这个文件。")
