@@ -1,5 +1,5 @@
 // Export speed: 100,000 rows with every field to CSV, JSON, a custom format
-// and XML, written as the program writes them (ExportOrdinaryFiles: one file,
+// and XML (and the share texts of a part of them), written as the program writes them (ExportOrdinaryFiles: one file,
 // a temporary name and a rename). The rows are those a run with every
 // optional field on collects from the sample site's first 40 items (made from
 // memory, without a server), repeated with a running number in the title and
@@ -16,6 +16,7 @@
 #include "BenchPages.h"
 #include "core/collect/CollectionEngine.h"
 #include "core/collect/Conditions.h"
+#include "core/convert/ShareText.h"
 #include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
@@ -131,6 +132,28 @@ BENCHMARK_CAPTURE(BM_DataExport, json8, DataFormat::Json)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_DataExport, jsonl, DataFormat::JsonLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DataExport, csv8, DataFormat::Csv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DataExport, xlsx, DataFormat::Xlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Share texts (ShareFileText) of 4,000 rows with every field, in the built-in
+// WeChat format and in a format that holds every variable: rows/s and MB/s of
+// the UTF-8 text.
+void BM_ShareTexts(benchmark::State& state, bool everyVariable) {
+  const std::vector<ItemRow> rows(Rows().begin(), Rows().begin() + kDataRows);
+  std::string format = convert::DefaultShareTemplates().front().text;
+  if (everyVariable) format = Utf8FromGbk(CustomFormat().templateText) + " $(标题)$(券后价)$(短链接)$(佣金)";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = convert::ShareFileText(format, rows, convert::LineEnd::CrLf);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * rows.size()), benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(BM_ShareTexts, wechat, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShareTexts, every_variable, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quellix::bench

@@ -12,6 +12,7 @@
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
 #include "cli/SetKeys.h"
+#include "cli/ShareFormats.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Translate.h"
@@ -20,6 +21,7 @@
 #include "core/collect/Conditions.h"
 #include "core/collect/RunLog.h"
 #include "core/collect/SearchQuery.h"
+#include "core/convert/ShareText.h"
 #include "core/export/DataExport.h"
 #include "core/export/FormatStore.h"
 #include "core/export/OrdinaryExport.h"
@@ -34,17 +36,19 @@
 #include "core/text/Gbk.h"
 #include "core/text/PrintableText.h"
 #include "core/text/ProfileFile.h"
+#include "core/text/SafeFile.h"
 
 namespace quellix::cli {
 namespace {
 
 struct ExportRequest {
-  enum class Kind { Ordinary, Snippet, Page, Data } kind = Kind::Ordinary;
+  enum class Kind { Ordinary, Snippet, Page, Data, Share } kind = Kind::Ordinary;
   DataFormat data = DataFormat::Json;  // json8, jsonl, csv8, xlsx
   std::size_t position = 0;            // ordinary format or picture-text code
   int templateNumber = 1;              // single page
   std::string file;
-  std::string typed;  // as typed, for messages
+  std::string typed;      // as typed, for messages
+  std::string shareText;  // the share format's text (UTF-8)
 };
 
 std::string Lower(std::string text) {
@@ -66,8 +70,9 @@ std::optional<std::size_t> ParsePositiveIndex(const std::string& text) {
 }
 
 // TYPE:FILE, where TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet,
-// snippet=CODE, page or page=N.
-bool ParseExport(const std::string& typed, const FormatStore& store, ExportRequest* request, std::string* error) {
+// snippet=CODE, page or page=N; or share:FILE[:FORMAT].
+bool ParseExport(const std::string& typed, const FormatStore& store,
+                 const std::vector<convert::ShareTemplate>& shareFormats, ExportRequest* request, std::string* error) {
   const std::size_t colon = typed.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == typed.size()) {
     *error = Tr("--export wants TYPE:FILE, got: ") + typed;
@@ -108,6 +113,13 @@ bool ParseExport(const std::string& typed, const FormatStore& store, ExportReque
       *error = Tr("the number is higher than the number of picture-text codes: ") + std::to_string(codes.size());
       return false;
     }
+    return true;
+  }
+  if (lower == "share") {
+    std::size_t format = 0;
+    if (!ParseShareTarget(shareFormats, request->file, &request->file, &format, error)) return false;
+    request->kind = ExportRequest::Kind::Share;
+    request->shareText = shareFormats[format].text;
     return true;
   }
   if (head == "page") {
@@ -225,6 +237,17 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
       }
       break;
     }
+    case ExportRequest::Kind::Share: {
+      std::string fileError;
+      const std::string text = convert::ShareFileText(request.shareText, rows, convert::ShareLineEnd(context.profile));
+      if (WriteFileSafely(request.file, text, &fileError)) {
+        outcome.files.push_back(request.file);
+      } else {
+        outcome.status = ExportStatus::FileError;
+        outcome.fileError = fileError;
+      }
+      break;
+    }
   }
   if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", ShownText(outcome.notice).c_str());
   for (const std::string& file : outcome.files) std::printf("%s%s\n", Tr("written: "), file.c_str());
@@ -329,9 +352,10 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   }
   std::vector<ExportRequest> exports;
   std::string error;
+  const std::vector<convert::ShareTemplate> shareFormats = LoadShareFormats(context);
   for (const std::string& typed : options.exports) {
     ExportRequest request;
-    if (!ParseExport(typed, store, &request, &error)) return UsageError(error);
+    if (!ParseExport(typed, store, shareFormats, &request, &error)) return UsageError(error);
     exports.push_back(std::move(request));
   }
   if (exports.empty()) return UsageError(Tr("collect needs at least one --export TYPE:FILE"));
@@ -502,7 +526,8 @@ CommandRunner AddCollectCommand(CLI::App& app) {
       ->add_option("--export", options->exports,
                    Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE] or "
                       "page[=N]; repeatable; xml, csv, json and custom formats replace FILE's extension with their own "
-                      "(.xml, .csv, .js, the format's name)"))
+                      "(.xml, .csv, .js, the format's name); share:FILE[:FORMAT] writes the share texts of a share "
+                      "format (default the first one) in UTF-8"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);

@@ -16,6 +16,7 @@
 
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
+#include "cli/ShareFormats.h"
 #include "cli/StopSignal.h"
 #include "cli/Translate.h"
 #include "core/api/ApiAnswer.h"
@@ -24,6 +25,7 @@
 #include "core/collect/Conditions.h"
 #include "core/convert/Converter.h"
 #include "core/convert/KeptConversions.h"
+#include "core/convert/ShareText.h"
 #include "core/fetch/HttpFetcher.h"
 #include "core/fetch/NetworkSettings.h"
 #include "core/history/ConversionStore.h"
@@ -42,6 +44,7 @@ struct ConvertOptions {
   std::vector<std::string> sets;
   std::string secretFile;
   bool json = false;
+  std::optional<std::string> shareFormat;  // --template
 };
 
 bool ReadInput(const std::string& name, std::string* text) {
@@ -62,6 +65,17 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
   if (extras.size() > 1) return UsageError(Tr("convert takes one input file at most."));
   const std::string inputName = extras.empty() ? std::string("-") : extras.front();
+  std::string shareText;
+  if (options.shareFormat) {
+    if (options.json) return UsageError(Tr("--template and --json cannot be used together."));
+    const std::vector<convert::ShareTemplate> formats = LoadShareFormats(context);
+    std::size_t position = 0;
+    std::string unknown;
+    if (options.shareFormat->empty() || !ChooseShareFormat(formats, *options.shareFormat, &position, &unknown)) {
+      return UsageError(unknown.empty() ? Tr("--template wants the name of a share format.") : unknown);
+    }
+    shareText = formats[position].text;
+  }
 
   const api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
   convert::ConvertSetup setup;
@@ -92,7 +106,7 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
   const std::vector<Material> materials = convert::FindMaterials(text);
   if (materials.empty()) {
     std::fprintf(stderr, "quellix-cli: %s\n", Tr("No link, share password or item id was found in the text."));
-    if (!options.json) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!options.json && !options.shareFormat) std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitNoData;
   }
 
@@ -133,6 +147,15 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     for (std::size_t i = 0; i < materials.size(); ++i) {
       std::printf("%s\n", convert::ConversionRecord(materials[i], result.conversions[i]).c_str());
     }
+  } else if (options.shareFormat) {
+    std::vector<Conversion> done;
+    for (const Conversion& c : result.conversions) {
+      if (c.status == ConvertStatus::Ok) done.push_back(c);
+    }
+    const std::string out = done.empty() ? std::string()
+                                         : convert::WithLineEnds(convert::ShareTextOf(shareText, done) + "\n",
+                                                                 convert::ShareLineEnd(profile));
+    std::fwrite(out.data(), 1, out.size(), stdout);
   } else {
     const std::string out = convert::RewriteText(text, materials, result.conversions);
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -160,6 +183,10 @@ CommandRunner AddConvertCommand(CLI::App& app) {
                    Tr("the app secret, on the first line of FILE (else QUELLIX_APP_SECRET)"))
       ->type_name("FILE");
   command->add_flag("--json", options->json, Tr("print one JSON object a line per material instead of the text"));
+  command
+      ->add_option("--template", options->shareFormat,
+                   Tr("print the share texts of the converted items in the share format FORMAT instead of the text"))
+      ->type_name("FORMAT");
   command->allow_extras();
   return [options, command](CliContext& context) { return RunConvert(context, *options, command->remaining()); };
 }

@@ -87,6 +87,47 @@ TEST_F(ApiCollectTest, TheHistoryKeepsTheCouponThePriceAfterCouponAndTheTitle) {
   EXPECT_NE(history.find(",api,642.99,20.00,128.60,433,,,642.99,清仓韩版双肩包 撞色 包邮\r\n"), std::string::npos);
 }
 
+// --export share:FILE[:FORMAT]: one share text a row in UTF-8, the coupon
+// and the price after it where the row has them; the line ends of
+// [SetSave] share_line_end.
+TEST_F(ApiCollectTest, ShareExportsWriteOneTextPerRow) {
+  StartSite();
+  fs::create_directory(dir_ / "share-templates");
+  std::ofstream(platform::Utf8Path(dir_ / "share-templates/行.txt"), std::ios::binary)
+      << "$(标题)|$(价格)|$(券后价)|$(优惠券)";
+  const CliOutcome outcome = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set", "coupon=1",
+                                      "--set", "final_price=1", "--export", "share:" + dir_ / "wechat.txt", "--export",
+                                      "share:" + dir_ / "rows.txt:行"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("written: " + dir_ / "rows.txt\n"), std::string::npos) << outcome.out;
+  const std::string rows = ReadAll(dir_ / "rows.txt");
+  EXPECT_EQ(testing::CountOf(rows, "\n\n"), 39);
+  EXPECT_EQ(rows.find('\r'), std::string::npos);
+  EXPECT_NE(rows.find("\n2011新款超薄智能手机 送贴膜 包邮|1750.99|1730.99|满1750.00减20.00\n"), std::string::npos)
+      << rows;
+  EXPECT_NE(rows.find("\n清仓韩版双肩包 撞色 包邮|642.99|642.99|无券\n"), std::string::npos) << rows;
+  // The first built-in format by default.
+  const std::string wechat = ReadAll(dir_ / "wechat.txt");
+  EXPECT_NE(wechat.find("2011新款超薄智能手机 送贴膜 包邮\n券后价：1730.99 元\n优惠券：满1750.00减20.00\n"),
+            std::string::npos)
+      << wechat;
+
+  std::ofstream(dir_ / "config.ini", std::ios::binary)
+      << "[OpenPlatform]\r\napp_key=12345678\r\n[SetSave]\r\nshare_line_end=crlf\r\n";
+  const CliOutcome crlf = Collect(
+      {"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "share:" + dir_ / "crlf.txt:行"});
+  ASSERT_EQ(crlf.status, 0) << crlf.err;
+  const std::string crlfRows = ReadAll(dir_ / "crlf.txt");
+  EXPECT_EQ(testing::CountOf(crlfRows, "\r\n\r\n"), 39);
+  EXPECT_EQ(testing::CountOf(crlfRows, "\n"), testing::CountOf(crlfRows, "\r\n"));
+
+  const CliOutcome unknown = Collect(
+      {"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--export", "share:" + dir_ / "never.txt:朋友圈"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("微信群, QQ群, 行"), std::string::npos) << unknown.err;
+  EXPECT_FALSE(fs::exists(dir_ / "never.txt"));
+}
+
 TEST_F(ApiCollectTest, CollectsFromTheGatewayWithASecretFile) {
   StartSite();
   const std::string csv = dir_ / "out.csv";

@@ -97,6 +97,8 @@ TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {
       {"collect", "--set", "m_pid=mm_1_2_3", "--export", "csv"},
       {"collect", "--set", "m_pid=mm_1_2_3", "--export", "page=4:x.html"},
       {"collect", "--set", "m_pid=mm_1_2_3", "--export", "snippet=9:x.htm"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "share:x.txt:nosuch"},
+      {"collect", "--set", "m_pid=mm_1_2_3", "--export", "share:x.txt:"},
       {"collect", "--set", "m_pid=mm_1_2_3", "--files", "0", "--export", "csv:x.csv"},
       {"taobao", "x.txt"},
       {"taobao", "--out", "x.csv", "--bogus"},

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "CliRunner.h"
+#include "core/platform/Utf8Path.h"
 #include "samplesite/SampleConvert.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
@@ -24,6 +26,13 @@ using samplesite::SampleSiteOptions;
 using testing::CliOutcome;
 using testing::RunCli;
 using testing::ScratchFolder;
+
+// A price of a JSON line as the share text shows it: "34.00".
+std::string FormattedPrice(const nlohmann::json& price) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", price.get<double>());
+  return text;
+}
 
 class ConvertCommandTest : public ::testing::Test {
  protected:
@@ -119,6 +128,55 @@ TEST_F(ConvertCommandTest, JsonLinesHoldExactlyTheContractsKeys) {
   EXPECT_TRUE(no["commission_rate"].is_null());
   EXPECT_EQ(no["coupon"], "");
   EXPECT_NE(no["message"].get<std::string>().find("推广"), std::string::npos);
+}
+
+// --template prints the share texts of the converted items instead of the
+// text: the user's format from the folder beside config.ini, with the line
+// ends of [SetSave] share_line_end.
+TEST_F(ConvertCommandTest, TemplatePrintsTheShareTextsOfTheConvertedItems) {
+  StartSite();
+  const std::string text = Page(withCoupon_) + " 和 " + Page(plain_) + " 和 " + Page(notPromoted_) + "\n";
+  const CliOutcome json = Convert(text, {"--json"});
+  ASSERT_EQ(json.status, 5) << json.err;
+  std::vector<nlohmann::json> lines;
+  for (std::size_t at = 0, end = 0; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(nlohmann::json::parse(json.out.substr(at, end - at)));
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  const auto& coupon = lines[0];
+  const auto& plain = lines[1];
+
+  fs::create_directory(dir_ / "share-templates");
+  std::ofstream(platform::Utf8Path(dir_ / "share-templates/短.txt"), std::ios::binary)
+      << "[$(标题)] $(短链接) $(优惠券)\r\n$(商品标题)$(佣金)🔥";
+  const std::string expected = "[" + coupon["title"].get<std::string>() + "] " +
+                               coupon["coupon_short_url"].get<std::string>() + " " +
+                               coupon["coupon"].get<std::string>() + "\n🔥\n\n[" + plain["title"].get<std::string>() +
+                               "] " + plain["short_url"].get<std::string>() + " 无券\n🔥\n";
+  const CliOutcome lf = Convert(text, {"--template", "短"});
+  EXPECT_EQ(lf.status, 5) << lf.err;
+  EXPECT_EQ(lf.out, expected);
+
+  std::ofstream(dir_ / "config.ini", std::ios::binary)
+      << "[OpenPlatform]\r\napp_key=12345678\r\n[SetSave]\r\nshare_line_end=crlf\r\n";
+  const CliOutcome crlf = Convert(Page(withCoupon_), {"--template", "QQ群"});
+  EXPECT_EQ(crlf.status, 0) << crlf.err;
+  EXPECT_EQ(crlf.out, "【" + coupon["title"].get<std::string>() + "】\r\n券后 " +
+                          FormattedPrice(coupon["final_price"]) + " 元（" + coupon["coupon"].get<std::string>() +
+                          "）\r\n领券下单：" + coupon["coupon_short_url"].get<std::string>() + "\r\n");
+}
+
+TEST_F(ConvertCommandTest, TemplateUsageErrorsNameTheFormats) {
+  StartSite();
+  const CliOutcome withJson = Convert(Page(plain_), {"--json", "--template", "QQ群"});
+  EXPECT_EQ(withJson.status, 2);
+  EXPECT_NE(withJson.err.find("--template and --json"), std::string::npos) << withJson.err;
+  const CliOutcome unknown = Convert(Page(plain_), {"--template", "朋友圈"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("\"朋友圈\""), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("微信群, QQ群"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_TRUE(site_->RequestLog().empty());
 }
 
 TEST_F(ConvertCommandTest, SearchRouteAndTheRememberedRefusal) {

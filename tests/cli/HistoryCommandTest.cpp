@@ -239,7 +239,8 @@ TEST_F(CliHistoryTest, RowsTickedExportsTheTickedRowsOfAResumedRun) {
     // Removed first: MinGW's copy_file refuses to overwrite an existing file.
     fs::remove(HistoryFile());
     fs::copy_file(left, HistoryFile());
-    std::vector<std::string> args = {"collect", "--resume", "--export", "csv:" + dir_ / c.file};
+    std::vector<std::string> args = {
+        "collect", "--resume", "--export", "csv:" + dir_ / c.file, "--export", "share:" + dir_ / (c.file + ".txt")};
     args.insert(args.end(), c.rows.begin(), c.rows.end());
     const CliOutcome outcome = Run(args);
     ASSERT_EQ(outcome.status, 0) << c.file << outcome.err;
@@ -254,6 +255,16 @@ TEST_F(CliHistoryTest, RowsTickedExportsTheTickedRowsOfAResumedRun) {
   expected.erase(expected.begin() + 4);
   expected.erase(expected.begin() + 2);
   EXPECT_EQ(lines(ReadAll(dir_ / "ticked.csv")), expected);
+  // The share texts follow the same rows.
+  const std::string tickedShare = ReadAll(dir_ / "ticked.csv.txt");
+  const std::string allShare = ReadAll(dir_ / "all.csv.txt");
+  for (const char* title : {"carried-0", "carried-2"}) EXPECT_NE(tickedShare.find(title), std::string::npos);
+  for (const char* title : {"carried-1", "carried-3"}) {
+    EXPECT_EQ(tickedShare.find(title), std::string::npos);
+    EXPECT_NE(allShare.find(title), std::string::npos);
+  }
+  EXPECT_EQ(CountOf(allShare, "\n\n"), 83);
+  EXPECT_EQ(CountOf(tickedShare, "\n\n"), 81);
 }
 
 TEST_F(CliHistoryTest, RowsWantsTickedOrAll) {

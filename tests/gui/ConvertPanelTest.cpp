@@ -85,6 +85,29 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     HoldForScreenshot();
   }
 
+  // "复制分享文案" makes the share text of the ticked rows by the chosen
+  // template and copies it in one click.
+  void shareCopyCopiesTheShareTextInOneClick() {
+    StartSite({});
+    StartProgram();
+    Convert(U("【今日好价】") +
+            QString::fromStdString("https://item.taobao.com/item.htm?id=" + std::to_string(item_->id)));
+    Find<QComboBox>(panel(), "m_shareTemplate")->setCurrentIndex(1);
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareCopy"), Qt::LeftButton);
+    const QString expected = U("【今日好价】\n券后 ") + QString::fromStdString(item_->Price()) +
+                             U(" 元（无券）\n领券下单：https://s.click.taobao.com/c") +
+                             QString::fromStdString(samplesite::Base62(item_->id)) + U("a3");
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText(), expected);
+    SaveScreenshot(program_->main(), "convert-share-copied.png");
+    // Nothing ticked: nothing copied over what the clipboard holds.
+    Find<QTableWidget>(panel(), "m_convertTable")->item(0, 0)->setCheckState(Qt::Unchecked);
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareCopy"), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+  }
+
   // The user's template files beside config.ini follow the built-in ones;
   // one added while the program runs is listed when the tab is shown again.
   void userShareTemplatesAreListedAndFilled() {

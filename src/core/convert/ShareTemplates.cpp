@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "core/convert/MaterialFinder.h"
+#include "core/export/DataExport.h"
 #include "core/platform/Utf8Path.h"
+#include "core/text/SafeFile.h"
 
 namespace quellix::convert {
 
@@ -47,6 +49,61 @@ std::vector<ShareTemplate> LoadShareTemplates(const std::string& folder, std::ve
     templates.push_back({name, std::move(lines)});
   }
   return templates;
+}
+
+std::size_t FindShareTemplate(const std::vector<ShareTemplate>& templates, std::string_view name) {
+  for (std::size_t i = 0; i < templates.size(); ++i) {
+    if (templates[i].name == name) return i;
+  }
+  return templates.size();
+}
+
+namespace {
+
+constexpr std::size_t kLongestTemplateName = 64;
+
+bool BadName(std::string_view name, std::string* error) {
+  if (IsShareTemplateName(name)) return false;
+  *error = "\"" + std::string(name) + "\": 名称不能为空、不能与内置模板同名，也不能含有 / \\ : * ? \" < > | 等字符";
+  return true;
+}
+
+std::filesystem::path TemplateFile(const std::string& folder, std::string_view name) {
+  return platform::Utf8Path(folder) / platform::Utf8Path(std::string(name) + ".txt");
+}
+
+}  // namespace
+
+bool IsShareTemplateName(std::string_view name) {
+  if (name.empty() || name.size() > kLongestTemplateName || ValidUtf8(name) != name) return false;
+  if (name.front() == '.' || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return FindShareTemplate(DefaultShareTemplates(), name) == DefaultShareTemplates().size();
+}
+
+bool SaveShareTemplate(const std::string& folder, const ShareTemplate& shareTemplate, std::string* error) {
+  if (BadName(shareTemplate.name, error)) return false;
+  std::error_code made;
+  fs::create_directories(platform::Utf8Path(folder), made);
+  if (made) {
+    *error = folder + ": " + made.message();
+    return false;
+  }
+  return WriteFileSafely(platform::Utf8Text(TemplateFile(folder, shareTemplate.name)), shareTemplate.text, error);
+}
+
+bool RemoveShareTemplate(const std::string& folder, std::string_view name, std::string* error) {
+  if (BadName(name, error)) return false;
+  const fs::path file = TemplateFile(folder, name);
+  std::error_code removed;
+  if (!fs::remove(file, removed) || removed) {
+    *error = platform::Utf8Text(file) + ": " + (removed ? removed.message() : std::string("文件不存在"));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quellix::convert

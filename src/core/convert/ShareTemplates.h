@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/convert/ShareText.h"
@@ -27,5 +28,25 @@ std::string ShareTemplateFolder(const std::string& configFile);
 // a file that cannot be read or is too large is left out and its name put
 // in *skipped (may be null).
 std::vector<ShareTemplate> LoadShareTemplates(const std::string& folder, std::vector<std::string>* skipped = nullptr);
+
+// The position of the template of this name in `templates`, or
+// templates.size() when none has it.
+std::size_t FindShareTemplate(const std::vector<ShareTemplate>& templates, std::string_view name);
+
+// Whether a name (UTF-8) can be a user template's file name: not empty, at
+// most 64 bytes, valid UTF-8 without control characters, none of
+// / \ : * ? " < > |, not beginning with a dot or ending with a space or a
+// dot, and not the name of a built-in template.
+bool IsShareTemplateName(std::string_view name);
+
+// Writes NAME.txt (UTF-8, "\n" line ends) into the folder, creating it when
+// needed; the file is replaced whole or not at all. False with *error (the
+// file and the reason, UTF-8) when the name is not a template name or the
+// file cannot be written.
+bool SaveShareTemplate(const std::string& folder, const ShareTemplate& shareTemplate, std::string* error);
+
+// Removes NAME.txt from the folder. False with *error when the name is not a
+// template name or the file cannot be removed.
+bool RemoveShareTemplate(const std::string& folder, std::string_view name, std::string* error);
 
 }  // namespace quellix::convert

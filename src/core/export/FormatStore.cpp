@@ -83,7 +83,8 @@ std::string SvgDataAddress(std::string_view svg) {
 }
 
 // The three default picture-text codes, each one line of HTML (UTF-8 here).
-std::string DefaultCode1() {
+// Codes 1 and 2 as versions up to 3.x had them, before they showed coupons.
+std::string Version3DefaultCode1() {
   return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:270px;"
          "border:1px solid #E6E6E6;\"><tr><td rowspan=\"2\" align=\"center\" valign=\"middle\">"
          "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
@@ -98,7 +99,7 @@ std::string DefaultCode1() {
          "\" alt=\"立即购买\" border=\"0\" style=\"border:none;vertical-align:text-bottom;\" /></a></td></tr></table>";
 }
 
-std::string DefaultCode2() {
+std::string Version3DefaultCode2() {
   return "<table cellpadding=\"0\" cellspacing=\"0\" style=\"background:#FFFFFF;font-size:12px;width:200px;"
          "border:1px solid #E6E6E6;\"><tr><td align=\"center\">"
          "<div style=\"width:80px;height:80px;margin:5px auto;overflow:hidden;\">"
@@ -112,6 +113,39 @@ std::string DefaultCode2() {
          "<a href=\"$(推广链接)\" target=\"_blank\"><img src=\"" +
          BuyItemPicture() +
          "\" alt=\"立即购买\" border=\"0\" style=\"border:none;vertical-align:middle;\" /></a></td></tr></table>";
+}
+
+// The coupon's text, with "领券" to the coupon link when the row has one.
+constexpr std::string_view kCouponWithLink =
+    "$(优惠券)$[优惠券链接] <a href=\"$(优惠券链接)\" target=\"_blank\" style=\"color:#FF3300;\">领券</a>"
+    "$[/优惠券链接]";
+
+// The price after coupon after `gap`, only for a row with a coupon.
+std::string AfterCoupon(std::string_view gap) {
+  return "$[优惠券]$[券后价]" + std::string(gap) + "券后 $(券后价)$[/券后价]$[/优惠券]";
+}
+
+// The text with `insert` put right after the first `mark`, which it holds.
+std::string InsertAfter(std::string text, std::string_view mark, std::string_view insert) {
+  text.insert(text.find(mark) + mark.size(), insert);
+  return text;
+}
+
+// The codes of 3.x with the coupon and the price after it, in blocks that a
+// row without a coupon leaves out: its snippet stays byte for byte the same.
+std::string DefaultCode1() {
+  const std::string coupon = "$[优惠券]<br /><span style=\"color:#FF3300;line-height:20px;margin:5px;\">" +
+                             std::string(kCouponWithLink) + "</span>$[/优惠券]";
+  return InsertAfter(InsertAfter(Version3DefaultCode1(), ">进入店铺</a>", coupon), "line-height:30px;\">$(商品价格)",
+                     AfterCoupon("<br />"));
+}
+
+std::string DefaultCode2() {
+  const std::string coupon =
+      "$[优惠券]<tr><td align=\"center\" style=\"color:#FF3300;line-height:20px;padding-bottom:8px;\">" +
+      std::string(kCouponWithLink) + "</td></tr>$[/优惠券]";
+  return InsertAfter(InsertAfter(Version3DefaultCode2(), "$(商品价格)</td></tr>", coupon),
+                     "padding-bottom:8px;\">$(商品价格)", AfterCoupon(" "));
 }
 
 std::string DefaultCode3() {
@@ -224,8 +258,10 @@ const std::string& VisitShopPicture() {
 }
 
 const std::vector<std::string>& FormerDefaultCodes() {
-  static const std::vector<std::string> codes = {Gbk(FormerDefaultCode1()), Gbk(FormerDefaultCode2()),
-                                                 Gbk(FormerDefaultCode3())};
+  // Code 3 showed the coupon already in 3.x: its entry there is the present one.
+  static const std::vector<std::string> codes = {Gbk(FormerDefaultCode1()),   Gbk(FormerDefaultCode2()),
+                                                 Gbk(FormerDefaultCode3()),   Gbk(Version3DefaultCode1()),
+                                                 Gbk(Version3DefaultCode2()), Gbk(DefaultCode3())};
   return codes;
 }
 
@@ -334,8 +370,10 @@ void FormatStore::Load(const ProfileFile& profile) {
     code.description = profile.ReadString(s, Key("list2_desc_", n), fallback.description);
     code.templateText = profile.ReadString(s, Key("list2_format_", n), fallback.templateText);
     code.templateText = DecodeLineBreaks(code.templateText, kCodeLineBreakMarker);
-    if (n < defaults.size() && code.templateText == FormerDefaultCodes()[n])
-      code.templateText = defaults[n].templateText;
+    for (std::size_t former = n; n < defaults.size() && former < FormerDefaultCodes().size();
+         former += kFixedCodeCount) {
+      if (code.templateText == FormerDefaultCodes()[former]) code.templateText = defaults[n].templateText;
+    }
     codes_.push_back(std::move(code));
   }
 }

@@ -45,8 +45,10 @@ const std::vector<ExportFormat>& BuiltInOrdinaryFormats();
 // to the item's and the shop's promotion links only; their pictures are the
 // item's own and the inline buttons below.
 const std::vector<ExportFormat>& DefaultPictureTextCodes();
-// The templates of the three default codes of versions up to 2.0 (GBK). Load
-// replaces a stored code 0-2 that still equals its former default by the
+// The templates of the three default codes of earlier versions (GBK), three
+// a version, oldest first: entry i was the default of code i % 3 (those of
+// 2.0, then those of 3.x, before codes 1 and 2 showed coupons). Load replaces
+// a stored code 0-2 that still equals one of its former defaults by the
 // present one; codes the user changed stay as written.
 const std::vector<std::string>& FormerDefaultCodes();
 

@@ -126,6 +126,7 @@ class ControlCentre : public QWidget {
   void ordinaryExportWanted();
   void pictureTextExportWanted();
   void pageExportWanted();
+  void shareCopyWanted();
   void formatManagerWanted();
 
  protected:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The control centre's group "导出操作": "导出为普通文件", "导出为图文代码",
-// "导出为单页HTML" and "添加新的格式". It tells which was clicked.
+// "导出为单页HTML", "复制分享文案" and "添加新的格式". It tells which was
+// clicked.
 
 #include "gui/collect/ButtonColumn.h"
 
@@ -15,19 +16,21 @@ class ExportButtons : public ButtonColumn {
  public:
   explicit ExportButtons(QWidget* parent);
 
-  // The three buttons that export rows, and "添加新的格式".
+  // The buttons that export rows, and "添加新的格式".
   void EnableButtons(bool exports, bool formatManager);
 
  Q_SIGNALS:
   void ordinaryExportWanted();
   void pictureTextExportWanted();
   void pageExportWanted();
+  void shareCopyWanted();
   void formatManagerWanted();
 
  private:
   QPushButton* save_ = nullptr;
   QPushButton* savePicHtml_ = nullptr;
   QPushButton* saveHtml_ = nullptr;
+  QPushButton* copyShare_ = nullptr;
   QPushButton* addFormat_ = nullptr;
 };
 

@@ -92,8 +92,9 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   shareText_->setObjectName(QStringLiteral("m_shareText"));
   shareText_->setReadOnly(true);
   shareText_->setMaximumHeight(120);
-  shareCopy_ = new QPushButton(U("复制分享文字"), this);
+  shareCopy_ = new QPushButton(U("复制分享文案"), this);
   shareCopy_->setObjectName(QStringLiteral("m_shareCopy"));
+  shareCopy_->setToolTip(U("按所选模板生成勾选商品的分享文案，并复制到剪贴板。"));
 
   auto* texts = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -127,7 +128,11 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   connect(start_, &QPushButton::clicked, this, [this] { Start(); });
   connect(copy_, &QPushButton::clicked, this, [this] { CopyResult(); });
   connect(share_, &QPushButton::clicked, this, [this] { BuildShareText(); });
-  connect(shareCopy_, &QPushButton::clicked, this, [this] { PutOnClipboard(shareText_->toPlainText()); });
+  // One click: the share text of the ticked rows by the chosen template, shown and copied.
+  connect(shareCopy_, &QPushButton::clicked, this, [this] {
+    BuildShareText();
+    if (!shareText_->toPlainText().isEmpty()) PutOnClipboard(shareText_->toPlainText());
+  });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int row = table_->rowAt(at.y());
@@ -244,7 +249,7 @@ void ConvertPanel::BuildShareText() {
   const auto& templates = templates_;
   const int chosen = std::clamp(template_->currentIndex(), 0, static_cast<int>(templates.size()) - 1);
   if (ticked.empty()) {
-    notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要分享的商品，再点“生成分享文字”。"));
+    notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要分享的商品，再点“生成分享文字”或“复制分享文案”。"));
     shareText_->clear();
     return;
   }

@@ -1,5 +1,11 @@
 #include "gui/export/ExportActions.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QToolTip>
+
+#include "core/convert/ShareText.h"
 #include "core/export/DataExport.h"
 #include "core/export/OrdinaryExport.h"
 #include "core/export/PageExport.h"
@@ -12,6 +18,7 @@
 #include "gui/export/ExportProgressDialog.h"
 #include "gui/export/FormatManager.h"
 #include "gui/export/PageExportWizard.h"
+#include "gui/export/ShareFormatPage.h"
 #include "gui/mainwindow/MainWindow.h"
 
 namespace quellix {
@@ -24,6 +31,7 @@ ExportActions::ExportActions(MainWindow* main, ControlCentre* centre, FormatMana
   connect(centre, &ControlCentre::pictureTextExportWanted, this, &ExportActions::ExportPictureText);
   connect(centre, &ControlCentre::pageExportWanted, this, &ExportActions::OpenPageWizard);
   connect(centre, &ControlCentre::formatManagerWanted, this, &ExportActions::OpenFormatManager);
+  connect(centre, &ControlCentre::shareCopyWanted, this, &ExportActions::CopyShareText);
 }
 
 void ExportActions::ExportOrdinary() {
@@ -131,6 +139,20 @@ void ExportActions::OpenPageWizard() {
   }
   wizard_->SetEmptyCells(EmptyCellsOf(formats_->Store()));
   wizard_->Open(selection.positions);
+}
+
+void ExportActions::CopyShareText() {
+  const std::vector<std::size_t> ticked = main_->TickedPositions();
+  if (ticked.empty()) {
+    Messages().Information(centre_, ApplicationCaption(), U("请先在列表里勾选要分享的商品，再点“复制分享文案”。"));
+    return;
+  }
+  const convert::ShareTemplate& format = formats_->SharePage().Chosen();
+  const std::string text = convert::ShareTextOf(format.text, RowsAt(main_->Rows(), ticked));
+  QApplication::clipboard()->setText(QString::fromStdString(text));
+  QToolTip::showText(QCursor::pos(), U("已按“%1”复制 %2 个商品的分享文案，可以直接粘贴到群里。")
+                                         .arg(QString::fromStdString(format.name))
+                                         .arg(ticked.size()));
 }
 
 void ExportActions::OpenFormatManager() {

@@ -34,6 +34,9 @@ class ExportActions : public QObject {
   void OpenPageWizard();
   // The format manager.
   void OpenFormatManager();
+  // The share texts of the ticked rows in the share format chosen in the
+  // format manager, as plain text on the clipboard.
+  void CopyShareText();
 
  private:
   // Whether the ordinary export writes only the ticked rows; asks when the

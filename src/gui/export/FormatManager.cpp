@@ -16,6 +16,7 @@
 #include "gui/common/GbkText.h"
 #include "gui/export/CodeFormatEditor.h"
 #include "gui/export/OrdinaryFormatEditor.h"
+#include "gui/export/ShareFormatPage.h"
 #include "gui/export/SnippetPreview.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/run/ResultListModel.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kOrdinaryPage = 0;
 constexpr int kCodePage = 1;
+constexpr int kSharePage = 2;
 constexpr int kIconSize = 32;
 constexpr int kRowHeight = 21;
 
@@ -100,13 +102,6 @@ QTableWidget* MakeList(QWidget* parent, const char* name, std::initializer_list<
   return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(U(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 FormatManager::FormatManager(MainWindow* main)
@@ -130,26 +125,32 @@ FormatManager::FormatManager(MainWindow* main)
   pages_->setObjectName(QStringLiteral("Pages"));
   pages_->addWidget(BuildOrdinaryPage());
   pages_->addWidget(BuildCodePage());
+  sharePage_ = new ShareFormatPage(pages_);
+  pages_->addWidget(sharePage_);
+  connect(sharePage_, &ShareFormatPage::editorShown, this, [this](bool shown) { content_->setEnabled(!shown); });
   root->addWidget(pages_);
 
   auto* column = new QVBoxLayout();
   column->setSpacing(6);
-  auto makePicture = [this](const char* name, const char* caption, bool pictureText) {
+  auto makePicture = [this](const char* name, const char* caption, const QIcon& picture) {
     auto* button = new QToolButton(content_);
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(PagePicture(pictureText));
+    button->setIcon(picture);
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setText(U(caption));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(64, 60);
     return button;
   };
-  formatPageButton_ = makePicture("left0", "普通文件", false);
-  codePageButton_ = makePicture("left1", "图文代码", true);
+  formatPageButton_ = makePicture("left0", "普通文件", PagePicture(false));
+  codePageButton_ = makePicture("left1", "图文代码", PagePicture(true));
+  sharePageButton_ = makePicture("left2", "分享文案", ShareFormatPicture());
+  connect(sharePageButton_, &QToolButton::clicked, this, [this] { ShowSharePage(); });
   connect(formatPageButton_, &QToolButton::clicked, this, [this] { ShowFormatPage(); });
   connect(codePageButton_, &QToolButton::clicked, this, [this] { ShowCodePage(); });
   column->addWidget(formatPageButton_);
   column->addWidget(codePageButton_);
+  column->addWidget(sharePageButton_);
   column->addStretch(1);
   auto* ok = new QPushButton(U("确定"), content_);
   ok->setObjectName(QStringLiteral("Button1"));
@@ -165,12 +166,18 @@ FormatManager::FormatManager(MainWindow* main)
 
 void FormatManager::LoadFrom(const ProfileFile& settings) {
   store_.Load(settings);
+  sharePage_->LoadFrom(settings);
   ShowStore();
 }
 
 void FormatManager::StoreInto(ProfileFile& settings) {
   store_.SetFileCount(FileCount());
   store_.Save(settings);
+  sharePage_->StoreInto(settings);
+}
+
+void FormatManager::SetShareFolder(std::string folder) {
+  sharePage_->SetFolder(std::move(folder));
 }
 
 void FormatManager::ShowStore() {
@@ -195,9 +202,9 @@ QWidget* FormatManager::BuildOrdinaryPage() {
 
   auto* bar = new QHBoxLayout();
   bar->setSpacing(6);
-  auto* addFormat = MakeButton(page, "add1", "新增");
-  auto* editFormat = MakeButton(page, "edit1", "编辑");
-  deleteFormat_ = MakeButton(page, "del1", "删除");
+  auto* addFormat = MakeFormatButton(page, "add1", "新增");
+  auto* editFormat = MakeFormatButton(page, "edit1", "编辑");
+  deleteFormat_ = MakeFormatButton(page, "del1", "删除");
   connect(addFormat, &QPushButton::clicked, this, [this] { AddFormat(); });
   connect(editFormat, &QPushButton::clicked, this, [this] { EditFormat(); });
   connect(deleteFormat_, &QPushButton::clicked, this, [this] { DeleteFormat(); });
@@ -227,10 +234,10 @@ QWidget* FormatManager::BuildCodePage() {
 
   auto* bar = new QHBoxLayout();
   bar->setSpacing(6);
-  auto* addCode = MakeButton(page, "add2", "新增");
-  auto* editCode = MakeButton(page, "edit2", "编辑");
-  deleteCode_ = MakeButton(page, "del2", "删除");
-  auto* previewCode = MakeButton(page, "view2", "预览效果");
+  auto* addCode = MakeFormatButton(page, "add2", "新增");
+  auto* editCode = MakeFormatButton(page, "edit2", "编辑");
+  deleteCode_ = MakeFormatButton(page, "del2", "删除");
+  auto* previewCode = MakeFormatButton(page, "view2", "预览效果");
   previewCode->setToolTip(U("点击这里可以看看效果"));
   connect(addCode, &QPushButton::clicked, this, [this] { AddCode(); });
   connect(editCode, &QPushButton::clicked, this, [this] { EditCode(); });
@@ -279,10 +286,14 @@ void FormatManager::OpenModal() {
 
 void FormatManager::ShowPage(int page) {
   pages_->setCurrentIndex(page);
-  setWindowTitle(page == kOrdinaryPage ? U("普通文件之导出设置") : U("图文代码之导出设置"));
+  setWindowTitle(page == kOrdinaryPage ? U("普通文件之导出设置")
+                 : page == kCodePage   ? U("图文代码之导出设置")
+                                       : U("分享文案之导出设置"));
   // The button of the shown page is framed; the other only under the pointer.
   formatPageButton_->setAutoRaise(page != kOrdinaryPage);
   codePageButton_->setAutoRaise(page != kCodePage);
+  sharePageButton_->setAutoRaise(page != kSharePage);
+  if (page == kSharePage) sharePage_->Reload();
   UpdateDeleteButtons();
 }
 
@@ -292,6 +303,10 @@ void FormatManager::ShowFormatPage() {
 
 void FormatManager::ShowCodePage() {
   ShowPage(kCodePage);
+}
+
+void FormatManager::ShowSharePage() {
+  ShowPage(kSharePage);
 }
 
 void FormatManager::FillList(QTableWidget* list, const std::vector<ExportFormat>& entries) {
@@ -379,7 +394,7 @@ void FormatManager::ShowEditor(QDialog* editor) {
 
 bool FormatManager::EditorOpen() const {
   return (formatEditor_ != nullptr && formatEditor_->isVisible()) ||
-         (codeEditor_ != nullptr && codeEditor_->isVisible());
+         (codeEditor_ != nullptr && codeEditor_->isVisible()) || sharePage_->EditorOpen();
 }
 
 void FormatManager::FormatEditorFinished(int result) {

@@ -1,12 +1,11 @@
 #pragma once
 
 // The format manager: the two lists of export formats (list1, the ordinary
-// formats; list2, the picture-text codes) on two pages chosen with two
-// picture buttons, their add, edit and delete commands, the preview of a
-// code and the file count m_size1 of an ordinary export. It holds the
-// format store: the exports read the lists and the file count from here,
-// and every change counts at once. The store is loaded from the program's
-// settings at start-up and stored into them when the program saves them.
+// formats; list2, the picture-text codes) and the share formats
+// (ShareFormatPage) on three pages chosen with three picture buttons, their add, edit and delete commands, the preview
+// of a code and the file count m_size1 of an ordinary export. It holds the format store: the exports read the lists and
+// the file count from here, and every change counts at once. The store is loaded from the program's settings at
+// start-up and stored into them when the program saves them.
 //
 // The manager is modal. Its editors are its child windows: while one is open
 // the manager takes no input, and the editor reports back through its
@@ -17,6 +16,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "core/export/FormatStore.h"
 #include "core/text/ProfileFile.h"
@@ -34,6 +34,7 @@ class MainWindow;
 class OrdinaryFormatEditor;
 class CodeFormatEditor;
 class SnippetPreview;
+class ShareFormatPage;
 
 class FormatManager : public QDialog {
   Q_OBJECT
@@ -50,6 +51,9 @@ class FormatManager : public QDialog {
   void SetEditors(OrdinaryFormatEditor* formatEditor, CodeFormatEditor* codeEditor, SnippetPreview* preview);
 
   const FormatStore& Store() const { return store_; }
+  // The share formats: their folder (convert::ShareTemplateFolder) and the page.
+  void SetShareFolder(std::string folder);
+  const ShareFormatPage& SharePage() const { return *sharePage_; }
   // The answer to the ordinary export's question which rows to write, kept
   // with the formats.
   void SetExportRows(ExportRows rows) { store_.SetRows(rows); }
@@ -65,6 +69,7 @@ class FormatManager : public QDialog {
   // Handlers.
   void ShowFormatPage();
   void ShowCodePage();
+  void ShowSharePage();
   void AddFormat();
   void EditFormat();
   void DeleteFormat();
@@ -105,6 +110,8 @@ class FormatManager : public QDialog {
   QStackedWidget* pages_ = nullptr;
   QToolButton* formatPageButton_ = nullptr;
   QToolButton* codePageButton_ = nullptr;
+  QToolButton* sharePageButton_ = nullptr;
+  ShareFormatPage* sharePage_ = nullptr;
   QTableWidget* formatList_ = nullptr;
   QTableWidget* codeList_ = nullptr;
   QPushButton* deleteFormat_ = nullptr;

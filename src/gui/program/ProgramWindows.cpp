@@ -76,6 +76,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
       },
       HistoryFilePath(options.paths));
   convert_->SetShareTemplateFolder(convert::ShareTemplateFolder(options.paths.configFile));
+  formats_->SetShareFolder(convert::ShareTemplateFolder(options.paths.configFile));
   main_->SetConvertPanel(convert_.get());
   // A copied link converted while "监视剪贴板" is on is offered in a tray
   // message; a click on it copies the result.

@@ -58,5 +58,44 @@ TEST_F(ShareTemplatesTest, AMissingFolderGivesTheBuiltInOnes) {
   EXPECT_EQ(templates[0].text, DefaultShareTemplates()[0].text);
 }
 
+TEST_F(ShareTemplatesTest, FilesAreAddedReplacedAndRemovedByName) {
+  const std::string folder = PathOf("share-templates");
+  std::string error;
+  ASSERT_TRUE(SaveShareTemplate(folder, {"朋友圈", "$(标题)\n$(淘口令)"}, &error)) << error;
+  ASSERT_TRUE(SaveShareTemplate(folder, {"群 2", "$(标题)"}, &error)) << error;
+  ASSERT_TRUE(SaveShareTemplate(folder, {"朋友圈", "$(标题) 🔥"}, &error)) << error;
+  std::vector<ShareTemplate> templates = LoadShareTemplates(folder);
+  ASSERT_EQ(templates.size(), 4u);
+  const std::size_t moments = FindShareTemplate(templates, "朋友圈");
+  ASSERT_LT(moments, templates.size());
+  EXPECT_EQ(templates[moments].text, "$(标题) 🔥");
+  EXPECT_EQ(FindShareTemplate(templates, "none"), templates.size());
+
+  ASSERT_TRUE(RemoveShareTemplate(folder, "群 2", &error)) << error;
+  templates = LoadShareTemplates(folder);
+  ASSERT_EQ(templates.size(), 3u);
+  EXPECT_EQ(templates[2].name, "朋友圈");
+  EXPECT_FALSE(RemoveShareTemplate(folder, "群 2", &error));
+  EXPECT_NE(error.find("群 2"), std::string::npos);
+  // Only the folder's own files: no temporary file stays beside them.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(platform::Utf8Path(folder))) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ShareTemplatesTest, NamesThatAreNoPlainFileNameAreRefused) {
+  const std::string folder = PathOf("share-templates");
+  for (const char* name : {"", "../up", "a/b", "a\\b", "c:d", "微信群", "QQ群", ".hidden", "dot.", "space ", "tab\t",
+                           "q?", "star*", "\xFF\xFE"}) {
+    EXPECT_FALSE(IsShareTemplateName(name)) << name;
+    std::string error;
+    EXPECT_FALSE(SaveShareTemplate(folder, {name, "x"}, &error)) << name;
+    EXPECT_FALSE(error.empty()) << name;
+  }
+  EXPECT_FALSE(IsShareTemplateName(std::string(65, 'a')));
+  for (const char* name : {"朋友圈", "a.b", "Group 1", "微信群2"}) EXPECT_TRUE(IsShareTemplateName(name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "up.txt"));
+}
+
 }  // namespace
 }  // namespace quellix::convert

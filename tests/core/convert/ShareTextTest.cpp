@@ -38,6 +38,9 @@ TEST(ShareText, FieldsAreFilledFromTheConversion) {
       {"no coupon: the price, 无券 and the promotion link", "$(券后价) $(优惠券) $(短链接)", plain,
        "39.00 无券 https://s.click.taobao.com/c1"},
       {"unknown fields and dollars stay", "$(店铺) $5 $(标题", WithCoupon(), "$(店铺) $5 $(标题"},
+      {"the row-only variables are empty", "[$(佣金)|$(商品标题)|$(店铺名称)|$(推广链接)]", WithCoupon(), "[|||]"},
+      {"blocks follow the conversion", "$[优惠券]有券$[/优惠券]$[淘口令]+口令$[/淘口令]$[商品标题]x$[/商品标题]", plain,
+       "+口令"},
   };
   for (const Case& c : cases) EXPECT_EQ(FillShareTemplate(c.text, c.conversion), c.expected) << c.name;
 }
@@ -49,8 +52,10 @@ TEST(ShareText, DefaultTemplatesForBothGroups) {
   EXPECT_EQ(templates[1].name, "QQ群");
   const std::string wechat = ShareTextOf(templates[0].text, {WithCoupon(), WithCoupon()});
   EXPECT_EQ(wechat,
-            "保温杯\n券后价：34.00 元\n优惠券：满39元减5元\n复制这条消息，打开淘宝即可领券下单：￥AbCdEfGh12￥\n\n"
-            "保温杯\n券后价：34.00 元\n优惠券：满39元减5元\n复制这条消息，打开淘宝即可领券下单：￥AbCdEfGh12￥");
+            "保温杯\n券后价：34.00 元\n优惠券：满39元减5元\n复制这条消息，打开淘宝即可领券下单：￥AbCdEfGh12￥\n"
+            "下单链接：https://s.click.taobao.com/q1\n\n"
+            "保温杯\n券后价：34.00 元\n优惠券：满39元减5元\n复制这条消息，打开淘宝即可领券下单：￥AbCdEfGh12￥\n"
+            "下单链接：https://s.click.taobao.com/q1");
   EXPECT_EQ(ShareTextOf(templates[1].text, {WithCoupon()}),
             "【保温杯】\n券后 34.00 元（满39元减5元）\n领券下单：https://s.click.taobao.com/q1");
 }
