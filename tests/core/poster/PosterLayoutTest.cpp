@@ -170,6 +170,25 @@ TEST(LayoutFile, EveryFaultNamesItsLine) {
   }
 }
 
+TEST(LayoutFile, ManualsExampleReads) {
+  const std::string manual = FileText(fs::path(testing::SourceDir()) / "data/help/index.html");
+  const auto section = manual.find("id=\"poster-layouts\"");
+  ASSERT_NE(section, std::string::npos);
+  const auto start = manual.find("<pre>", section);
+  const auto end = manual.find("</pre>", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string example = manual.substr(start + 5, end - start - 5);
+  LayoutError error;
+  const auto layout = ParseLayout(example, "shop", PosterData() / "good", &error);
+  ASSERT_TRUE(layout) << error.line << " " << Utf8FromGbk(error.message);
+  EXPECT_EQ(layout->boxes.size(), 8u);
+  for (std::size_t a = 0; a < layout->boxes.size(); ++a) {
+    for (std::size_t b = a + 1; b < layout->boxes.size(); ++b) {
+      EXPECT_FALSE(Overlap(layout->boxes[a], layout->boxes[b])) << a << " " << b;
+    }
+  }
+}
+
 TEST(LayoutFile, FileOver64KiBIsRefusedWhole) {
   std::string text = "canvas 750 1334\nqr 10 10 200 200\n";
   while (text.size() <= std::size_t{64} * 1024) text += "# a comment line to make the file long\n";
