@@ -13,6 +13,7 @@
 #include <QString>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/poster/PosterLayout.h"
@@ -244,6 +245,30 @@ TEST(PosterRenderer, AnotherProcessDrawsTheSamePixels) {
     EXPECT_TRUE(fresh.convertToFormat(here.format()) == here);
   }
   QDir(folder).removeRecursively();
+}
+
+TEST(PosterRenderer, ThreadsDrawTheSamePixelsAsTheMainThread) {
+  const auto& layouts = poster::BuiltInLayouts();
+  const std::vector<Case> cases = Cases();
+  const QImage picture = ItemPicture();
+  std::vector<QImage> expected;
+  for (const PosterLayout& layout : layouts) {
+    for (const Case& c : cases) expected.push_back(DrawPoster(layout, c.content, picture).image);
+  }
+  std::vector<std::vector<QImage>> drawn(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : drawn) {
+    threads.emplace_back([&layouts, &cases, &picture, &mine] {
+      for (const PosterLayout& layout : layouts) {
+        for (const Case& c : cases) mine.push_back(DrawPoster(layout, c.content, picture).image);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& mine : drawn) {
+    ASSERT_EQ(mine.size(), expected.size());
+    for (std::size_t i = 0; i < mine.size(); ++i) EXPECT_TRUE(mine[i] == expected[i]) << i;
+  }
 }
 
 TEST(RenderApplication, StartsOnTheOffscreenPlatformOnlyWhenNoneRuns) {
