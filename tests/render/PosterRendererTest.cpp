@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QString>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "render/PosterRenderer.h"
 #include "render/RenderApplication.h"
 #include "support/QrCodes.h"
+#include "support/TestPaths.h"
 
 namespace quellix::render {
 namespace {
@@ -177,6 +181,33 @@ TEST(PosterRenderer, EveryLayoutShowsItsLinkAndKeepsTheTitleInItsBox) {
       KeepScreenshot(drawn.image, layout.name + "-" + c.name);
     }
   }
+}
+
+TEST(PosterRenderer, UserLayoutDrawsItsBackgroundPictureLogoAndFixedText) {
+  const std::filesystem::path folder = std::filesystem::path(testing::TestDataDir()) / "poster" / "good";
+  std::ifstream in(folder / "layout.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  poster::LayoutError error;
+  const auto layout = poster::ParseLayout(text, "good", folder, &error);
+  ASSERT_TRUE(layout) << Utf8FromGbk(error.message);
+  PosterContent content = WithCoupon();
+  const DrawnPoster drawn = DrawPoster(*layout, content, ItemPicture());
+  ASSERT_FALSE(drawn.image.isNull()) << Utf8FromGbk(drawn.error);
+  EXPECT_TRUE(drawn.notes.empty());
+  EXPECT_EQ(testing::ReadQrCodes(drawn.image), std::vector<std::string>{content.link});
+  // paper.png (#fff5f0) covers the canvas where no box is; logo.png
+  // (#e62129, 40×20) is scaled to 120×60 in its box at 20,20.
+  EXPECT_EQ(drawn.image.pixelColor(790, 1190), QColor(0xff, 0xf5, 0xf0));
+  EXPECT_EQ(drawn.image.pixelColor(80, 50), QColor(0xe6, 0x21, 0x29));
+  // The fixed text's grey is drawn in its box.
+  const QRect fixed(540, 1140, 230, 40);
+  bool grey = false;
+  for (int y = fixed.top(); y <= fixed.bottom(); ++y) {
+    for (int x = fixed.left(); x <= fixed.right(); ++x)
+      grey = grey || drawn.image.pixelColor(x, y) == QColor(0x99, 0x99, 0x99);
+  }
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(QRect(30, 820, 740, 120).contains(drawn.titleInk));
 }
 
 TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
