@@ -129,16 +129,16 @@ TEST(PosterContentOfRow, TakesTheCouponWhenTheRowHasOne) {
 TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   convert::Conversion c;
   c.itemId = "652332245510";
-  c.title = Gbk("纯棉四件套");
+  c.title = "纯棉四件套";  // a conversion's texts are UTF-8
   c.price = "39.00";
   c.finalPrice = "34.00";
   c.couponAmount = "5.00";
-  c.coupon = Gbk("满39元减5元");
+  c.coupon = "满39元减5元";
   c.url = "https://s.click.taobao.com/t?e=long";
   c.shortUrl = "https://s.click.taobao.com/short";
   c.couponUrl = "https://uland.taobao.com/coupon/edetail?e=long";
   c.couponShortUrl = "https://s.click.taobao.com/coupon";
-  c.tpwd = Gbk("￥AbCd1234￥");
+  c.tpwd = "￥AbCd1234￥";
 
   PosterContent content = PosterContentOfConversion(c);
   EXPECT_EQ(content.itemId, "652332245510");
