@@ -212,6 +212,17 @@ TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
   }
 }
 
+TEST(PosterRenderer, QrBoxTooSmallForTheLinkMakesNoPoster) {
+  poster::LayoutError error;
+  const auto layout = poster::ParseLayout("canvas 400 400\nqr 10 10 40 40\n", "tiny", {}, &error);
+  ASSERT_TRUE(layout) << Utf8FromGbk(error.message);
+  PosterContent content = WithCoupon();
+  content.link = Link(300);
+  const DrawnPoster drawn = DrawPoster(*layout, content, ItemPicture());
+  EXPECT_TRUE(drawn.image.isNull());
+  EXPECT_NE(drawn.error.find(Gbk("画不下")), std::string::npos) << Utf8FromGbk(drawn.error);
+}
+
 TEST(PosterRenderer, SameContentDrawsTheSamePixels) {
   for (const PosterLayout& layout : poster::BuiltInLayouts()) {
     for (const Case& c : Cases()) {
