@@ -199,6 +199,7 @@ TEST(PosterRenderer, UserLayoutDrawsItsBackgroundPictureLogoAndFixedText) {
   }
   EXPECT_TRUE(grey);
   EXPECT_TRUE(QRect(30, 820, 740, 120).contains(drawn.titleInk));
+  KeepScreenshot(drawn.image, "user-layout");
 }
 
 TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
