@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/PackedRow.h"
+#include "core/text/ProfileFile.h"
 #include "samplesite/SampleConvert.h"
 #include "samplesite/SampleData.h"
 #include "samplesite/SampleSite.h"
@@ -260,6 +264,44 @@ TEST_F(PosterCommandTest, EachBadInputIsToldAndTheOthersAreWritten) {
       }
     }
   }
+}
+
+// --rows ticked: the posters are of the rows the other exports write, the
+// ticked rows a resumed run carried and every row it added.
+TEST_F(PosterCommandTest, RowsTickedGivesPostersOfTheTickedRowsOnly) {
+  StartSite();
+  {
+    ProfileFile profile;
+    profile.WriteString("Condition", "m_pid", "mm_1_2_3");
+    HistoryStore store(dir_ / "history.sqlite");
+    const long long run = store.BeginRun(RunConditionsOf(profile), 2, HistoryStore::NowSeconds());
+    std::vector<std::string> packed;
+    for (int i = 0; i < 4; ++i) {
+      ItemRow row;
+      row.cells[ItemField::Title] = "carried-" + std::to_string(i);
+      row.cells[ItemField::ItemUrl] = "http://" + site_->HostPort() + "/item.htm?id=9100000000" + std::to_string(i);
+      row.cells[ItemField::PromotionLink] = "https://s.click.taobao.com/t?e=carried" + std::to_string(i);
+      packed.push_back(PackRow(row));
+    }
+    store.PageFinished(run, 1, packed, {}, HistoryStore::NowSeconds());
+    ASSERT_TRUE(store.SetRunTicks(run, {{1, false}, {3, false}}));
+  }
+  const std::string folder = dir_ / "ticked";
+  const CliOutcome outcome =
+      RunCli(dir_.Path(), {"--all-hosts", site_->HostPort(), "collect", "--resume", "--rows", "ticked", "--export",
+                           "jsonl:" + (dir_ / "rows.jsonl"), "--export", "poster:" + folder});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<Row> rows = ExportedRows();
+  std::vector<std::string> ids;
+  for (const Row& row : rows) ids.push_back(row.id + ".png");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(testing::NamesIn(folder), ids);
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "91000000000.png"));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "91000000001.png")) << "not ticked";
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "91000000002.png"));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "91000000003.png")) << "not ticked";
+  EXPECT_EQ(QrCodesOf(fs::path(folder) / "91000000002.png"),
+            std::vector<std::string>{"https://s.click.taobao.com/t?e=carried2"});
 }
 
 TEST_F(PosterCommandTest, TheTargetAndTheFileTypeAreCheckedBeforeTheRun) {
