@@ -58,8 +58,8 @@ bool WritePosters(const std::vector<poster::PosterContent>& contents, const Post
     qInstallMessageHandler(previous);
   }
   if (!result.folderError.empty()) {
-    std::fprintf(stderr, "quellix-cli: poster:%s: %s\n", target.typed.c_str(),
-                 PrintableText(Utf8FromGbk(result.folderError)).c_str());
+    // The message names the folder.
+    std::fprintf(stderr, "quellix-cli: %s\n", PrintableText(Utf8FromGbk(result.folderError)).c_str());
     return false;
   }
   for (const render::PosterFile& poster : result.posters) {

@@ -21,7 +21,6 @@ struct PosterTarget {
   std::string folder;  // UTF-8
   poster::PosterLayout layout;
   bool jpeg = false;           // [Poster] FileType=jpeg
-  std::string typed;           // as typed, for messages
   HttpFetcherOptions network;  // the pictures' fetcher
   poster::PictureSettings pictures;
 };

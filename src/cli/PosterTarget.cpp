@@ -9,7 +9,6 @@ namespace quellix::cli {
 
 bool ParsePosterTarget(const std::string& typed, const ProfileFile& profile, const CliContext& context,
                        PosterTarget* target, std::string* error) {
-  target->typed = typed;
   target->folder = typed;
   std::string layout = "tall";
   if (const std::size_t colon = typed.rfind(':'); colon != std::string::npos) {
