@@ -256,7 +256,7 @@ std::string ItemInfo(const Catalogue& catalogue, const std::map<std::string, std
     const SampleItem* item = number ? catalogue.Find(*number) : nullptr;
     if (!item) continue;
     Json basic = {{"title", item->title},
-                  {"pict_url", base + item->PicturePath()},
+                  {"pict_url", base + item->PosterPicturePath()},
                   {"small_images", {{"string", Json::array({base + item->PicturePath()})}}},
                   {"provcity", item->shop.LocationText()},
                   {"category_name", item->categoryName},

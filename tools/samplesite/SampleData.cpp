@@ -188,6 +188,9 @@ std::string SampleShop::RankIconName() const {
 std::string SampleItem::PicturePath() const {
   return "/bao/uploaded/i1/T1" + Digits(id) + ".jpg";
 }
+std::string SampleItem::PosterPicturePath() const {
+  return "/bao/uploaded/i3/T3" + Digits(id) + ".png";
+}
 std::string SampleItem::ItemPath() const {
   return "/item.htm?id=" + Digits(id);
 }

@@ -111,6 +111,8 @@ struct SampleItem {
   std::string Commission() const;
   std::string Rate() const;  // "5.50"
   std::string Paid() const;
+  // "/bao/uploaded/i3/T3<id>.png": the 480 x 480 picture for posters.
+  std::string PosterPicturePath() const;
 };
 
 // The shop of an item: items id, id+1, id+2 with the same id / 3 share one.

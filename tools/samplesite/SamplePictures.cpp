@@ -1,6 +1,9 @@
 #include "samplesite/SamplePictures.h"
 
+#include <zlib.h>
+
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace quellix::samplesite {
@@ -226,7 +229,90 @@ std::string Bytes(const unsigned char (&data)[N]) {
   return std::string(reinterpret_cast<const char*>(data), N);
 }
 
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// One PNG chunk: length, type, data and the CRC of type and data.
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type) + std::string(data);
+  out += typed;
+  const uLong crc =
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+  AppendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// Signature and header of an 8-bit RGB PNG of this size.
+std::string PngHead(std::uint32_t width, std::uint32_t height) {
+  std::string out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // depth 8, RGB, deflate, no filter, no interlace
+  AppendChunk(out, "IHDR", header);
+  return out;
+}
+
+std::string PngOf(std::uint32_t width, std::uint32_t height, std::string_view idat) {
+  std::string out = PngHead(width, height);
+  AppendChunk(out, "IDAT", idat);
+  AppendChunk(out, "IEND", "");
+  return out;
+}
+
+std::string Compressed(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 6) != Z_OK) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
 }  // namespace
+
+std::string PosterPicturePng(std::uint64_t itemId) {
+  constexpr int kSide = 480;
+  // The item's colour: three channels from its id.
+  const int red = static_cast<int>(80 + itemId * 37 % 150);
+  const int green = static_cast<int>(80 + itemId * 71 % 150);
+  const int blue = static_cast<int>(80 + itemId * 113 % 150);
+  const int discX = static_cast<int>(140 + itemId % 200);
+  const int discY = static_cast<int>(140 + itemId / 7 % 200);
+  constexpr int kRadius = 110;
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(kSide) * (kSide * 3 + 1));
+  for (int y = 0; y < kSide; ++y) {
+    raw += '\0';  // filter: none
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = x - discX;
+      const int dy = y - discY;
+      if (dx * dx + dy * dy <= kRadius * kRadius) {
+        raw += static_cast<char>(250);
+        raw += static_cast<char>(250);
+        raw += static_cast<char>(245);
+        continue;
+      }
+      const int shade = (x + y) * 60 / (2 * kSide);
+      raw += static_cast<char>(red - 30 + shade);
+      raw += static_cast<char>(green - 30 + shade);
+      raw += static_cast<char>(blue - 30 + shade);
+    }
+  }
+  return PngOf(kSide, kSide, Compressed(raw));
+}
+
+std::string BrokenPicturePng() {
+  return PngOf(480, 480, "these bytes are not deflated image data");
+}
+
+std::string HugePicturePng() {
+  // One row's worth of zeros: the header is what counts.
+  return PngOf(20000, 20000, Compressed(std::string(20000 * 3 + 1, '\0')));
+}
 
 std::string PictureJpeg(std::string_view key) {
   static const std::array<std::string_view, 4> kPictures = {

@@ -439,7 +439,7 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
     const std::optional<std::uint64_t> id = Number(param("auction_id"));
     if (id && *id >= kSmallestItemId) {
       const SampleItem item = ItemFor(*id);
-      return Page(PromotionCodePage(&item, host, seed));
+      return Page(PromotionCodePage(&item, host, seed, *id == options_.longLinkItem ? 4000 : 0));
     }
     return Page(PromotionCodePage(nullptr, host, seed));
   }
@@ -503,6 +503,13 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
     return Redirect("http://" + host + "/shop/view_shop.htm?user_number_id=" + std::to_string(*id));
   }
   if (path == "/demo/addresses.txt") return Raw(DemoAddresses(catalogue_, host), "text/plain; charset=us-ascii");
+  if (path == "/bao/uploaded/broken.png") return Raw(BrokenPicturePng(), "image/png");
+  if (path == "/bao/uploaded/huge.png") return Raw(HugePicturePng(), "image/png");
+  if (StartsWith(path, "/bao/uploaded/i3/T3") && EndsWith(path, ".png")) {
+    const std::optional<std::uint64_t> id = Number(path.substr(19, path.size() - 19 - 4));
+    if (!id) return NotFound(path);
+    return Raw(PosterPicturePng(*id), "image/png");
+  }
   if (StartsWith(path, "/bao/uploaded/") && EndsWith(path, ".jpg")) return Raw(PictureJpeg(path), "image/jpeg");
   if (StartsWith(path, "/newrank/") && EndsWith(path, ".gif")) return Raw(RankIconGif(), "image/gif");
   if (EndsWith(path, ".png")) return Raw(IconPng(), "image/png");

@@ -347,6 +347,7 @@ class SearchRoute {
     std::string title;
     std::string price;
     std::string finalPrice;
+    std::string pictureUrl;
   };
 
   Found Resolve(const Material& m) {
@@ -547,6 +548,7 @@ class SearchRoute {
         d.title = Text(Member(basic, "title"));
         d.price = Decimal(Field(prices, "zk_final_price"));
         d.finalPrice = Decimal(Field(prices, "final_promotion_price"));
+        d.pictureUrl = api::CompleteAddress(Field(basic, "pict_url"));
         std::string input = Field(row, "input_item_iid");
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!input.empty()) details_[std::string(IdSuffix(input))] = d;
@@ -571,6 +573,7 @@ class SearchRoute {
     c.title = detail.title.empty() ? f.title : detail.title;
     c.price = detail.price;
     c.finalPrice = detail.finalPrice;
+    c.pictureUrl = detail.pictureUrl;
     if (c.title.empty()) {
       SetMessage(c, InBoth([] {
                    return Gbk("开放平台没有给出这件商品的标题，无法按标题找到它的推广链接：商品可能已下架。",
@@ -845,6 +848,49 @@ std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& mate
   Calls calls(setup, std::move(gateway), stop);
   SearchRoute route(setup, calls, std::move(links), pid ? pid->adZone : std::string());
   return route.ItemsOf(materials);
+}
+
+void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
+                     const std::atomic<bool>* stop) {
+  // The items lacking a picture, each once, by the stable suffix of the id.
+  std::map<std::string, std::vector<Conversion*>> lacking;
+  std::vector<std::string> ids;
+  for (Conversion& c : conversions) {
+    if (c.status != ConvertStatus::Ok || c.itemId.empty() || !c.pictureUrl.empty()) continue;
+    auto& same = lacking[std::string(IdSuffix(c.itemId))];
+    if (same.empty()) ids.push_back(c.itemId);
+    same.push_back(&c);
+  }
+  if (ids.empty()) return;
+  const std::size_t batches = (ids.size() + kItemInfoBatch - 1) / kItemInfoBatch;
+  Calls calls(setup, std::move(gateway), stop);
+  std::mutex mutex;
+  ForEach(batches, setup.connections, [&](std::size_t b) {
+    std::string joined;
+    for (std::size_t i = b * kItemInfoBatch; i < std::min(ids.size(), (b + 1) * kItemInfoBatch); ++i)
+      joined += (joined.empty() ? "" : ",") + ids[i];
+    api::ApiParams params = {{"item_id", joined}};
+    AddOptional(params, setup.params);
+    params.erase("special_id");
+    const Calls::Reply reply = calls.Call(kItemInfoMethod, params);
+    if (reply.body != Body::Parsed) return;  // the posters of these items get the placeholder
+    const Json& results = List(Member(Member(reply.root, "tbk_item_info_upgrade_get_response"), "results"));
+    for (const Json& row : results) {
+      const Json& basic = Member(row, "item_basic_info");
+      const std::string picture = api::CompleteAddress(Field(basic, "pict_url"));
+      const std::string title = Text(Member(basic, "title"));
+      if (picture.empty()) continue;
+      const std::lock_guard<std::mutex> lock(mutex);
+      for (const std::string& id : {Field(row, "input_item_iid"), Field(row, "item_id")}) {
+        const auto found = lacking.find(std::string(IdSuffix(id)));
+        if (id.empty() || found == lacking.end()) continue;
+        for (Conversion* c : found->second) {
+          if (c->pictureUrl.empty()) c->pictureUrl = picture;
+          if (c->title.empty()) c->title = title;
+        }
+      }
+    }
+  });
 }
 
 std::string ReplacementLink(const Conversion& c) {

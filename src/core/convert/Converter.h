@@ -95,6 +95,8 @@ struct Conversion {
   std::string shortUrl;
   std::string couponUrl;  // the coupon (二合一) link, long and short
   std::string couponShortUrl;
+  // The item's main picture; empty when the answer gave none.
+  std::string pictureUrl;
   std::string tpwd;      // the short 口令
   std::string fullTpwd;  // the full share text of the 口令
   std::string message;   // GBK, Chinese; empty when ok
@@ -142,6 +144,13 @@ struct MaterialItem {
 std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& materials, const ConvertSetup& setup,
                                                api::ApiTransport gateway, LinkFetch links,
                                                const std::atomic<bool>* stop = nullptr);
+
+// Fills the picture address of each converted item that lacks one (the
+// conversion method gives none), and its title where it has none, from
+// item.info.upgrade.get, kItemInfoBatch ids a call, several calls in flight.
+// A call that fails leaves its items as they were.
+void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
+                     const std::atomic<bool>* stop = nullptr);
 
 // Whether a platform error refuses a method for want of permission.
 bool IsPermissionRefusal(const api::PlatformError& error);

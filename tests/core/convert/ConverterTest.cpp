@@ -191,6 +191,7 @@ TEST_F(ConverterTest, SearchRouteWhenTheConversionIsRefused) {
     EXPECT_EQ(c.commissionRate, wants[i].item->Rate());
     EXPECT_EQ(c.shortUrl.rfind("https://s.click.taobao.com/s", 0), 0u) << c.shortUrl;
     EXPECT_EQ(c.tpwd.rfind("￥", 0), 0u) << c.tpwd;
+    EXPECT_EQ(c.pictureUrl, "http://" + site_->HostPort() + wants[i].item->PosterPicturePath());
   }
   EXPECT_FALSE(result.conversions[0].couponShortUrl.empty());
   EXPECT_TRUE(result.conversions[1].couponUrl.empty());
@@ -356,6 +357,46 @@ TEST(ConvertAnswers, BrokenAnswersGiveAStatusForEveryMaterial) {
     EXPECT_NE(result.conversions[1].status, ConvertStatus::Ok);
     EXPECT_FALSE(result.conversions[1].message.empty());
   }
+}
+
+// The conversion method's answer has no pictures: they are asked for by id,
+// twenty a call, and only for the converted items that lack one.
+TEST_F(ConverterTest, PicturesOfConvertedItemsAreFilledInByIdTwentyACall) {
+  StartSite();
+  std::string text;
+  std::vector<const SampleItem*> items;
+  for (const SampleItem& item : catalogue_->Items()) {
+    if (item.codePlaceholder || items.size() == 23) continue;
+    items.push_back(&item);
+    text += "https://item.taobao.com/item.htm?id=" + Id(&item) + "\n";
+  }
+  text += "https://item.taobao.com/item.htm?id=" + Id(picked_.notPromoted) + "\n";
+  ConvertResult result = Convert(text, SiteSetup());
+  ASSERT_EQ(result.conversions.size(), items.size() + 1);
+  for (const Conversion& c : result.conversions) EXPECT_TRUE(c.pictureUrl.empty());
+  // One that has its picture already keeps it and is not asked for.
+  result.conversions[1].pictureUrl = "http://img.example/kept.png";
+
+  HttpFetcher gateway(flags_);
+  FillPictureUrls(result.conversions, SiteSetup(), [&gateway](const std::string& url) { return gateway.Fetch(url); });
+  EXPECT_EQ(Calls(std::string(kItemInfoMethod)), 2u) << "22 ids, 20 a call";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string want =
+        i == 1 ? "http://img.example/kept.png" : "http://" + site_->HostPort() + items[i]->PosterPicturePath();
+    EXPECT_EQ(result.conversions[i].pictureUrl, want) << i;
+    // The conversion method gives no title: one is filled in with the picture.
+    EXPECT_EQ(result.conversions[i].title, i == 1 ? std::string() : items[i]->title) << i;
+  }
+  EXPECT_TRUE(result.conversions.back().pictureUrl.empty()) << "not converted, not asked for";
+
+  // A refused call leaves the pictures empty and nothing else changes.
+  std::vector<Conversion> again = result.conversions;
+  for (Conversion& c : again) c.pictureUrl.clear();
+  ConvertSetup wrongKey = SiteSetup();
+  wrongKey.credentials.secret = "not-the-secret";
+  FillPictureUrls(again, wrongKey, [&gateway](const std::string& url) { return gateway.Fetch(url); });
+  for (const Conversion& c : again) EXPECT_TRUE(c.pictureUrl.empty());
+  EXPECT_EQ(again.front().url, result.conversions.front().url);
 }
 
 }  // namespace
