@@ -27,7 +27,6 @@ struct DrawnPoster {
 QImage DecodePicture(std::string_view bytes, std::string* reason);
 
 // Draws one poster; a null picture gives the placeholder.
-DrawnPoster DrawPoster(const poster::PosterLayout& layout, const poster::PosterContent& content,
-                       const QImage& picture);
+DrawnPoster DrawPoster(const poster::PosterLayout& layout, const poster::PosterContent& content, const QImage& picture);
 
 }  // namespace quellix::render

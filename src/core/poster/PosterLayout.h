@@ -27,15 +27,15 @@ struct Colour {
 
 // What a box holds.
 enum class BoxKind {
-  Picture,       // the item's main picture, scaled to cover the box
-  Title,         // wrapped to the box, at most `lines` lines, cut with "…"
-  Price,         // the price before the coupon
-  FinalPrice,    // the price after the coupon (the price without a coupon)
-  Coupon,        // the coupon's amount and text; nothing without a coupon
-  Qr,            // the QR code of the link, quiet zone kept, square
-  SharePassword, // the 淘口令; nothing without one
-  Text,          // a fixed text, such as "长按识别二维码"
-  Logo,          // a picture file of the layout's folder
+  Picture,        // the item's main picture, scaled to cover the box
+  Title,          // wrapped to the box, at most `lines` lines, cut with "…"
+  Price,          // the price before the coupon
+  FinalPrice,     // the price after the coupon (the price without a coupon)
+  Coupon,         // the coupon's amount and text; nothing without a coupon
+  Qr,             // the QR code of the link, quiet zone kept, square
+  SharePassword,  // the 淘口令; nothing without one
+  Text,           // a fixed text, such as "长按识别二维码"
+  Logo,           // a picture file of the layout's folder
 };
 
 struct Box {
@@ -46,13 +46,13 @@ struct Box {
   int height = 0;
   int fontSize = 28;  // pixels
   bool bold = false;
-  int lines = 1;      // text boxes: the most lines drawn
-  Colour colour;      // text, QR modules
+  int lines = 1;            // text boxes: the most lines drawn
+  Colour colour;            // text, QR modules
   Colour fill{0, 0, 0, 0};  // drawn under the box, transparent by default
   enum class Align { Left, Centre, Right } align = Align::Left;
-  std::string text;           // Text: what is written
-  std::filesystem::path file; // Logo: the picture
-  int line = 0;               // the line of the layout file that made the box (0 for built-ins)
+  std::string text;            // Text: what is written
+  std::filesystem::path file;  // Logo: the picture
+  int line = 0;                // the line of the layout file that made the box (0 for built-ins)
 };
 
 struct PosterLayout {
@@ -84,7 +84,7 @@ std::optional<PosterLayout> ParseLayout(std::string_view text, const std::string
 // template/poster/ under the data folder and beside config.ini, by name.
 std::vector<std::string> LayoutNames(const std::string& dataDir, const std::string& configFile);
 // The layout of this name (a built-in one, or a user's folder).
-std::optional<PosterLayout> LoadLayout(std::string_view name, const std::string& dataDir,
-                                       const std::string& configFile, LayoutError* error);
+std::optional<PosterLayout> LoadLayout(std::string_view name, const std::string& dataDir, const std::string& configFile,
+                                       LayoutError* error);
 
 }  // namespace quellix::poster

@@ -1,0 +1,203 @@
+// Posters of every built-in layout for a table of contents: the QR code
+// reads back as the link, the title stays inside its box, a link too long
+// for a QR code makes no poster, and the same input draws the same pixels.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/poster/PosterLayout.h"
+#include "core/text/Gbk.h"
+#include "render/PosterRenderer.h"
+#include "render/RenderApplication.h"
+#include "support/QrCodes.h"
+
+namespace quellix::render {
+namespace {
+
+using poster::BoxKind;
+using poster::PosterContent;
+using poster::PosterLayout;
+
+class RenderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<RenderApplication>(); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<RenderApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+
+// An item picture of 800×800 with shapes, the same in every run.
+QImage ItemPicture() {
+  QImage picture(800, 800, QImage::Format_RGB32);
+  picture.fill(QColor(250, 214, 165));
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(QColor(214, 69, 65));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QPoint(400, 420), 260, 260);
+  painter.setBrush(QColor(60, 120, 200));
+  painter.drawRect(120, 80, 180, 120);
+  return picture;
+}
+
+std::string Link(std::size_t bytes) {
+  std::string link = "https://uland.taobao.com/coupon/edetail?e=";
+  for (std::size_t i = 0; link.size() < bytes; ++i) link.push_back("AbC1dE2fG3hI4jK5-_"[i % 18]);
+  link.resize(bytes);
+  return link;
+}
+
+struct Case {
+  const char* name;
+  PosterContent content;
+  bool picture = true;
+  bool cut = false;      // the title is cut with "…"
+  bool dropped = false;  // characters no font has are left out
+};
+
+bool HasNote(const DrawnPoster& drawn, const char* words) {
+  return std::any_of(drawn.notes.begin(), drawn.notes.end(),
+                     [words](const std::string& note) { return note.find(Gbk(words)) != std::string::npos; });
+}
+
+PosterContent WithCoupon() {
+  PosterContent c;
+  c.itemId = "652332245510";
+  c.title = "南极人纯棉四件套 全棉床单被套 1.8m床上用品 简约北欧风 春夏季被罩";
+  c.price = "39.00";
+  c.finalPrice = "34.00";
+  c.couponAmount = "5";
+  c.couponText = "满39元减5元";
+  c.link = "https://s.click.taobao.com/t?e=m%3D2%26s%3DAbCdEf";
+  c.tpwd = "￥AbCd1234XyZ￥";
+  return c;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  cases.push_back({"coupon_and_password", WithCoupon()});
+  PosterContent plain = WithCoupon();
+  plain.finalPrice.clear();
+  plain.couponAmount.clear();
+  plain.couponText.clear();
+  plain.tpwd.clear();
+  cases.push_back({"no_coupon_no_password", plain});
+  PosterContent longTitle = WithCoupon();
+  longTitle.title.clear();
+  for (int i = 0; i < 50; ++i) longTitle.title += "超长标题测试一二三四五";  // 500 characters
+  cases.push_back({"title_of_500_characters", longTitle, true, true});
+  PosterContent emoji = WithCoupon();
+  emoji.title = "🔥爆款🔥 限时抢购 👍 古埃及 \U00013000\U00013001 文字 \U0010FFFD 与 ✨ 夏日 T恤";
+  cases.push_back({"emoji_and_unknown_characters", emoji, true, false, true});
+  PosterContent link40 = WithCoupon();
+  link40.link = Link(40);
+  cases.push_back({"link_of_40_bytes", link40});
+  PosterContent link1000 = WithCoupon();
+  link1000.link = Link(1000);
+  cases.push_back({"link_of_1000_bytes", link1000});
+  cases.push_back({"no_picture", WithCoupon(), false});
+  PosterContent empty;
+  empty.itemId = "1";
+  empty.link = Link(40);
+  cases.push_back({"nothing_but_the_link", empty, false});
+  return cases;
+}
+
+const poster::Box& BoxOf(const PosterLayout& layout, BoxKind kind) {
+  return *std::find_if(layout.boxes.begin(), layout.boxes.end(),
+                       [kind](const poster::Box& b) { return b.kind == kind; });
+}
+
+QRect RectOf(const poster::Box& box) {
+  return QRect(box.x, box.y, box.width, box.height);
+}
+
+// Where two pictures of one size differ; empty when they do not.
+QRect Difference(const QImage& a, const QImage& b) {
+  QRect where;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      if (left[x] != right[x]) where |= QRect(x, y, 1, 1);
+    }
+  }
+  return where;
+}
+
+void KeepScreenshot(const QImage& image, const std::string& name) {
+  const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  image.save(folder + QStringLiteral("/poster-") + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+TEST(PosterRenderer, EveryLayoutShowsItsLinkAndKeepsTheTitleInItsBox) {
+  const QImage picture = ItemPicture();
+  for (const PosterLayout& layout : poster::BuiltInLayouts()) {
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(layout.name + " " + c.name);
+      const DrawnPoster drawn = DrawPoster(layout, c.content, c.picture ? picture : QImage());
+      ASSERT_FALSE(drawn.image.isNull()) << Utf8FromGbk(drawn.error);
+      EXPECT_TRUE(drawn.error.empty());
+      EXPECT_EQ(drawn.image.size(), QSize(layout.width, layout.height));
+      EXPECT_EQ(testing::ReadQrCodes(drawn.image), std::vector<std::string>{c.content.link});
+
+      const QRect titleBox = RectOf(BoxOf(layout, BoxKind::Title));
+      if (c.content.title.empty()) {
+        EXPECT_TRUE(drawn.titleInk.isNull());
+      } else {
+        EXPECT_FALSE(drawn.titleInk.isEmpty());
+        EXPECT_TRUE(titleBox.contains(drawn.titleInk)) << drawn.titleInk.x() << "," << drawn.titleInk.y() << " "
+                                                       << drawn.titleInk.width() << "x" << drawn.titleInk.height();
+        // Independently of titleInk: what the title changes lies in its box.
+        PosterContent untitled = c.content;
+        untitled.title.clear();
+        const DrawnPoster without = DrawPoster(layout, untitled, c.picture ? picture : QImage());
+        const QRect changed = Difference(drawn.image, without.image);
+        EXPECT_TRUE(titleBox.contains(changed))
+            << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+      }
+      EXPECT_EQ(HasNote(drawn, "没有商品图片"), !c.picture);
+      EXPECT_EQ(HasNote(drawn, "截短"), c.cut);
+      EXPECT_EQ(HasNote(drawn, "没有字体能画"), c.dropped);
+      KeepScreenshot(drawn.image, layout.name + "-" + c.name);
+    }
+  }
+}
+
+TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
+  PosterContent content = WithCoupon();
+  content.link = Link(3000);
+  for (const PosterLayout& layout : poster::BuiltInLayouts()) {
+    SCOPED_TRACE(layout.name);
+    const DrawnPoster drawn = DrawPoster(layout, content, ItemPicture());
+    EXPECT_TRUE(drawn.image.isNull());
+    EXPECT_NE(drawn.error.find(Gbk("二维码装不下")), std::string::npos) << Utf8FromGbk(drawn.error);
+  }
+}
+
+TEST(PosterRenderer, SameContentDrawsTheSamePixels) {
+  for (const PosterLayout& layout : poster::BuiltInLayouts()) {
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(layout.name + " " + c.name);
+      const QImage picture = c.picture ? ItemPicture() : QImage();
+      const DrawnPoster first = DrawPoster(layout, c.content, picture);
+      const DrawnPoster second = DrawPoster(layout, c.content, picture);
+      EXPECT_TRUE(first.image == second.image);
+      EXPECT_EQ(first.titleInk, second.titleInk);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quellix::render
