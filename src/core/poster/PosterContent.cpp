@@ -83,7 +83,8 @@ PosterContent PosterContentOfRow(const ItemRow& row) {
 }
 
 PosterContent PosterContentOfConversion(const convert::Conversion& conversion) {
-  const auto utf8 = [](const std::string& gbk) { return Trimmed(Utf8FromGbk(gbk)); };
+  // A conversion's texts are UTF-8 already, as the gateway sent them.
+  const auto utf8 = [](const std::string& text) { return Trimmed(text); };
   const auto either = [](const std::string& first, const std::string& second) {
     return first.empty() ? second : first;
   };
@@ -92,6 +93,7 @@ PosterContent PosterContentOfConversion(const convert::Conversion& conversion) {
   c.title = utf8(conversion.title);
   c.price = conversion.price;
   c.tpwd = utf8(conversion.tpwd);
+  c.pictureUrl = utf8(conversion.pictureUrl);
   const std::string couponLink = either(conversion.couponShortUrl, conversion.couponUrl);
   const std::string promotionLink = either(conversion.shortUrl, conversion.url);
   const bool hasCoupon = !couponLink.empty() && (!conversion.coupon.empty() || !conversion.couponAmount.empty());

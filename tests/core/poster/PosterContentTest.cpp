@@ -126,19 +126,21 @@ TEST(PosterContentOfRow, TakesTheCouponWhenTheRowHasOne) {
   }
 }
 
+// A conversion's texts are UTF-8, as the gateway sends them.
 TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   convert::Conversion c;
   c.itemId = "652332245510";
-  c.title = Gbk("纯棉四件套");
+  c.title = "纯棉四件套";
   c.price = "39.00";
   c.finalPrice = "34.00";
   c.couponAmount = "5.00";
-  c.coupon = Gbk("满39元减5元");
+  c.coupon = "满39元减5元";
   c.url = "https://s.click.taobao.com/t?e=long";
   c.shortUrl = "https://s.click.taobao.com/short";
   c.couponUrl = "https://uland.taobao.com/coupon/edetail?e=long";
   c.couponShortUrl = "https://s.click.taobao.com/coupon";
-  c.tpwd = Gbk("￥AbCd1234￥");
+  c.tpwd = "￥AbCd1234￥";
+  c.pictureUrl = "https://img.alicdn.com/i3/T3652332245510.png";
 
   PosterContent content = PosterContentOfConversion(c);
   EXPECT_EQ(content.itemId, "652332245510");
@@ -148,6 +150,7 @@ TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   EXPECT_EQ(content.couponText, "满39元减5元");
   EXPECT_EQ(content.link, "https://s.click.taobao.com/coupon");
   EXPECT_EQ(content.tpwd, "￥AbCd1234￥");
+  EXPECT_EQ(content.pictureUrl, "https://img.alicdn.com/i3/T3652332245510.png");
 
   c.couponShortUrl.clear();
   EXPECT_EQ(PosterContentOfConversion(c).link, "https://uland.taobao.com/coupon/edetail?e=long");
