@@ -176,13 +176,14 @@ std::string PromotionCode(const SampleItem& item, const std::string& host, unsig
   return code;
 }
 
-std::string PromotionCodePage(const SampleItem* item, const std::string& host, unsigned seed) {
+std::string PromotionCodePage(const SampleItem* item, const std::string& host, unsigned seed, std::size_t padding) {
   std::string out = HeadStart("获取推广代码 - Quellix 样例站") + HeadEnd();
   out += "<h3>宝贝推广代码</h3>\n";
   if (item) out += "<p class=\"code-title\">" + HtmlEscape(item->title) + "</p>\n";
   out += "<div class=\"code-box\">\n<label>推广链接：</label>\n";
   out += "<textarea rows=\"3\" cols=\"80\" readonly=\"readonly\" class=\"txt_htmlcode\">" +
-         (item ? PromotionCode(*item, host, seed) : std::string("$clickUrl")) + "</textarea>\n";
+         (item ? PromotionCode(*item, host, seed) : std::string("$clickUrl")) +
+         (padding > 0 ? "&amp;pad=" + std::string(padding, 'x') : std::string()) + "</textarea>\n";
   out += "</div>\n";
   out += kPageEnd;
   return out;

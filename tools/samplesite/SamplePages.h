@@ -25,7 +25,8 @@ std::string SearchResultBlock(const SampleItem& item, const std::string& host, c
 std::string HighlightTitle(const std::string& title, const std::string& keyword);
 
 // /spreader/gen_auction_code.htm?auction_id=ID. item is null for an unknown id.
-std::string PromotionCodePage(const SampleItem* item, const std::string& host, unsigned seed);
+// `padding` more characters in the link's query (a link too long for a QR code).
+std::string PromotionCodePage(const SampleItem* item, const std::string& host, unsigned seed, std::size_t padding = 0);
 // The code in the page's txt_htmlcode element.
 std::string PromotionCode(const SampleItem& item, const std::string& host, unsigned seed);
 

@@ -439,7 +439,7 @@ Answer SampleSite::Impl::Route(const httplib::Request& request, const std::strin
     const std::optional<std::uint64_t> id = Number(param("auction_id"));
     if (id && *id >= kSmallestItemId) {
       const SampleItem item = ItemFor(*id);
-      return Page(PromotionCodePage(&item, host, seed));
+      return Page(PromotionCodePage(&item, host, seed, *id == options_.longLinkItem ? 4000 : 0));
     }
     return Page(PromotionCodePage(nullptr, host, seed));
   }

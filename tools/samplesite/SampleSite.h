@@ -10,6 +10,7 @@
 // README.md beside this file lists the paths, the page formats and which item
 // shows which variant.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct SampleSiteOptions {
   int dropEveryNth = 0;         // every Nth request (counted from 1) is dropped as by dropConnection
   int delayEveryNth = 0;        // every Nth request (counted from 1) is answered only after delayMs
   int delayMs = 0;              // so later requests on other connections overtake it
+  // The promotion link of this item (0: none) carries 4000 more characters:
+  // too long for a QR code.
+  std::uint64_t longLinkItem = 0;
 
   // Fault switches of the open-platform gateway at /router/rest (SampleGateway.h).
   GatewaySwitches gateway;

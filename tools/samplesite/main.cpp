@@ -63,6 +63,7 @@ const char* const kUsage =
     "  --drop-every N      drop every Nth request (counted from 1) as --drop-connection does\n"
     "  --delay-every N     answer every Nth request (counted from 1) only after --delay-ms\n"
     "  --delay-ms N        the delay of --delay-every in milliseconds (default 500)\n"
+    "  --long-link ID      the promotion link of item ID is 4000 characters longer (too long for a QR code)\n"
     "\n"
     "Fault switches of the open-platform gateway at /router/rest (demo app key 12345678,\n"
     "secret quellix-sample-secret):\n"
@@ -179,6 +180,7 @@ int Run(int argc, char** argv) {
   flag("--gateway-parse-refused", options.gateway.parseRefused);
   number("--delay-every", options.delayEveryNth, 1, 1000000, "--delay-every needs a number");
   number("--delay-ms", options.delayMs, 1, 600000, "--delay-ms needs a number of milliseconds");
+  number("--long-link", options.longLinkItem, 0, 9999999999999LL, "--long-link needs an item id");
 
   try {
     app.parse(argc, argv);

@@ -876,7 +876,9 @@ void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& s
     if (reply.body != Body::Parsed) return;  // the posters of these items get the placeholder
     const Json& results = List(Member(Member(reply.root, "tbk_item_info_upgrade_get_response"), "results"));
     for (const Json& row : results) {
-      const std::string picture = api::CompleteAddress(Field(Member(row, "item_basic_info"), "pict_url"));
+      const Json& basic = Member(row, "item_basic_info");
+      const std::string picture = api::CompleteAddress(Field(basic, "pict_url"));
+      const std::string title = Text(Member(basic, "title"));
       if (picture.empty()) continue;
       const std::lock_guard<std::mutex> lock(mutex);
       for (const std::string& id : {Field(row, "input_item_iid"), Field(row, "item_id")}) {
@@ -884,6 +886,7 @@ void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& s
         if (id.empty() || found == lacking.end()) continue;
         for (Conversion* c : found->second) {
           if (c->pictureUrl.empty()) c->pictureUrl = picture;
+          if (c->title.empty()) c->title = title;
         }
       }
     }

@@ -146,9 +146,9 @@ std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& mate
                                                const std::atomic<bool>* stop = nullptr);
 
 // Fills the picture address of each converted item that lacks one (the
-// conversion method gives none) from item.info.upgrade.get, kItemInfoBatch
-// ids a call, several calls in flight. A call that fails leaves its items
-// without a picture.
+// conversion method gives none), and its title where it has none, from
+// item.info.upgrade.get, kItemInfoBatch ids a call, several calls in flight.
+// A call that fails leaves its items as they were.
 void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
                      const std::atomic<bool>* stop = nullptr);
 

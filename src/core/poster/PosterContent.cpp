@@ -83,7 +83,7 @@ PosterContent PosterContentOfRow(const ItemRow& row) {
 }
 
 PosterContent PosterContentOfConversion(const convert::Conversion& conversion) {
-  // A conversion's texts are UTF-8 already, as the gateway sent them.
+  // A conversion's texts are UTF-8, as the gateway sends them.
   const auto utf8 = [](const std::string& text) { return Trimmed(text); };
   const auto either = [](const std::string& first, const std::string& second) {
     return first.empty() ? second : first;
@@ -93,7 +93,7 @@ PosterContent PosterContentOfConversion(const convert::Conversion& conversion) {
   c.title = utf8(conversion.title);
   c.price = conversion.price;
   c.tpwd = utf8(conversion.tpwd);
-  c.pictureUrl = utf8(conversion.pictureUrl);
+  c.pictureUrl = conversion.pictureUrl;
   const std::string couponLink = either(conversion.couponShortUrl, conversion.couponUrl);
   const std::string promotionLink = either(conversion.shortUrl, conversion.url);
   const bool hasCoupon = !couponLink.empty() && (!conversion.coupon.empty() || !conversion.couponAmount.empty());

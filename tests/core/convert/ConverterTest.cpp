@@ -384,6 +384,8 @@ TEST_F(ConverterTest, PicturesOfConvertedItemsAreFilledInByIdTwentyACall) {
     const std::string want =
         i == 1 ? "http://img.example/kept.png" : "http://" + site_->HostPort() + items[i]->PosterPicturePath();
     EXPECT_EQ(result.conversions[i].pictureUrl, want) << i;
+    // The conversion method gives no title: one is filled in with the picture.
+    EXPECT_EQ(result.conversions[i].title, i == 1 ? std::string() : items[i]->title) << i;
   }
   EXPECT_TRUE(result.conversions.back().pictureUrl.empty()) << "not converted, not asked for";
 

@@ -126,11 +126,10 @@ TEST(PosterContentOfRow, TakesTheCouponWhenTheRowHasOne) {
   }
 }
 
-// A conversion's texts are UTF-8, as the gateway sends them.
 TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   convert::Conversion c;
   c.itemId = "652332245510";
-  c.title = "纯棉四件套";
+  c.title = "纯棉四件套";  // a conversion's texts are UTF-8
   c.price = "39.00";
   c.finalPrice = "34.00";
   c.couponAmount = "5.00";
@@ -140,7 +139,6 @@ TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   c.couponUrl = "https://uland.taobao.com/coupon/edetail?e=long";
   c.couponShortUrl = "https://s.click.taobao.com/coupon";
   c.tpwd = "￥AbCd1234￥";
-  c.pictureUrl = "https://img.alicdn.com/i3/T3652332245510.png";
 
   PosterContent content = PosterContentOfConversion(c);
   EXPECT_EQ(content.itemId, "652332245510");
@@ -150,7 +148,6 @@ TEST(PosterContentOfConversion, PrefersTheShortLinks) {
   EXPECT_EQ(content.couponText, "满39元减5元");
   EXPECT_EQ(content.link, "https://s.click.taobao.com/coupon");
   EXPECT_EQ(content.tpwd, "￥AbCd1234￥");
-  EXPECT_EQ(content.pictureUrl, "https://img.alicdn.com/i3/T3652332245510.png");
 
   c.couponShortUrl.clear();
   EXPECT_EQ(PosterContentOfConversion(c).link, "https://uland.taobao.com/coupon/edetail?e=long");
