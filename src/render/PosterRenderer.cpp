@@ -407,6 +407,27 @@ QImage DecodePicture(std::string_view bytes, std::string* reason) {
   return image;
 }
 
+namespace {
+
+QByteArray Encoded(const QImage& poster, const char* format, int quality) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (poster.isNull() || !poster.save(&buffer, format, quality)) return {};
+  return bytes;
+}
+
+}  // namespace
+
+QByteArray EncodePng(const QImage& poster) {
+  // Qt's PNG quality 70 is zlib level 2: a fifth larger than level 6 and twice as fast.
+  return Encoded(poster, "PNG", 70);
+}
+
+QByteArray EncodeJpeg(const QImage& poster) {
+  return Encoded(poster, "JPEG", 90);
+}
+
 DrawnPoster DrawPoster(const poster::PosterLayout& layout, const poster::PosterContent& content,
                        const QImage& picture) {
   DrawnPoster drawn;

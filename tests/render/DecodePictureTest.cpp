@@ -61,5 +61,18 @@ TEST(DecodePicture, TakesJpegPngAndWebpAndRefusesTheRest) {
   }
 }
 
+TEST(EncodePoster, PngKeepsEveryPixelAndJpegReadsBack) {
+  QImage poster(120, 80, QImage::Format_RGB32);
+  poster.fill(QColor(255, 255, 255));
+  for (int x = 0; x < 120; ++x) poster.setPixelColor(x, x % 80, QColor(230, 33, 41));
+  std::string reason;
+  const QByteArray png = EncodePng(poster);
+  EXPECT_EQ(DecodePicture(png.toStdString(), &reason).convertToFormat(QImage::Format_RGB32), poster);
+  const QByteArray jpeg = EncodeJpeg(poster);
+  ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
+  EXPECT_EQ(DecodePicture(jpeg.toStdString(), &reason).size(), poster.size());
+  EXPECT_TRUE(EncodePng(QImage()).isEmpty());
+}
+
 }  // namespace
 }  // namespace quellix::render

@@ -81,7 +81,7 @@ PosterLayout Tall() {
       MakeBox(BoxKind::Qr, 460, 930, 260, 260, 28, kInk),
       Aligned(Fixed(MakeBox(BoxKind::Text, 460, 1196, 260, 36, 24, kGrey), kScanHint), Box::Align::Centre),
       Aligned(Fixed(Filled(MakeBox(BoxKind::Text, 0, 1262, 750, 72, 26, kRed), {255, 240, 240, 255}),
-                    "扫码领券 · 下单立省"),
+                    "好物推荐 · 扫码直达"),
               Box::Align::Centre),
   };
   return l;
@@ -95,14 +95,14 @@ PosterLayout Square() {
   l.height = 1080;
   l.background = kWhite;
   l.boxes = {
-      MakeBox(BoxKind::Picture, 0, 0, 1080, 640),
-      Lines(MakeBox(BoxKind::Title, 48, 668, 984, 104, 36, kInk), 2),
-      Bold(MakeBox(BoxKind::FinalPrice, 48, 790, 600, 96, 72, kRed)),
-      MakeBox(BoxKind::Price, 48, 890, 600, 44, 28, kGrey),
-      Filled(Bold(MakeBox(BoxKind::Coupon, 48, 946, 560, 64, 30, kWhite)), kRed),
-      Lines(MakeBox(BoxKind::SharePassword, 48, 1022, 600, 40, 24, {102, 102, 102, 255}), 1),
-      MakeBox(BoxKind::Qr, 744, 752, 288, 288, 28, kInk),
-      Aligned(Fixed(MakeBox(BoxKind::Text, 744, 1040, 288, 34, 24, kGrey), kScanHint), Box::Align::Centre),
+      MakeBox(BoxKind::Picture, 0, 0, 1080, 620),
+      Lines(MakeBox(BoxKind::Title, 48, 644, 984, 104, 36, kInk), 2),
+      Bold(MakeBox(BoxKind::FinalPrice, 48, 766, 640, 96, 72, kRed)),
+      MakeBox(BoxKind::Price, 48, 864, 640, 44, 28, kGrey),
+      Filled(Bold(MakeBox(BoxKind::Coupon, 48, 920, 560, 64, 30, kWhite)), kRed),
+      Lines(MakeBox(BoxKind::SharePassword, 48, 1000, 640, 44, 24, {102, 102, 102, 255}), 1),
+      MakeBox(BoxKind::Qr, 768, 764, 264, 264, 28, kInk),
+      Aligned(Fixed(MakeBox(BoxKind::Text, 768, 1030, 264, 36, 24, kGrey), kScanHint), Box::Align::Centre),
   };
   return l;
 }
@@ -116,13 +116,13 @@ PosterLayout Wide() {
   l.background = kWhite;
   l.boxes = {
       MakeBox(BoxKind::Picture, 0, 0, 628, 628),
-      Lines(MakeBox(BoxKind::Title, 660, 36, 508, 132, 30, kInk), 3),
-      Bold(MakeBox(BoxKind::FinalPrice, 660, 190, 508, 84, 60, kRed)),
-      MakeBox(BoxKind::Price, 660, 278, 508, 40, 26, kGrey),
-      Filled(Bold(MakeBox(BoxKind::Coupon, 660, 330, 460, 56, 26, kWhite)), kRed),
-      MakeBox(BoxKind::Qr, 660, 400, 200, 200, 28, kInk),
-      Lines(MakeBox(BoxKind::SharePassword, 880, 420, 288, 100, 22, {102, 102, 102, 255}), 3),
-      Fixed(MakeBox(BoxKind::Text, 880, 556, 288, 34, 24, kGrey), kScanHint),
+      Lines(MakeBox(BoxKind::Title, 660, 30, 508, 126, 28, kInk), 3),
+      Bold(MakeBox(BoxKind::FinalPrice, 660, 164, 508, 80, 60, kRed)),
+      MakeBox(BoxKind::Price, 660, 246, 508, 38, 24, kGrey),
+      Filled(Bold(MakeBox(BoxKind::Coupon, 660, 294, 460, 54, 26, kWhite)), kRed),
+      MakeBox(BoxKind::Qr, 660, 366, 250, 250, 28, kInk),
+      Lines(MakeBox(BoxKind::SharePassword, 930, 390, 238, 100, 22, {102, 102, 102, 255}), 3),
+      Fixed(MakeBox(BoxKind::Text, 930, 560, 238, 36, 22, kGrey), kScanHint),
   };
   return l;
 }

@@ -40,6 +40,10 @@ bool Inside(const Box& box, const PosterLayout& layout) {
          box.y + box.height <= layout.height;
 }
 
+bool Overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 int Count(const PosterLayout& layout, BoxKind kind) {
   return static_cast<int>(
       std::count_if(layout.boxes.begin(), layout.boxes.end(), [kind](const Box& b) { return b.kind == kind; }));
@@ -61,6 +65,12 @@ TEST(BuiltInLayouts, HaveTheirSizesAndEveryBoxInsideTheCanvas) {
     EXPECT_EQ(layout.width, sizes[i].width);
     EXPECT_EQ(layout.height, sizes[i].height);
     for (const Box& box : layout.boxes) EXPECT_TRUE(Inside(box, layout)) << static_cast<int>(box.kind);
+    // No box lies on another, where it would hide part of it.
+    for (std::size_t a = 0; a < layout.boxes.size(); ++a) {
+      for (std::size_t b = a + 1; b < layout.boxes.size(); ++b) {
+        EXPECT_FALSE(Overlap(layout.boxes[a], layout.boxes[b])) << a << " " << b;
+      }
+    }
     for (BoxKind kind :
          {BoxKind::Picture, BoxKind::Title, BoxKind::Price, BoxKind::FinalPrice, BoxKind::Coupon, BoxKind::Qr}) {
       EXPECT_EQ(Count(layout, kind), 1) << static_cast<int>(kind);
@@ -157,6 +167,25 @@ TEST(LayoutFile, EveryFaultNamesItsLine) {
     EXPECT_FALSE(ParseLayout(FileText(PosterData() / "bad" / c.file), "bad", folder, &error));
     EXPECT_EQ(error.line, c.line);
     EXPECT_NE(error.message.find(Gbk(c.message)), std::string::npos) << Utf8FromGbk(error.message);
+  }
+}
+
+TEST(LayoutFile, ManualsExampleReads) {
+  const std::string manual = FileText(fs::path(testing::SourceDir()) / "data/help/index.html");
+  const auto section = manual.find("id=\"poster-layouts\"");
+  ASSERT_NE(section, std::string::npos);
+  const auto start = manual.find("<pre>", section);
+  const auto end = manual.find("</pre>", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string example = manual.substr(start + 5, end - start - 5);
+  LayoutError error;
+  const auto layout = ParseLayout(example, "shop", PosterData() / "good", &error);
+  ASSERT_TRUE(layout) << error.line << " " << Utf8FromGbk(error.message);
+  EXPECT_EQ(layout->boxes.size(), 8u);
+  for (std::size_t a = 0; a < layout->boxes.size(); ++a) {
+    for (std::size_t b = a + 1; b < layout->boxes.size(); ++b) {
+      EXPECT_FALSE(Overlap(layout->boxes[a], layout->boxes[b])) << a << " " << b;
+    }
   }
 }
 
