@@ -90,6 +90,7 @@ class Unread final : public quellix::MessageSeam {
   std::optional<quellix::SaveFileAnswer> SaveFile(QWidget*, const quellix::SaveFileRequest&) override {
     return std::nullopt;
   }
+  std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
   std::vector<QString> told;
 };
 

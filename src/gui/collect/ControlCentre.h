@@ -126,6 +126,8 @@ class ControlCentre : public QWidget {
   void ordinaryExportWanted();
   void pictureTextExportWanted();
   void pageExportWanted();
+  // "生成海报": posters of the ticked rows.
+  void posterWanted();
   void formatManagerWanted();
 
  protected:

@@ -15,12 +15,14 @@ ExportButtons::ExportButtons(QWidget* parent) : ButtonColumn("导出操作", "Ex
   save_ = add("save", "导出为普通文件", &ExportButtons::ordinaryExportWanted);
   savePicHtml_ = add("SavePicHTML", "导出为图文代码", &ExportButtons::pictureTextExportWanted);
   saveHtml_ = add("SaveHTML", "导出为单页HTML", &ExportButtons::pageExportWanted);
+  savePoster_ = add("SavePoster", "生成海报", &ExportButtons::posterWanted);
+  savePoster_->setToolTip(U("为勾选的商品生成带二维码的海报图片"));
   addFormat_ = add("addformat", "添加新的格式", &ExportButtons::formatManagerWanted);
   addFormat_->setToolTip(U("设置文件导出数、新增数据格式或者图文代码"));
 }
 
 void ExportButtons::EnableButtons(bool exports, bool formatManager) {
-  for (QPushButton* button : {save_, savePicHtml_, saveHtml_}) button->setEnabled(exports);
+  for (QPushButton* button : {save_, savePicHtml_, saveHtml_, savePoster_}) button->setEnabled(exports);
   addFormat_->setEnabled(formatManager);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The control centre's group "导出操作": "导出为普通文件", "导出为图文代码",
-// "导出为单页HTML" and "添加新的格式". It tells which was clicked.
+// "导出为单页HTML", "生成海报" and "添加新的格式". It tells which was clicked.
 
 #include "gui/collect/ButtonColumn.h"
 
@@ -15,19 +15,21 @@ class ExportButtons : public ButtonColumn {
  public:
   explicit ExportButtons(QWidget* parent);
 
-  // The three buttons that export rows, and "添加新的格式".
+  // The four buttons that export rows, and "添加新的格式".
   void EnableButtons(bool exports, bool formatManager);
 
  Q_SIGNALS:
   void ordinaryExportWanted();
   void pictureTextExportWanted();
   void pageExportWanted();
+  void posterWanted();
   void formatManagerWanted();
 
  private:
   QPushButton* save_ = nullptr;
   QPushButton* savePicHtml_ = nullptr;
   QPushButton* saveHtml_ = nullptr;
+  QPushButton* savePoster_ = nullptr;
   QPushButton* addFormat_ = nullptr;
 };
 
