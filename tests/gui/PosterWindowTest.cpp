@@ -289,6 +289,7 @@ class PosterWindowTest : public QObject, private SiteRunFixture {
     // The picture's address was looked up and the picture fetched for the preview.
     QVERIFY(RequestsTo("/bao/uploaded/") >= 1);
     SaveScreenshot(Window(), "poster-window.png");
+    HoldForScreenshot();
 
     messages_->ChooseFolderNext(out_->path());
     WriteAndWait();
@@ -320,6 +321,17 @@ class PosterWindowTest : public QObject, private SiteRunFixture {
 
   ResultListModel* List() const { return program_->main()->Model(); }
   PosterWindow* Window() const { return program_->windows->Posters(); }
+
+  // With QUELLIX_SCREENSHOT_HOLD_MS set, the window stays in front that long
+  // (for a screenshot of the whole screen).
+  void HoldForScreenshot() {
+    const int ms = qEnvironmentVariableIntValue("QUELLIX_SCREENSHOT_HOLD_MS");
+    if (ms <= 0) return;
+    program_->centre()->hide();
+    Window()->raise();
+    Window()->activateWindow();
+    QTest::qWait(ms);
+  }
 
   // One page of the site's items into the list, every row ticked.
   void RunOnePage() {

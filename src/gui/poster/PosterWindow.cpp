@@ -108,6 +108,8 @@ PosterWindow::PosterWindow(PosterWindowSetup setup, QWidget* owner)
   folder_->setPlaceholderText(U("还没有选择：点“选择文件夹……”"));
   chooseFolder_ = new QPushButton(U("选择文件夹……"), this);
   chooseFolder_->setObjectName(QStringLiteral("m_posterChooseFolder"));
+  chooseFolder_->setMinimumWidth(chooseFolder_->sizeHint().width() +
+                                 chooseFolder_->fontMetrics().averageCharWidth() * 2);
   previewLabel_ = new QLabel(this);
   previewLabel_->setObjectName(QStringLiteral("m_posterPreview"));
   previewLabel_->setAlignment(Qt::AlignCenter);
