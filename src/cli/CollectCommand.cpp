@@ -11,6 +11,7 @@
 
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
+#include "cli/PosterExport.h"
 #include "cli/SetKeys.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalProgress.h"
@@ -39,12 +40,13 @@ namespace quellix::cli {
 namespace {
 
 struct ExportRequest {
-  enum class Kind { Ordinary, Snippet, Page, Data } kind = Kind::Ordinary;
+  enum class Kind { Ordinary, Snippet, Page, Data, Poster } kind = Kind::Ordinary;
   DataFormat data = DataFormat::Json;  // json8, jsonl, csv8, xlsx
   std::size_t position = 0;            // ordinary format or picture-text code
   int templateNumber = 1;              // single page
   std::string file;
   std::string typed;  // as typed, for messages
+  PosterTarget poster;
 };
 
 std::string Lower(std::string text) {
@@ -211,6 +213,13 @@ bool RunExport(const ExportRequest& request, const std::vector<ItemRow>& rows, c
       outcome = ExportSnippets(rows, store.PictureTextCodes()[request.position].templateText, request.file,
                                context.hosts, EmptyCellsOf(store));
       break;
+    case ExportRequest::Kind::Poster: {
+      std::vector<poster::PosterContent> contents;
+      contents.reserve(rows.size());
+      for (const ItemRow& row : rows) contents.push_back(poster::PosterContentOfRow(row));
+      bool interrupted = false;
+      return WritePosters(contents, request.poster, context, &interrupted);
+    }
     case ExportRequest::Kind::Page: {
       PageSettings settings = DefaultPageSettingsFor(EmptyCellsOf(store));
       settings.pid = pid;
@@ -331,6 +340,18 @@ int RunCollect(CliContext& context, const CollectOptions& options, const std::ve
   std::string error;
   for (const std::string& typed : options.exports) {
     ExportRequest request;
+    if (Lower(typed.substr(0, typed.find(':'))) == "poster") {
+      // poster:DIR[:LAYOUT], read before the run so that a bad one costs no run.
+      if (!CanDrawPosters(&error)) return UsageError(error);
+      request.kind = ExportRequest::Kind::Poster;
+      request.typed = typed;
+      if (!ParsePosterTarget(typed.substr(std::min(typed.size(), std::string("poster:").size())), profile, context,
+                             &request.poster, &error)) {
+        return UsageError(error);
+      }
+      exports.push_back(std::move(request));
+      continue;
+    }
     if (!ParseExport(typed, store, &request, &error)) return UsageError(error);
     exports.push_back(std::move(request));
   }
@@ -500,9 +521,10 @@ CommandRunner AddCollectCommand(CLI::App& app) {
   command->add_flag("--no-history", options->noHistory, Tr("neither read nor write the item history"))->group(kHistory);
   command
       ->add_option("--export", options->exports,
-                   Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE] or "
-                      "page[=N]; repeatable; xml, csv, json and custom formats replace FILE's extension with their own "
-                      "(.xml, .csv, .js, the format's name)"))
+                   Tr("TYPE is xml, csv, json, json8, jsonl, csv8, xlsx, a custom format's name, snippet[=CODE], "
+                      "page[=N] or poster (FILE is then DIR[:LAYOUT], one picture a row); repeatable; xml, csv, json "
+                      "and custom formats replace FILE's extension with their own (.xml, .csv, .js, the format's "
+                      "name)"))
       ->type_name("TYPE:FILE")
       ->allow_extra_args(false)
       ->group(kOutput);

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
+#include "cli/PosterExport.h"
 #include "cli/StopSignal.h"
 #include "cli/Translate.h"
 #include "core/api/ApiAnswer.h"
@@ -42,6 +44,7 @@ struct ConvertOptions {
   std::vector<std::string> sets;
   std::string secretFile;
   bool json = false;
+  std::optional<std::string> poster;  // DIR[:LAYOUT]
 };
 
 bool ReadInput(const std::string& name, std::string* text) {
@@ -57,11 +60,50 @@ bool ReadInput(const std::string& name, std::string* text) {
   return !in.bad();
 }
 
+struct PosterOutcome {
+  bool allWritten = false;
+  bool interrupted = false;
+};
+
+// One poster per converted item (each item once), their pictures asked for
+// by id first; a converted shop or event page has no item and no poster.
+PosterOutcome WriteConversionPosters(const std::vector<Material>& materials, std::vector<Conversion> conversions,
+                                     const convert::ConvertSetup& setup, const HttpFetcherOptions& network,
+                                     const PosterTarget& target, const CliContext& context) {
+  {
+    StopFlags flags;
+    HttpFetcher gateway(flags, network);
+    StopSignalScope signals(flags);
+    convert::FillPictureUrls(
+        conversions, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags.stopRequested);
+  }
+  std::vector<poster::PosterContent> contents;
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < conversions.size(); ++i) {
+    const Conversion& c = conversions[i];
+    if (c.status != ConvertStatus::Ok) continue;
+    if (c.itemId.empty()) {
+      std::fprintf(stderr, "quellix-cli: %s\n",
+                   Filled(Tr("{1} is not an item and gets no poster."), {materials[i].text}).c_str());
+      continue;
+    }
+    if (std::any_of(items.begin(), items.end(),
+                    [&c](const std::string& id) { return convert::SameItem(id, c.itemId); }))
+      continue;
+    items.push_back(c.itemId);
+    contents.push_back(poster::PosterContentOfConversion(c));
+  }
+  PosterOutcome outcome;
+  outcome.allWritten = WritePosters(contents, target, context, &outcome.interrupted);
+  return outcome;
+}
+
 int RunConvert(CliContext& context, const ConvertOptions& options, const std::vector<std::string>& extras) {
   ProfileFile profile = context.profile;
   if (!ApplySetOptions(options.sets, profile)) return kExitUsage;
   if (extras.size() > 1) return UsageError(Tr("convert takes one input file at most."));
   const std::string inputName = extras.empty() ? std::string("-") : extras.front();
+  if (std::string why; options.poster && !CanDrawPosters(&why)) return UsageError(why);
 
   const api::OpenPlatformSettings platform = api::LoadOpenPlatformSettings(profile);
   convert::ConvertSetup setup;
@@ -85,6 +127,10 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
   check.conditions.pid = setup.pid;
   check.credentials = setup.credentials;
   if (!api::CheckApiSetup(check, &error)) return UsageError(Utf8FromGbk(error));
+  std::optional<PosterTarget> posters;
+  if (options.poster && !ParsePosterTarget(*options.poster, profile, context, &posters.emplace(), &error)) {
+    return UsageError(error);
+  }
 
   std::string raw;
   if (!ReadInput(inputName, &raw)) return UsageError(Tr("Cannot read the file: ") + inputName);
@@ -140,9 +186,14 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
   std::fflush(stdout);
   if (store.Fault())
     std::fprintf(stderr, "quellix-cli: %s\n", Tr("The conversions could not be kept in the history file."));
-  if (converted == materials.size()) return kExitOk;
-  if (converted == 0 && refused) return kExitRefused;
-  return kExitRunFailed;
+  const int status = converted == materials.size() ? kExitOk
+                     : converted == 0 && refused   ? kExitRefused
+                                                   : kExitRunFailed;
+  if (!posters || converted == 0) return status;
+  const PosterOutcome made = WriteConversionPosters(materials, result.conversions, setup, network, *posters, context);
+  if (status != kExitOk) return status;
+  if (made.interrupted) return kExitInterrupted;
+  return made.allWritten ? kExitOk : kExitFileError;
 }
 
 }  // namespace
@@ -160,6 +211,11 @@ CommandRunner AddConvertCommand(CLI::App& app) {
                    Tr("the app secret, on the first line of FILE (else QUELLIX_APP_SECRET)"))
       ->type_name("FILE");
   command->add_flag("--json", options->json, Tr("print one JSON object a line per material instead of the text"));
+  command
+      ->add_option("--poster", options->poster,
+                   Tr("also draw one poster picture per converted item into the folder DIR, in the layout LAYOUT "
+                      "(tall, square, wide or a folder of template/poster; default tall)"))
+      ->type_name("DIR[:LAYOUT]");
   command->allow_extras();
   return [options, command](CliContext& context) { return RunConvert(context, *options, command->remaining()); };
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "CliRunner.h"
+#include "cli/PosterExport.h"
 #include "core/text/Gbk.h"
 #include "samplesite/SampleSite.h"
 #include "support/TestPaths.h"
@@ -83,6 +84,21 @@ TEST_F(CliCommandTest, AReplacedExtensionIsTold) {
   }
   const CliOutcome help = Run({"collect", "--help"});
   EXPECT_NE(help.out.find("replace FILE's extension"), std::string::npos) << help.out;
+}
+
+// A build without the render library (the Windows build) says in one
+// sentence that it cannot draw posters, before any run.
+TEST_F(CliCommandTest, ABuildWithoutPostersSaysSoAndExitsWithTwo) {
+  if (std::string why; cli::CanDrawPosters(&why)) GTEST_SKIP() << "this build draws posters (test_cli_posters)";
+  const std::string text = "https://item.taobao.com/item.htm?id=1";
+  const CliOutcome collect = Collect({"--export", "poster:" + (dir_ / "p")});
+  const CliOutcome convert = Run({"convert", "--poster", dir_ / "c"}, &text);
+  for (const CliOutcome& outcome : {collect, convert}) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "quellix-cli: This build of quellix-cli cannot draw posters.\n");
+  }
+  EXPECT_TRUE(site_.RequestLog().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "p"));
 }
 
 TEST_F(CliCommandTest, UsageErrorsExitWithTwo) {

@@ -21,10 +21,10 @@
 #include "core/text/Gbk.h"
 #include "core/text/MessageLanguage.h"
 #include "core/text/ProfileFile.h"
-#include "render/RenderApplication.h"
 #include "samplesite/SampleData.h"
 #include "samplesite/SampleSite.h"
 #include "support/QrCodes.h"
+#include "support/RenderEnvironment.h"
 #include "support/ScratchFolder.h"
 
 namespace quellix::render {
@@ -33,16 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using poster::PosterContent;
 using samplesite::SampleSite;
-
-class RenderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<RenderApplication>(); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<RenderApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
 
 QImage Read(const fs::path& file) {
   return QImage(QString::fromStdString(platform::Utf8Text(file)));

@@ -15,8 +15,8 @@
 #include "core/poster/PosterLayout.h"
 #include "core/text/Gbk.h"
 #include "render/PosterRenderer.h"
-#include "render/RenderApplication.h"
 #include "support/QrCodes.h"
+#include "support/RenderEnvironment.h"
 
 namespace quellix::render {
 namespace {
@@ -24,16 +24,6 @@ namespace {
 using poster::BoxKind;
 using poster::PosterContent;
 using poster::PosterLayout;
-
-class RenderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<RenderApplication>(); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<RenderApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
 
 // An item picture of 800×800 with shapes, the same in every run.
 QImage ItemPicture() {
