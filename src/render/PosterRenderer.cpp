@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -120,6 +122,11 @@ int Scaled(int size, double factor) {
   return std::max(6, static_cast<int>(std::lround(size * factor)));
 }
 
+void LimitAllocation() {
+  static std::once_flag once;
+  std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
+}
+
 class PosterPainter {
  public:
   PosterPainter(const poster::PosterLayout& layout, const poster::PosterContent& content, const QImage& picture,
@@ -163,6 +170,7 @@ class PosterPainter {
 
  private:
   QImage LoadFolderPicture(const std::filesystem::path& file) {
+    LimitAllocation();
     QImage picture;
     const std::u8string name = file.u8string();
     QImageReader reader(
@@ -368,11 +376,6 @@ class PosterPainter {
   QImage image_;
 };
 
-void LimitAllocation() {
-  static std::once_flag once;
-  std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
-}
-
 }  // namespace
 
 QImage DecodePicture(std::string_view bytes, std::string* reason) {
@@ -431,6 +434,12 @@ QByteArray EncodeJpeg(const QImage& poster) {
 DrawnPoster DrawPoster(const poster::PosterLayout& layout, const poster::PosterContent& content,
                        const QImage& picture) {
   DrawnPoster drawn;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+    // Fonts need a GUI application (RenderApplication starts one).
+    drawn.error = Told("绘图环境没有启动，没有生成这张海报。",
+                       "nothing can be drawn without a GUI application; no poster was made.");
+    return drawn;
+  }
   PosterPainter(layout, content, picture, &drawn).Draw();
   return drawn;
 }

@@ -8,7 +8,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace quellix::render {
@@ -22,18 +21,20 @@ const QStringList& Families() {
   return families;
 }
 
-// The fonts of the families that the system has, to ask which characters they hold.
+// The fonts of the families that the system has, to ask which characters
+// they hold; one set per thread, as font engines are not shared between
+// threads.
 const std::vector<QRawFont>& RawFonts() {
-  static std::once_flag once;
-  static std::vector<QRawFont> fonts;
-  std::call_once(once, [] {
+  thread_local const std::vector<QRawFont> fonts = [] {
+    std::vector<QRawFont> found;
     for (const QString& family : Families()) {
       QFont font(family);
       font.setPixelSize(32);
       QRawFont raw = QRawFont::fromFont(font);
-      if (raw.isValid() && raw.familyName().compare(family, Qt::CaseInsensitive) == 0) fonts.push_back(raw);
+      if (raw.isValid() && raw.familyName().compare(family, Qt::CaseInsensitive) == 0) found.push_back(raw);
     }
-  });
+    return found;
+  }();
   return fonts;
 }
 

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QString>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/poster/PosterLayout.h"
@@ -187,6 +191,86 @@ TEST(PosterRenderer, SameContentDrawsTheSamePixels) {
       EXPECT_EQ(first.titleInk, second.titleInk);
     }
   }
+}
+
+// The child of the test below: draws the layouts in the other order, as
+// the first thing of its process, and writes them as PNG files into the
+// folder the environment names.
+void WriteFreshPosters(const QString& folder) {
+  const auto& layouts = poster::BuiltInLayouts();
+  for (auto layout = layouts.rbegin(); layout != layouts.rend(); ++layout) {
+    const QImage image = DrawPoster(*layout, Cases()[3].content, ItemPicture()).image;
+    ASSERT_TRUE(
+        image.save(folder + QStringLiteral("/") + QString::fromStdString(layout->name) + QStringLiteral(".png")));
+  }
+}
+
+TEST(PosterRenderer, AnotherProcessDrawsTheSamePixels) {
+  const QString childFolder = qEnvironmentVariable("QUELLIX_FRESH_POSTERS");
+  if (!childFolder.isEmpty()) {
+    WriteFreshPosters(childFolder);
+    return;
+  }
+  // This process has drawn posters of every kind before; the child draws
+  // with nothing in its font and glyph caches.
+  for (const PosterLayout& layout : poster::BuiltInLayouts()) {
+    for (const Case& c : Cases()) DrawPoster(layout, c.content, ItemPicture());
+  }
+  const QDir folder(
+      QDir::temp().filePath(QStringLiteral("quellix-fresh-posters-%1").arg(QCoreApplication::applicationPid())));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QUELLIX_FRESH_POSTERS"), folder.path());
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=PosterRenderer.AnotherProcessDrawsTheSamePixels")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+  for (const PosterLayout& layout : poster::BuiltInLayouts()) {
+    SCOPED_TRACE(layout.name);
+    const QImage fresh(folder.filePath(QString::fromStdString(layout.name) + QStringLiteral(".png")));
+    const QImage here = DrawPoster(layout, Cases()[3].content, ItemPicture()).image;
+    ASSERT_FALSE(fresh.isNull());
+    EXPECT_TRUE(fresh.convertToFormat(here.format()) == here);
+  }
+  QDir(folder).removeRecursively();
+}
+
+TEST(PosterRenderer, ThreadsDrawTheSamePixelsAsTheMainThread) {
+  const auto& layouts = poster::BuiltInLayouts();
+  const std::vector<Case> cases = Cases();
+  const QImage picture = ItemPicture();
+  std::vector<QImage> expected;
+  for (const PosterLayout& layout : layouts) {
+    for (const Case& c : cases) expected.push_back(DrawPoster(layout, c.content, picture).image);
+  }
+  std::vector<std::vector<QImage>> drawn(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : drawn) {
+    threads.emplace_back([&layouts, &cases, &picture, &mine] {
+      for (const PosterLayout& layout : layouts) {
+        for (const Case& c : cases) mine.push_back(DrawPoster(layout, c.content, picture).image);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& mine : drawn) {
+    ASSERT_EQ(mine.size(), expected.size());
+    for (std::size_t i = 0; i < mine.size(); ++i) EXPECT_TRUE(mine[i] == expected[i]) << i;
+  }
+}
+
+TEST(RenderApplication, StartsOnTheOffscreenPlatformOnlyWhenNoneRuns) {
+  // The test environment made the first one.
+  QCoreApplication* const running = QCoreApplication::instance();
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+  {
+    const RenderApplication second;
+    EXPECT_EQ(QCoreApplication::instance(), running);
+  }
+  EXPECT_EQ(QCoreApplication::instance(), running);
 }
 
 }  // namespace

@@ -74,12 +74,12 @@ PosterLayout Tall() {
   l.boxes = {
       MakeBox(BoxKind::Picture, 0, 0, 750, 750),
       Lines(MakeBox(BoxKind::Title, 40, 778, 670, 138, 32, kInk), 3),
-      Bold(MakeBox(BoxKind::FinalPrice, 40, 936, 400, 84, 64, kRed)),
-      MakeBox(BoxKind::Price, 40, 1024, 400, 40, 26, kGrey),
-      Filled(Bold(MakeBox(BoxKind::Coupon, 40, 1076, 400, 60, 28, kWhite)), kRed),
-      Lines(MakeBox(BoxKind::SharePassword, 40, 1160, 400, 72, 24, {102, 102, 102, 255}), 2),
-      MakeBox(BoxKind::Qr, 460, 930, 260, 260, 28, kInk),
-      Aligned(Fixed(MakeBox(BoxKind::Text, 460, 1196, 260, 36, 24, kGrey), kScanHint), Box::Align::Centre),
+      Bold(MakeBox(BoxKind::FinalPrice, 40, 936, 372, 84, 64, kRed)),
+      MakeBox(BoxKind::Price, 40, 1024, 372, 40, 26, kGrey),
+      Filled(Bold(MakeBox(BoxKind::Coupon, 40, 1076, 372, 60, 28, kWhite)), kRed),
+      Lines(MakeBox(BoxKind::SharePassword, 40, 1160, 372, 72, 24, {102, 102, 102, 255}), 2),
+      MakeBox(BoxKind::Qr, 428, 926, 292, 292, 28, kInk),
+      Aligned(Fixed(MakeBox(BoxKind::Text, 428, 1220, 292, 36, 24, kGrey), kScanHint), Box::Align::Centre),
       Aligned(Fixed(Filled(MakeBox(BoxKind::Text, 0, 1262, 750, 72, 26, kRed), {255, 240, 240, 255}),
                     "好物推荐 · 扫码直达"),
               Box::Align::Centre),
@@ -95,14 +95,14 @@ PosterLayout Square() {
   l.height = 1080;
   l.background = kWhite;
   l.boxes = {
-      MakeBox(BoxKind::Picture, 0, 0, 1080, 620),
-      Lines(MakeBox(BoxKind::Title, 48, 644, 984, 104, 36, kInk), 2),
-      Bold(MakeBox(BoxKind::FinalPrice, 48, 766, 640, 96, 72, kRed)),
-      MakeBox(BoxKind::Price, 48, 864, 640, 44, 28, kGrey),
-      Filled(Bold(MakeBox(BoxKind::Coupon, 48, 920, 560, 64, 30, kWhite)), kRed),
-      Lines(MakeBox(BoxKind::SharePassword, 48, 1000, 640, 44, 24, {102, 102, 102, 255}), 1),
-      MakeBox(BoxKind::Qr, 768, 764, 264, 264, 28, kInk),
-      Aligned(Fixed(MakeBox(BoxKind::Text, 768, 1030, 264, 36, 24, kGrey), kScanHint), Box::Align::Centre),
+      MakeBox(BoxKind::Picture, 0, 0, 1080, 600),
+      Lines(MakeBox(BoxKind::Title, 48, 624, 984, 104, 36, kInk), 2),
+      Bold(MakeBox(BoxKind::FinalPrice, 48, 744, 640, 96, 72, kRed)),
+      MakeBox(BoxKind::Price, 48, 842, 640, 44, 28, kGrey),
+      Filled(Bold(MakeBox(BoxKind::Coupon, 48, 900, 560, 64, 30, kWhite)), kRed),
+      Lines(MakeBox(BoxKind::SharePassword, 48, 984, 640, 44, 24, {102, 102, 102, 255}), 1),
+      MakeBox(BoxKind::Qr, 736, 740, 296, 296, 28, kInk),
+      Aligned(Fixed(MakeBox(BoxKind::Text, 736, 1036, 296, 36, 24, kGrey), kScanHint), Box::Align::Centre),
   };
   return l;
 }
