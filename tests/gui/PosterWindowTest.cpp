@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -170,14 +171,14 @@ class PosterWindowTest : public QObject, private SiteRunFixture {
 
     // JPEG and the other choices are remembered in config.ini.
     auto* types = Find<QComboBox>(Window(), "m_posterType");
-    types->setCurrentIndex(types->findData(QStringLiteral("JPEG")));
+    types->setCurrentIndex(types->findData(QStringLiteral("jpeg")));
     auto* layouts = Find<QComboBox>(Window(), "m_posterLayout");
     layouts->setCurrentIndex(layouts->findData(QStringLiteral("wide")));
     WriteAndWait();
     QCOMPARE(QImage(out_->filePath(QString::fromStdString(ItemIdOfRow(rows[0]) + ".jpg"))).size(), QSize(1200, 628));
     program_->windows->SaveSettings();
     const QString config = dir_->ReadConfig();
-    QVERIFY2(config.contains(U("[Poster]\r\nLayout=wide\r\nFileType=JPEG\r\nFolder=") +
+    QVERIFY2(config.contains(U("[Poster]\r\nLayout=wide\r\nFileType=jpeg\r\nFolder=") +
                              QDir::toNativeSeparators(out_->path()) + QStringLiteral("\r\n")),
              qPrintable(config));
   }
@@ -310,6 +311,39 @@ class PosterWindowTest : public QObject, private SiteRunFixture {
     std::sort(expected.begin(), expected.end());
     std::sort(read.begin(), read.end());
     QCOMPARE(read, expected);
+  }
+
+  void theCommandLineAndTheDesktopDrawTheSamePoster() {
+    StartSite(Items(1));
+    // quellix-cli's poster of the run's one row.
+    QTemporaryDir cliDir;
+    QVERIFY(cliDir.isValid());
+    QVERIFY(QFile::link(QString::fromStdString(testing::BinDir() + "/template"),
+                        cliDir.filePath(QStringLiteral("template"))));
+    const QString cliOut = out_->filePath(QStringLiteral("cli"));
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    cli.start(QString::fromStdString(testing::BinDir() + "/quellix-cli"),
+              {QStringLiteral("--appdir"), cliDir.path(), QStringLiteral("--all-hosts"),
+               QString::fromStdString(site_->HostPort()), QStringLiteral("collect"), QStringLiteral("--set"),
+               QStringLiteral("m_pid=mm_1_2_3"), QStringLiteral("--export"), QStringLiteral("poster:") + cliOut});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+
+    // The desktop program's poster of the same row.
+    RunOnePage();
+    OpenFromList();
+    const QString desktopOut = out_->filePath(QStringLiteral("desktop"));
+    messages_->ChooseFolderNext(desktopOut);
+    WriteAndWait();
+
+    const QString name = QString::fromStdString(ItemIdOfRow(List()->Rows().front()) + ".png");
+    QCOMPARE(PosterFiles(cliOut), QStringList{name});
+    QCOMPARE(PosterFiles(desktopOut), QStringList{name});
+    const QImage fromCli(cliOut + QLatin1Char('/') + name);
+    const QImage fromDesktop(desktopOut + QLatin1Char('/') + name);
+    QVERIFY(!fromCli.isNull());
+    QCOMPARE(Argb(fromDesktop), Argb(fromCli));
   }
 
  private:

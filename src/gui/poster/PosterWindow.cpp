@@ -100,8 +100,8 @@ PosterWindow::PosterWindow(PosterWindowSetup setup, QWidget* owner)
   layout_->setObjectName(QStringLiteral("m_posterLayout"));
   fileType_ = new QComboBox(this);
   fileType_->setObjectName(QStringLiteral("m_posterType"));
-  fileType_->addItem(U("PNG 图片"), QStringLiteral("PNG"));
-  fileType_->addItem(U("JPEG 图片（质量 90）"), QStringLiteral("JPEG"));
+  fileType_->addItem(U("PNG 图片"), QStringLiteral("png"));
+  fileType_->addItem(U("JPEG 图片（质量 90）"), QStringLiteral("jpeg"));
   folder_ = new QLineEdit(this);
   folder_->setObjectName(QStringLiteral("m_posterFolder"));
   folder_->setReadOnly(true);
@@ -190,7 +190,7 @@ void PosterWindow::LoadFrom(const ProfileFile& settings) {
   const QString layout = FromGbk(settings.ReadString(kSection, "Layout", "tall"));
   const int at = layout_->findData(layout);
   if (at >= 0) layout_->setCurrentIndex(at);
-  const QString type = FromGbk(settings.ReadString(kSection, "FileType", "PNG")).toUpper();
+  const QString type = FromGbk(settings.ReadString(kSection, "FileType", "png")).toLower();
   fileType_->setCurrentIndex(std::max(0, fileType_->findData(type)));
   folder_->setText(FromGbk(settings.ReadString(kSection, "Folder", "")));
 }
@@ -343,7 +343,7 @@ void PosterWindow::WritePosters() {
   render::PosterBatchSetup batch;
   batch.layout = std::move(*layout);
   batch.folder = platform::Utf8Path(QDir::fromNativeSeparators(Folder()).toStdString());
-  batch.type = fileType_->currentData().toString() == QStringLiteral("JPEG") ? render::PosterFileType::Jpeg
+  batch.type = fileType_->currentData().toString() == QStringLiteral("jpeg") ? render::PosterFileType::Jpeg
                                                                              : render::PosterFileType::Png;
   batch.pictures = setup_.pictures;
   summary_->setPlainText(U("正在生成海报……"));
