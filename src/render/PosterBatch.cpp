@@ -1,11 +1,16 @@
 #include "render/PosterBatch.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/platform/Utf8Path.h"
 #include "core/text/Gbk.h"
@@ -21,7 +26,7 @@ namespace fs = std::filesystem;
 // in memory than this.
 constexpr std::size_t kChunk = 32;
 constexpr std::size_t kLongestItemId = 64;
-constexpr int kJpegQuality = 90;
+constexpr int kMostWorkers = 8;
 
 // An id that names a file: letters, digits, '-' and '_' only.
 bool IsFileSafeId(const std::string& id) {
@@ -73,16 +78,54 @@ std::string WriteImage(const QImage& image, const fs::path& file, PosterFileType
     return Gbk("海报文件不能写入：", "the poster file cannot be written: ") + Shown(file) + ": " +
            GbkFromUtf8(out.errorString().toStdString());
   }
-  const bool jpeg = type == PosterFileType::Jpeg;
-  if (!image.save(&out, jpeg ? "JPEG" : "PNG", jpeg ? kJpegQuality : -1)) {
+  const QByteArray bytes = type == PosterFileType::Jpeg ? EncodeJpeg(image) : EncodePng(image);
+  if (bytes.isEmpty()) {
     out.cancelWriting();
-    return Gbk("海报文件不能写入：", "the poster file cannot be written: ") + Shown(file);
+    return Gbk("海报无法编码成图片文件：", "the poster cannot be encoded as a picture file: ") + Shown(file);
+  }
+  if (out.write(bytes) != bytes.size()) {
+    out.cancelWriting();
+    return Gbk("海报文件不能写入：", "the poster file cannot be written: ") + Shown(file) + ": " +
+           GbkFromUtf8(out.errorString().toStdString());
   }
   if (!out.commit()) {
     return Gbk("海报文件不能写入：", "the poster file cannot be written: ") + Shown(file) + ": " +
            GbkFromUtf8(out.errorString().toStdString());
   }
   return {};
+}
+
+// Decodes the picture, draws the poster and writes its file.
+void MakeOne(const poster::PosterContent& content, poster::Picture& picture, const PosterBatchSetup& setup,
+             PosterFile& poster) {
+  if (!IsFileSafeId(content.itemId)) {
+    poster.error = content.itemId.empty() ? Gbk("商品没有编号，海报无法命名", "the item has no id to name its poster")
+                                          : Gbk("商品编号只能含字母、数字、- 和 _，不能作文件名：",
+                                                "an item id may hold only letters, digits, - and _ to name a file: ") +
+                                                GbkFromUtf8(content.itemId);
+    return;
+  }
+  QImage image;
+  if (!picture.bytes.empty()) {
+    std::string reason;
+    image = DecodePicture(picture.bytes, &reason);
+    if (image.isNull()) picture.reason = reason;
+  }
+  std::string().swap(picture.bytes);  // the bytes are not needed any more
+  // The drawing notes the placeholder; why it stands there is told first.
+  if (image.isNull() && !picture.reason.empty()) {
+    poster.notes.push_back(Gbk("商品图片未能使用：", "the item's picture was not used: ") + picture.reason);
+  }
+  DrawnPoster drawn = DrawPoster(setup.layout, content, image);
+  poster.notes.insert(poster.notes.end(), drawn.notes.begin(), drawn.notes.end());
+  if (drawn.image.isNull()) {
+    poster.error = drawn.error.empty() ? Gbk("海报无法绘制", "the poster cannot be drawn") : drawn.error;
+    return;
+  }
+  const char* const extension = setup.type == PosterFileType::Jpeg ? ".jpg" : ".png";
+  const fs::path file = setup.folder / platform::Utf8Path(content.itemId + extension);
+  poster.error = WriteImage(drawn.image, file, setup.type);
+  if (poster.error.empty()) poster.file = file;
 }
 
 }  // namespace
@@ -99,11 +142,14 @@ PosterBatchResult MakePosters(const std::vector<poster::PosterContent>& contents
     return result;
   }
   const auto stopped = [stop] { return stop && stop->load(); };
-  const char* const extension = setup.type == PosterFileType::Jpeg ? ".jpg" : ".png";
-  const int total = static_cast<int>(contents.size());
-  int done = 0;
+  const MessageLanguage language = CurrentMessageLanguage();
+  // As many posters at a time as pictures in flight, at most one a processor.
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int workers = std::clamp(std::min(fetcher.Concurrency(), processors), 1, kMostWorkers);
 
-  for (std::size_t from = 0; from < contents.size(); from += kChunk) {
+  // The pictures of one chunk, fetched while the chunk before is drawn.
+  const auto fetchChunk = [&](std::size_t from) {
+    const MessageLanguageScope scope(language);
     const std::size_t to = std::min(contents.size(), from + kChunk);
     std::vector<std::string> urls;
     urls.reserve(to - from);
@@ -111,49 +157,58 @@ PosterBatchResult MakePosters(const std::vector<poster::PosterContent>& contents
       // A poster that is not made needs no picture.
       urls.push_back(IsFileSafeId(contents[i].itemId) ? contents[i].pictureUrl : std::string());
     }
-    std::vector<poster::Picture> pictures = stopped() ? std::vector<poster::Picture>(urls.size())
-                                                      : poster::FetchPictures(urls, setup.pictures, fetcher, stop);
-    for (std::size_t i = from; i < to; ++i) {
-      const poster::PosterContent& content = contents[i];
-      PosterFile& poster = result.posters[i];
-      poster::Picture& picture = pictures[i - from];
-      if (stopped()) {
-        poster.error = Gbk("已停止，这张海报没有生成", "stopped before this poster was made");
-      } else if (!IsFileSafeId(content.itemId)) {
-        poster.error = content.itemId.empty()
-                           ? Gbk("商品没有编号，海报无法命名", "the item has no id to name its poster")
-                           : Gbk("商品编号只能含字母、数字、- 和 _，不能作文件名：",
-                                 "an item id may hold only letters, digits, - and _ to name a file: ") +
-                                 GbkFromUtf8(content.itemId);
-      } else {
-        QImage image;
-        if (!picture.bytes.empty()) {
-          std::string reason;
-          image = DecodePicture(picture.bytes, &reason);
-          if (image.isNull()) picture.reason = reason;
-        }
-        std::string().swap(picture.bytes);  // the bytes are not needed any more
-        // The drawing notes the placeholder; why it stands there is told first.
-        if (image.isNull() && !picture.reason.empty()) {
-          poster.notes.push_back(Gbk("商品图片未能使用：", "the item's picture was not used: ") + picture.reason);
-        }
-        DrawnPoster drawn = DrawPoster(setup.layout, content, image);
-        poster.notes.insert(poster.notes.end(), drawn.notes.begin(), drawn.notes.end());
-        if (drawn.image.isNull()) {
-          poster.error = drawn.error.empty() ? Gbk("海报无法绘制", "the poster cannot be drawn") : drawn.error;
+    if (stopped()) return std::vector<poster::Picture>(urls.size());
+    return poster::FetchPictures(urls, setup.pictures, fetcher, stop);
+  };
+
+  const int total = static_cast<int>(contents.size());
+  int reported = 0;
+  std::future<std::vector<poster::Picture>> next;
+  if (!contents.empty()) next = std::async(std::launch::async, fetchChunk, 0);
+  for (std::size_t from = 0; from < contents.size(); from += kChunk) {
+    const std::size_t to = std::min(contents.size(), from + kChunk);
+    std::vector<poster::Picture> pictures = next.get();
+    if (to < contents.size()) next = std::async(std::launch::async, fetchChunk, to);
+
+    std::atomic<std::size_t> taken{from};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t made = 0;
+    const auto work = [&] {
+      const MessageLanguageScope scope(language);
+      for (std::size_t i = taken++; i < to; i = taken++) {
+        if (stopped()) {
+          result.posters[i].error = Gbk("已停止，这张海报没有生成", "stopped before this poster was made");
         } else {
-          const fs::path file = setup.folder / platform::Utf8Path(content.itemId + extension);
-          poster.error = WriteImage(drawn.image, file, setup.type);
-          if (poster.error.empty()) {
-            poster.file = file;
-            ++result.written;
-          }
+          MakeOne(contents[i], pictures[i - from], setup, result.posters[i]);
         }
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ++made;
+        }
+        finished.notify_one();
       }
-      ++done;
-      if (progress) progress(done, total);
+    };
+    std::vector<std::thread> pool;
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(workers), to - from);
+    pool.reserve(threads);
+    for (std::size_t k = 0; k < threads; ++k) pool.emplace_back(work);
+    // Progress is told on the caller's thread, one poster at a time.
+    for (std::size_t told = 0; told < to - from;) {
+      std::size_t now = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return made > told; });
+        now = made;
+      }
+      for (; told < now; ++told) {
+        ++reported;
+        if (progress) progress(reported, total);
+      }
     }
+    for (std::thread& thread : pool) thread.join();
   }
+  for (const PosterFile& poster : result.posters) result.written += poster.file.empty() ? 0 : 1;
   return result;
 }
 

@@ -215,21 +215,27 @@ TEST_F(PosterBatchTest, AFolderThatCannotBeMadeOrWrittenWritesNothing) {
   EXPECT_EQ(quellix::testing::ReadAll(dir_ / "a-file"), "in the way");
 }
 
+// One poster at a time (one connection): a stop after the second poster
+// leaves at most the one in the making written, and the rest unmade.
 TEST_F(PosterBatchTest, AStopLeavesTheRestUnmade) {
   std::vector<PosterContent> contents;
-  for (std::uint64_t i = 0; i < 5; ++i) contents.push_back(Content(samplesite::kSmallestItemId + i));
+  for (std::uint64_t i = 0; i < 6; ++i) contents.push_back(Content(samplesite::kSmallestItemId + i));
   std::atomic<bool> stop{false};
-  HttpFetcher fetcher(flags_);
+  HttpFetcherOptions one;
+  one.connections = 1;
+  HttpFetcher fetcher(flags_, one);
+  const MessageLanguageScope english(MessageLanguage::English);
   const PosterBatchResult result = MakePosters(
       contents, setup_, fetcher,
       [&stop](int done, int) {
         if (done == 2) stop = true;
       },
       &stop);
-  EXPECT_EQ(result.written, 2);
-  for (std::size_t i = 2; i < contents.size(); ++i) {
-    EXPECT_TRUE(result.posters[i].file.empty());
-    EXPECT_FALSE(result.posters[i].error.empty());
+  EXPECT_GE(result.written, 2);
+  EXPECT_LE(result.written, 3);
+  for (std::size_t i = static_cast<std::size_t>(result.written); i < contents.size(); ++i) {
+    EXPECT_TRUE(result.posters[i].file.empty()) << i;
+    EXPECT_NE(result.posters[i].error.find("stopped"), std::string::npos) << result.posters[i].error;
   }
 }
 
