@@ -228,10 +228,10 @@ class PosterPainter {
         DrawQr(painter, rect, qr_, ColourOf(box.colour));
         break;
       case BoxKind::SharePassword:
-        DrawText(painter, box, Utf8("淘口令：") + Utf8(content_.tpwd), nullptr);
+        DrawText(painter, box, Utf8("淘口令：") + Utf8(content_.tpwd));
         break;
       case BoxKind::Text:
-        DrawText(painter, box, Utf8(box.text), nullptr);
+        DrawText(painter, box, Utf8(box.text));
         break;
       case BoxKind::Logo: {
         const QImage logo = LoadFolderPicture(box.file);
@@ -255,12 +255,11 @@ class PosterPainter {
     return WrapText(drawable, font, painter.device(), box.width, fitting, cut);
   }
 
-  void DrawText(QPainter& painter, const Box& box, const QString& text, bool* cut) {
+  // A text other than the title: the 淘口令 or a fixed text.
+  void DrawText(QPainter& painter, const Box& box, const QString& text) {
     const QFont font = PosterFont(box.fontSize, box.bold);
     int dropped = 0;
-    bool wasCut = false;
-    const QStringList lines = Lines(painter, box, text, font, &wasCut, &dropped);
-    if (cut) *cut = wasCut;
+    const QStringList lines = Lines(painter, box, text, font, nullptr, &dropped);
     NoteDropped(dropped);
     const QRect rect(box.x, box.y, box.width, box.height);
     const int used = static_cast<int>(lines.size()) * LineHeight(font, painter.device());

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QString>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +22,10 @@
 #include "core/poster/PosterLayout.h"
 #include "core/text/Gbk.h"
 #include "render/PosterRenderer.h"
+#include "render/RenderApplication.h"
 #include "support/QrCodes.h"
 #include "support/RenderEnvironment.h"
+#include "support/TestPaths.h"
 
 namespace quellix::render {
 namespace {
@@ -169,6 +174,34 @@ TEST(PosterRenderer, EveryLayoutShowsItsLinkAndKeepsTheTitleInItsBox) {
   }
 }
 
+TEST(PosterRenderer, UserLayoutDrawsItsBackgroundPictureLogoAndFixedText) {
+  const std::filesystem::path folder = std::filesystem::path(testing::TestDataDir()) / "poster" / "good";
+  std::ifstream in(folder / "layout.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  poster::LayoutError error;
+  const auto layout = poster::ParseLayout(text, "good", folder, &error);
+  ASSERT_TRUE(layout) << Utf8FromGbk(error.message);
+  PosterContent content = WithCoupon();
+  const DrawnPoster drawn = DrawPoster(*layout, content, ItemPicture());
+  ASSERT_FALSE(drawn.image.isNull()) << Utf8FromGbk(drawn.error);
+  EXPECT_TRUE(drawn.notes.empty());
+  EXPECT_EQ(testing::ReadQrCodes(drawn.image), std::vector<std::string>{content.link});
+  // paper.png (#fff5f0) covers the canvas where no box is; logo.png
+  // (#e62129, 40×20) is scaled to 120×60 in its box at 20,20.
+  EXPECT_EQ(drawn.image.pixelColor(790, 1190), QColor(0xff, 0xf5, 0xf0));
+  EXPECT_EQ(drawn.image.pixelColor(80, 50), QColor(0xe6, 0x21, 0x29));
+  // The fixed text's grey is drawn in its box.
+  const QRect fixed(540, 1140, 230, 40);
+  bool grey = false;
+  for (int y = fixed.top(); y <= fixed.bottom(); ++y) {
+    for (int x = fixed.left(); x <= fixed.right(); ++x)
+      grey = grey || drawn.image.pixelColor(x, y) == QColor(0x99, 0x99, 0x99);
+  }
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(QRect(30, 820, 740, 120).contains(drawn.titleInk));
+  KeepScreenshot(drawn.image, "user-layout");
+}
+
 TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
   PosterContent content = WithCoupon();
   content.link = Link(3000);
@@ -178,6 +211,17 @@ TEST(PosterRenderer, LinkTooLongForAQrCodeMakesNoPoster) {
     EXPECT_TRUE(drawn.image.isNull());
     EXPECT_NE(drawn.error.find(Gbk("二维码装不下")), std::string::npos) << Utf8FromGbk(drawn.error);
   }
+}
+
+TEST(PosterRenderer, QrBoxTooSmallForTheLinkMakesNoPoster) {
+  poster::LayoutError error;
+  const auto layout = poster::ParseLayout("canvas 400 400\nqr 10 10 40 40\n", "tiny", {}, &error);
+  ASSERT_TRUE(layout) << Utf8FromGbk(error.message);
+  PosterContent content = WithCoupon();
+  content.link = Link(300);
+  const DrawnPoster drawn = DrawPoster(*layout, content, ItemPicture());
+  EXPECT_TRUE(drawn.image.isNull());
+  EXPECT_NE(drawn.error.find(Gbk("画不下")), std::string::npos) << Utf8FromGbk(drawn.error);
 }
 
 TEST(PosterRenderer, SameContentDrawsTheSamePixels) {

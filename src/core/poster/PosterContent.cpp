@@ -102,6 +102,8 @@ PosterContent PosterContentOfConversion(const convert::Conversion& conversion) {
     const auto amount = Hundredths(conversion.couponAmount);
     if (amount && *amount > 0) c.couponAmount = ShortAmount(*amount);
     c.finalPrice = conversion.finalPrice;
+    const auto price = Hundredths(conversion.price);
+    if (c.finalPrice.empty() && price && amount && *amount <= *price) c.finalPrice = api::TwoDecimals(*price - *amount);
   }
   c.link = utf8(hasCoupon || promotionLink.empty() ? couponLink : promotionLink);
   return c;

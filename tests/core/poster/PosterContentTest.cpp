@@ -151,6 +151,9 @@ TEST(PosterContentOfConversion, PrefersTheShortLinks) {
 
   c.couponShortUrl.clear();
   EXPECT_EQ(PosterContentOfConversion(c).link, "https://uland.taobao.com/coupon/edetail?e=long");
+  // Without the price after the coupon: the price less the coupon.
+  c.finalPrice.clear();
+  EXPECT_EQ(PosterContentOfConversion(c).finalPrice, "34.00");
 
   // Without a coupon: the promotion link, and no coupon on the poster.
   c.coupon.clear();
