@@ -181,6 +181,12 @@ class PosterWindowTest : public QObject, private SiteRunFixture {
     QVERIFY2(config.contains(U("[Poster]\r\nLayout=wide\r\nFileType=jpeg\r\nFolder=") +
                              QDir::toNativeSeparators(out_->path()) + QStringLiteral("\r\n")),
              qPrintable(config));
+    // The next start offers them again.
+    program_.reset();
+    program_ = std::make_unique<Program>(dir_->Options(site_->HostPort()));
+    QCOMPARE(Find<QComboBox>(Window(), "m_posterLayout")->currentData().toString(), QStringLiteral("wide"));
+    QCOMPARE(Find<QComboBox>(Window(), "m_posterType")->currentData().toString(), QStringLiteral("jpeg"));
+    QCOMPARE(Find<QLineEdit>(Window(), "m_posterFolder")->text(), QDir::toNativeSeparators(out_->path()));
   }
 
   void copyingPutsThePreviewOnTheClipboard() {
