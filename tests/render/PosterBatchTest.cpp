@@ -215,6 +215,24 @@ TEST_F(PosterBatchTest, AFolderThatCannotBeMadeOrWrittenWritesNothing) {
   EXPECT_EQ(quellix::testing::ReadAll(dir_ / "a-file"), "in the way");
 }
 
+// A poster whose file cannot be written (a folder stands in its place) is
+// told with the file's name; the others are written.
+TEST_F(PosterBatchTest, AFileThatCannotBeWrittenIsToldForItsPosterAlone) {
+  const std::vector<PosterContent> contents = {Content(samplesite::kSmallestItemId),
+                                               Content(samplesite::kSmallestItemId + 1)};
+  fs::create_directories(setup_.folder / (contents[0].itemId + ".png"));
+  HttpFetcher fetcher(flags_);
+  const MessageLanguageScope english(MessageLanguage::English);
+  const PosterBatchResult result = MakePosters(contents, setup_, fetcher);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_TRUE(result.posters[0].file.empty());
+  EXPECT_NE(result.posters[0].error.find("cannot be written"), std::string::npos) << result.posters[0].error;
+  EXPECT_NE(result.posters[0].error.find(contents[0].itemId + ".png"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(setup_.folder / (contents[0].itemId + ".png")));
+  EXPECT_TRUE(fs::is_regular_file(result.posters[1].file));
+  EXPECT_EQ(quellix::testing::NamesIn(setup_.folder).size(), 2u) << "no temporary file left";
+}
+
 // One poster at a time (one connection): a stop after the second poster
 // leaves at most the one in the making written, and the rest unmade.
 TEST_F(PosterBatchTest, AStopLeavesTheRestUnmade) {
