@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "InputLatency.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/common/MessageSeam.h"
 #include "gui/common/Startup.h"
@@ -39,74 +40,20 @@
 
 namespace {
 
+using quellix::bench::Probe;
+using quellix::bench::Unread;
+
 constexpr int kProbeIntervalMs = 20;
 // The optional fields of the page source, and the history's two.
 constexpr const char* kFieldKeys[] = {"volume", "itemtype",  "special",    "desc",       "itemattribute",
                                       "pay",    "shopgrade", "evaluation", "goods",      "level",
                                       "loc",    "shopname",  "shopclick",  "first_seen", "change"};
 
-// Notes when each posted key press reaches the list.
-class Probe final : public QObject {
- public:
-  explicit Probe(QWidget* target) : target_(target) { target_->installEventFilter(this); }
-
-  void Post() {
-    posted_.push_back(clock_.nsecsElapsed());
-    QCoreApplication::postEvent(target_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
-  }
-  std::vector<double> Delays() const { return delays_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == target_ && event->type() == QEvent::KeyPress && delays_.size() < posted_.size()) {
-      delays_.push_back(static_cast<double>(clock_.nsecsElapsed() - posted_[delays_.size()]) / 1e6);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QWidget* target_;
-  QElapsedTimer clock_ = [] {
-    QElapsedTimer started;
-    started.start();
-    return started;
-  }();
-  std::vector<qint64> posted_;
-  std::vector<double> delays_;
-};
-
-// Every message answered at once, as a user who reads nothing would: the
-// end message and any question never hold the run or the measurement.
-class Unread final : public quellix::MessageSeam {
- public:
-  void Information(QWidget*, const QString&, const QString& text) override { told.push_back(text); }
-  bool Question(QWidget*, const QString&, const QString&) override { return true; }
-  bool InformationWithChoice(QWidget*, const QString&, const QString& text, const QString&) override {
-    told.push_back(text);
-    return false;
-  }
-  void Beep() override {}
-  bool OpenUrl(const QUrl&) override { return false; }
-  std::optional<quellix::SaveFileAnswer> SaveFile(QWidget*, const quellix::SaveFileRequest&) override {
-    return std::nullopt;
-  }
-  std::vector<QString> told;
-};
-
-double Percentile(std::vector<double> values, double part) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(part * static_cast<double>(values.size() - 1));
-  return values[at];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-  quellix::PrepareBrowserEnvironment();
-  quellix::InitialiseNetwork();
+  quellix::bench::PrepareProcess();
+  const int pages = quellix::bench::CountArgument(argc, argv, 100);
   QApplication app(argc, argv);
   quellix::ApplyProgramLook();
 
@@ -154,11 +101,10 @@ int main(int argc, char** argv) {
   QObject::connect(windows.Runs(), &quellix::RunController::collectionEnded, &app, [&] {
     const double seconds = static_cast<double>(run.elapsed()) / 1000;
     probing.stop();
-    const std::vector<double> delays = probe.Delays();
+    const std::vector<double>& delays = probe.Delays();
     std::printf("pages %d, rows %d, requests %zu, run %.1f s\n", pages, windows.Main()->Model()->RowCount(),
                 site.RequestLog().size(), seconds);
-    std::printf("key presses %zu: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n", delays.size(),
-                Percentile(delays, 0.5), Percentile(delays, 0.99), Percentile(delays, 1.0));
+    quellix::bench::PrintDelays(delays);
     if (!messages.told.empty())
       std::printf("end: %s\n", messages.told.back().section(u'\n', 0, 0).toStdString().c_str());
     QTimer::singleShot(200, &app, &QCoreApplication::quit);

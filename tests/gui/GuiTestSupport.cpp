@@ -43,6 +43,14 @@ std::optional<SaveFileAnswer> RecordingMessages::SaveFile(QWidget*, const SaveFi
   return answer;
 }
 
+std::optional<QString> RecordingMessages::ChooseFolder(QWidget*, const QString& title, const QString&) {
+  folderDialogs << title;
+  if (folders.empty()) return std::nullopt;
+  QString folder = folders.front();
+  folders.pop_front();
+  return folder;
+}
+
 QStringList RecordingMessages::Texts() const {
   QStringList texts;
   for (const ShownMessage& message : shown) texts << message.text;

@@ -57,6 +57,8 @@ class RecordingMessages final : public MessageSeam {
   }
   // Records the request and gives the next chosen file; cancels when none is left.
   std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
+  // Records the title and gives the next chosen folder; cancels when none is left.
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
 
   // Answers of the next questions, in order; No when none is left.
   void AnswerNext(bool yes) { answers.push_back(yes); }
@@ -65,6 +67,8 @@ class RecordingMessages final : public MessageSeam {
     files.push_back(SaveFileAnswer{fileName, filterIndex});
   }
   void CancelFileNext() { files.push_back(std::nullopt); }
+  // The next folder dialog chooses this folder.
+  void ChooseFolderNext(const QString& folder) { folders.push_back(folder); }
   QStringList Texts() const;
   // Called with each message as it is shown (before any answer is taken).
   std::function<void(const ShownMessage&)> onShown;
@@ -79,6 +83,8 @@ class RecordingMessages final : public MessageSeam {
   std::vector<QUrl> opened;
   std::deque<std::optional<SaveFileAnswer>> files;
   std::vector<SaveFileRequest> dialogs;
+  std::deque<QString> folders;
+  QStringList folderDialogs;  // the titles of the folder dialogs shown
 };
 
 // A program folder: holds "template/" (so config.ini lives beside the

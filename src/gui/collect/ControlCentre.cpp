@@ -101,6 +101,7 @@ void ControlCentre::ConnectParts() {
   connect(exports_, &ExportButtons::pictureTextExportWanted, this, &ControlCentre::pictureTextExportWanted);
   connect(exports_, &ExportButtons::pageExportWanted, this, &ControlCentre::pageExportWanted);
   connect(exports_, &ExportButtons::shareCopyWanted, this, &ControlCentre::shareCopyWanted);
+  connect(exports_, &ExportButtons::posterWanted, this, &ControlCentre::posterWanted);
   connect(exports_, &ExportButtons::formatManagerWanted, this, &ControlCentre::formatManagerWanted);
   connect(toTray_, &QCheckBox::clicked, this, [this](bool checked) { ToTrayClicked(checked); });
 }

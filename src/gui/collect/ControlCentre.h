@@ -127,6 +127,8 @@ class ControlCentre : public QWidget {
   void pictureTextExportWanted();
   void pageExportWanted();
   void shareCopyWanted();
+  // "生成海报": posters of the ticked rows.
+  void posterWanted();
   void formatManagerWanted();
 
  protected:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The control centre's group "导出操作": "导出为普通文件", "导出为图文代码",
-// "导出为单页HTML", "复制分享文案" and "添加新的格式". It tells which was
-// clicked.
+// "导出为单页HTML", "生成海报", "复制分享文案" and "添加新的格式". It tells
+// which was clicked.
 
 #include "gui/collect/ButtonColumn.h"
 
@@ -24,6 +24,7 @@ class ExportButtons : public ButtonColumn {
   void pictureTextExportWanted();
   void pageExportWanted();
   void shareCopyWanted();
+  void posterWanted();
   void formatManagerWanted();
 
  private:
@@ -31,6 +32,7 @@ class ExportButtons : public ButtonColumn {
   QPushButton* savePicHtml_ = nullptr;
   QPushButton* saveHtml_ = nullptr;
   QPushButton* copyShare_ = nullptr;
+  QPushButton* savePoster_ = nullptr;
   QPushButton* addFormat_ = nullptr;
 };
 

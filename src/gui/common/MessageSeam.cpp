@@ -48,6 +48,11 @@ class DesktopMessages final : public MessageSeam {
     answer.filterIndex = static_cast<int>(qMax<qsizetype>(0, request.filters.indexOf(dialog.selectedNameFilter())));
     return answer;
   }
+  std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, folder);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+  }
 };
 
 MessageSeam* installed = nullptr;

@@ -2,7 +2,7 @@
 
 // Everything through which a window reaches the user or the desktop outside
 // its own controls: information boxes, Yes/No questions, the system beep,
-// the shell's "open" of an address and the save-file dialog. Windows call Messages(); the program uses
+// the shell's "open" of an address, the save-file and the folder dialog. Windows call Messages(); the program uses
 // the desktop implementation, tests install one that records what was shown
 // and gives the answers they choose.
 
@@ -52,6 +52,9 @@ class MessageSeam {
   virtual bool OpenUrl(const QUrl& url) = 0;
   // A modal save-file dialog; nothing when the user cancels.
   virtual std::optional<SaveFileAnswer> SaveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+  // A modal dialog that chooses a folder, opened at `folder`; nothing when
+  // the user cancels.
+  virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
 };
 
 // The seam in use: the one installed last, else the desktop implementation.

@@ -95,6 +95,9 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   shareCopy_ = new QPushButton(U("复制分享文案"), this);
   shareCopy_->setObjectName(QStringLiteral("m_shareCopy"));
   shareCopy_->setToolTip(U("按所选模板生成勾选商品的分享文案，并复制到剪贴板。"));
+  poster_ = new QPushButton(U("生成海报"), this);
+  poster_->setObjectName(QStringLiteral("m_convertPoster"));
+  poster_->setToolTip(U("为表格里勾选的已转链商品生成带二维码的海报图片。"));
 
   auto* texts = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -122,6 +125,7 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
   shareRow->addWidget(share_);
   shareRow->addStretch(1);
   shareRow->addWidget(shareCopy_);
+  shareRow->addWidget(poster_);
   layout->addLayout(shareRow);
   layout->addWidget(shareText_);
 
@@ -133,6 +137,7 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
     BuildShareText();
     if (!shareText_->toPlainText().isEmpty()) PutOnClipboard(shareText_->toPlainText());
   });
+  connect(poster_, &QPushButton::clicked, this, [this] { WantPosters(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int row = table_->rowAt(at.y());
@@ -238,7 +243,7 @@ void ConvertPanel::Show(const std::vector<convert::Material>& materials, const c
   Q_EMIT conversionFinished();
 }
 
-void ConvertPanel::BuildShareText() {
+std::vector<convert::Conversion> ConvertPanel::TickedConversions() const {
   std::vector<convert::Conversion> ticked;
   for (int row = 0; row < table_->rowCount() && row < static_cast<int>(conversions_.size()); ++row) {
     const convert::Conversion& c = conversions_[static_cast<std::size_t>(row)];
@@ -246,6 +251,11 @@ void ConvertPanel::BuildShareText() {
       ticked.push_back(c);
     }
   }
+  return ticked;
+}
+
+void ConvertPanel::BuildShareText() {
+  const std::vector<convert::Conversion> ticked = TickedConversions();
   const auto& templates = templates_;
   const int chosen = std::clamp(template_->currentIndex(), 0, static_cast<int>(templates.size()) - 1);
   if (ticked.empty()) {
@@ -254,6 +264,44 @@ void ConvertPanel::BuildShareText() {
     return;
   }
   shareText_->setPlainText(Utf8(convert::ShareTextOf(templates[static_cast<std::size_t>(chosen)].text, ticked)));
+}
+
+void ConvertPanel::WantPosters() {
+  if (Converting()) return;
+  auto ticked = std::make_shared<std::vector<convert::Conversion>>(TickedConversions());
+  if (ticked->empty()) {
+    notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要做海报的商品，再点“生成海报”。"));
+    return;
+  }
+  convert::ConvertSetup setup;
+  QString problem;
+  if (!setups_ || !setups_(&setup, &problem)) {
+    notice_->setText(problem);
+    return;
+  }
+  start_->setEnabled(false);
+  poster_->setEnabled(false);
+  notice_->setText(U("正在查找商品图片……"));
+  flags_ = std::make_shared<StopFlags>();
+  // The pictures' addresses come from the platform: looked up off the window thread.
+  worker_ = std::thread([this, setup, ticked, flags = flags_] {
+    HttpFetcher gateway(*flags);
+    convert::FillPictureUrls(
+        *ticked, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags->stopRequested);
+    if (flags->abortRequested.load()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticked] {
+          if (worker_.joinable()) worker_.join();
+          start_->setEnabled(true);
+          poster_->setEnabled(true);
+          notice_->clear();
+          std::vector<poster::PosterContent> contents;
+          for (const convert::Conversion& c : *ticked) contents.push_back(poster::PosterContentOfConversion(c));
+          Q_EMIT postersWanted(contents);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void ConvertPanel::SetShareTemplateFolder(std::string folder) {

@@ -3,9 +3,10 @@
 // The tab "转链": a box to paste a link, a 淘口令 or a whole deal message
 // into, "开始转链", the text with the promoter's own links ("复制" puts it
 // on the clipboard as plain text) and a table of the materials with their
-// status, title, prices, coupon, commission, links and 口令. The conversion
-// runs on a thread of its own; closing the panel abandons it within a
-// bounded wait.
+// status, title, prices, coupon, commission, links and 口令; "生成海报" asks
+// for the posters of the ticked converted materials. The conversion (and the
+// look-up of the pictures for posters) runs on a thread of its own; closing
+// the panel abandons it within a bounded wait.
 
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include "core/convert/Converter.h"
 #include "core/convert/ShareText.h"
 #include "core/fetch/PageFetcher.h"
+#include "core/poster/PosterContent.h"
 
 class QCheckBox;
 class QComboBox;
@@ -57,6 +59,9 @@ class ConvertPanel final : public QWidget {
   // "监视剪贴板" is on and what was copied is converted: the message to offer
   // it with (AcceptOffer copies it).
   void offerReady(const QString& message);
+  // "生成海报": what the posters of the ticked converted materials show,
+  // their pictures' addresses filled in.
+  void postersWanted(const std::vector<poster::PosterContent>& contents);
 
  private:
   void Start();
@@ -65,6 +70,9 @@ class ConvertPanel final : public QWidget {
   void CopyRow(int row);
   void ClipboardChanged();
   void BuildShareText();
+  void WantPosters();
+  // The converted materials whose rows are ticked.
+  std::vector<convert::Conversion> TickedConversions() const;
   void LoadTemplates();
   void showEvent(QShowEvent* event) override;
   void PutOnClipboard(const QString& text);
@@ -85,6 +93,7 @@ class ConvertPanel final : public QWidget {
   QPushButton* share_ = nullptr;
   QPlainTextEdit* shareText_ = nullptr;
   QPushButton* shareCopy_ = nullptr;
+  QPushButton* poster_ = nullptr;
   bool fromClipboard_ = false;  // the conversion in progress is of a copied text
   QString offer_;               // the converted copied text, until accepted
   QString ownClipboard_;        // what the panel put on the clipboard itself

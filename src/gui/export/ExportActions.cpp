@@ -32,6 +32,7 @@ ExportActions::ExportActions(MainWindow* main, ControlCentre* centre, FormatMana
   connect(centre, &ControlCentre::pageExportWanted, this, &ExportActions::OpenPageWizard);
   connect(centre, &ControlCentre::formatManagerWanted, this, &ExportActions::OpenFormatManager);
   connect(centre, &ControlCentre::shareCopyWanted, this, &ExportActions::CopyShareText);
+  connect(centre, &ControlCentre::posterWanted, this, &ExportActions::WantPosters);
 }
 
 void ExportActions::ExportOrdinary() {
@@ -157,6 +158,18 @@ void ExportActions::CopyShareText() {
 
 void ExportActions::OpenFormatManager() {
   formats_->OpenModal();
+}
+
+void ExportActions::WantPosters() {
+  const std::vector<std::size_t> ticked = main_->TickedPositions();
+  if (ticked.empty()) {
+    Messages().Information(centre_, ApplicationCaption(),
+                           U("没有勾选商品：请先在列表里勾选要做海报的商品，再点“生成海报”。"));
+    return;
+  }
+  std::vector<poster::PosterContent> contents;
+  for (const ItemRow& row : RowsAt(main_->Rows(), ticked)) contents.push_back(poster::PosterContentOfRow(row));
+  Q_EMIT postersWanted(contents);
 }
 
 }  // namespace quellix

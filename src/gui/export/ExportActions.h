@@ -1,13 +1,18 @@
 #pragma once
 
-// What the four buttons of the control centre's group "导出操作" ask for:
+// What the buttons of the control centre's group "导出操作" ask for:
 // "导出为普通文件" (ExportOrdinary), "导出为图文代码" (ExportPictureText),
-// "导出为单页HTML" (OpenPageWizard) and "添加新的格式" (OpenFormatManager).
+// "导出为单页HTML" (OpenPageWizard), "生成海报" (WantPosters) and "添加新的格式"
+// (OpenFormatManager).
 // The exports read the rows and columns of the main window's list and use
 // the control centre's save dialog. Created once the export windows exist; a
 // child of the control centre.
 
 #include <QObject>
+
+#include <vector>
+
+#include "core/poster/PosterContent.h"
 
 namespace quellix {
 
@@ -37,6 +42,12 @@ class ExportActions : public QObject {
   // The share texts of the ticked rows in the share format chosen in the
   // format manager, as plain text on the clipboard.
   void CopyShareText();
+  // What the posters of the ticked rows show, handed on by postersWanted;
+  // without a ticked row the user is told to tick some.
+  void WantPosters();
+
+ Q_SIGNALS:
+  void postersWanted(const std::vector<poster::PosterContent>& contents);
 
  private:
   // Whether the ordinary export writes only the ticked rows; asks when the

@@ -15,6 +15,7 @@
 #include "core/history/HistoryPath.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "core/poster/PosterPictures.h"
 #include "gui/collect/ControlCentre.h"
 #include "gui/collect/FirstStartGuide.h"
 #include "gui/collect/SecretStore.h"
@@ -32,6 +33,7 @@
 #include "gui/export/SnippetPreview.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/orders/EarningsPanel.h"
+#include "gui/poster/PosterWindow.h"
 #include "gui/run/ResultListModel.h"
 #include "gui/run/RunController.h"
 #include "gui/run/RunLogWindow.h"
@@ -105,7 +107,17 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   });
 
   formats_->SetEditors(ordinaryEditor_.get(), codeEditor_.get(), preview_.get());
-  new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
+  auto* actions =
+      new ExportActions(main_.get(), centre_.get(), formats_.get(), exportProgress_.get(), pageWizard_.get());
+  PosterWindowSetup posterSetup;
+  posterSetup.dataDir = options.paths.dataDir;
+  posterSetup.configFile = options.paths.configFile;
+  posterSetup.pictures = poster::LoadPictureSettings(settings_.Profile(), options.hosts, options.paths.configFile);
+  posterSetup.network = options.network;
+  posters_ = std::make_unique<PosterWindow>(std::move(posterSetup), main_.get());
+  posters_->LoadFrom(settings_.Profile());
+  QObject::connect(actions, &ExportActions::postersWanted, posters_.get(), &PosterWindow::Open);
+  QObject::connect(convert_.get(), &ConvertPanel::postersWanted, posters_.get(), &PosterWindow::Open);
   Connect();
   for (QWidget* window : std::initializer_list<QWidget*>{main_.get(), centre_.get(), formats_.get(),
                                                          ordinaryEditor_.get(), codeEditor_.get(), preview_.get(),
@@ -151,6 +163,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
 }
 
 ProgramWindows::~ProgramWindows() {
+  posters_.reset();
   earnings_.reset();
   guide_.reset();
   convert_.reset();
@@ -249,6 +262,7 @@ void ProgramWindows::SaveSettings() {
   centre_->StoreInto(settings_.Profile());
   settings_.Profile().WriteInteger("Orders", "AutoSyncMinutes", earnings_->AutoSyncMinutes());
   formats_->StoreInto(settings_.Profile());
+  posters_->StoreInto(settings_.Profile());
   const QString problem = settings_.Save();
   if (!problem.isEmpty()) Messages().Information(main_.get(), ApplicationCaption(), problem);
   const QString secretProblem = centre_->StoreSecret();

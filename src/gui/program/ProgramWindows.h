@@ -4,8 +4,8 @@
 // the reverse order when the program ends:
 //   the settings (config.ini, read once), the result list, the run
 //   controller, then the windows: MainWindow, ControlCentre, FormatManager
-//   with its editors and preview, ExportProgressDialog, PageExportWizard and
-//   TaobaoPanel (shown in the main window's second tab).
+//   with its editors and preview, ExportProgressDialog, PageExportWizard,
+//   TaobaoPanel (shown in the main window's second tab) and PosterWindow.
 // The windows know each other only through what is connected here: signals
 // of one window go to commands of another, and the run controller's signals
 // go to the windows that show a run. The settings are written on purpose by
@@ -34,6 +34,7 @@ class SnippetPreview;
 class TaobaoPanel;
 class EarningsPanel;
 class ConvertPanel;
+class PosterWindow;
 
 class ProgramWindows {
  public:
@@ -55,6 +56,7 @@ class ProgramWindows {
   TaobaoPanel* Taobao() const { return taobao_.get(); }
   EarningsPanel* Earnings() const { return earnings_.get(); }
   ConvertPanel* Convert() const { return convert_.get(); }
+  PosterWindow* Posters() const { return posters_.get(); }
   RunController* Runs() const { return runs_.get(); }
   // The first-start guide, while a start without config.ini has one.
   FirstStartGuide* Guide() const { return guide_.get(); }
@@ -91,6 +93,7 @@ class ProgramWindows {
   std::unique_ptr<EarningsPanel> earnings_;  // the tab "收益"
   std::unique_ptr<FirstStartGuide> guide_;
   std::unique_ptr<ConvertPanel> convert_;
+  std::unique_ptr<PosterWindow> posters_;
   bool offerInTray_ = false;  // the tray message shown last is the conversion's offer
 };
 
