@@ -36,6 +36,19 @@ bool CanDrawPosters(std::string*) {
 bool WritePosters(const std::vector<poster::PosterContent>& contents, const PosterTarget& target,
                   const CliContext& context, bool* interrupted) {
   std::fflush(stdout);  // keep what was said so far ahead of the posters' notices
+  // A row without a promotion link (an item of no promotion) has nothing to
+  // put into a QR code: it is told and left out, not a failed poster.
+  std::vector<poster::PosterContent> linked;
+  linked.reserve(contents.size());
+  for (const poster::PosterContent& content : contents) {
+    if (!content.link.empty()) {
+      linked.push_back(content);
+      continue;
+    }
+    std::fprintf(
+        stderr, "quellix-cli: %s%s\n", Tr("warning: "),
+        Filled(Tr("{1} has no promotion link, so it gets no poster."), {PrintableText(content.itemId)}).c_str());
+  }
   render::PosterBatchSetup setup;
   setup.layout = target.layout;
   setup.folder = platform::Utf8Path(target.folder);
@@ -50,9 +63,9 @@ bool WritePosters(const std::vector<poster::PosterContent>& contents, const Post
     HttpFetcher fetcher(flags, target.network);
     StopSignalScope signals(flags);
     TerminalProgress progress(context.stderrIsTerminal && !context.quiet, Tr("posters"));
-    progress.SetMaximum(contents.size());
+    progress.SetMaximum(linked.size());
     result = render::MakePosters(
-        contents, setup, fetcher, [&progress](int done, int) { progress.Show(static_cast<std::size_t>(done)); },
+        linked, setup, fetcher, [&progress](int done, int) { progress.Show(static_cast<std::size_t>(done)); },
         &flags.stopRequested);
     *interrupted = flags.stopRequested.load();
     qInstallMessageHandler(previous);
@@ -77,7 +90,7 @@ bool WritePosters(const std::vector<poster::PosterContent>& contents, const Post
     }
   }
   std::fflush(stdout);
-  return result.written == static_cast<int>(contents.size());
+  return result.written == static_cast<int>(linked.size());
 }
 
 }  // namespace quellix::cli

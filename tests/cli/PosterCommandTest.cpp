@@ -48,9 +48,9 @@ struct Row {
 
 class PosterCommandTest : public ::testing::Test {
  protected:
-  void StartSite(SampleSiteOptions options = {}) {
+  void StartSite(SampleSiteOptions options = {}, int items = kItems) {
     ASSERT_FALSE(dir_.Path().empty());
-    options.items = kItems;
+    options.items = items;
     site_ = std::make_unique<SampleSite>(options);
     ASSERT_TRUE(site_->Start(0));
     catalogue_ = std::make_unique<Catalogue>(options.seed, options.items);
@@ -79,8 +79,11 @@ class PosterCommandTest : public ::testing::Test {
       const nlohmann::json row = nlohmann::json::parse(line);
       const std::string page = row.at("detail_url");
       // Empty cells are null.
-      const std::string coupon = row.contains("coupon_url") && row["coupon_url"].is_string() ? row["coupon_url"] : "";
-      const std::string promotion = row.at("click_url");
+      const auto text = [&row](const char* key) {
+        return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
+      };
+      const std::string coupon = text("coupon_url");
+      const std::string promotion = text("click_url");
       rows.push_back({page.substr(page.find("id=") + 3), coupon.empty() ? promotion : coupon, !coupon.empty()});
     }
     return rows;
@@ -122,6 +125,30 @@ TEST_F(PosterCommandTest, EveryRowGetsAPosterWhoseQrCodeIsItsLink) {
   EXPECT_EQ(testing::NamesIn(folder).size(), rows.size());
   EXPECT_EQ(PictureRequests(), rows.size());
   EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
+}
+
+// The gateway gives some items without a promotion link (items of no
+// promotion): they are told and left out, and the run still succeeds.
+TEST_F(PosterCommandTest, RowsWithoutAPromotionLinkAreToldAndLeftOut) {
+  StartSite({}, 40);
+  const std::string folder = dir_ / "posters";
+  const CliOutcome outcome = Collect({"--source", "api", "--app-secret-file", dir_ / "secret.txt", "--set",
+                                      "m_pagesize=1", "--export", "poster:" + folder});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  int unlinked = 0;
+  const std::vector<Row> rows = ExportedRows();
+  for (const Row& row : rows) {
+    const fs::path file = fs::path(folder) / (row.id + ".png");
+    if (row.link.empty()) {
+      ++unlinked;
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(CountOf(outcome.err, row.id + " has no promotion link, so it gets no poster."), 1) << outcome.err;
+    } else {
+      EXPECT_EQ(QrCodesOf(file), std::vector<std::string>{row.link}) << row.id;
+    }
+  }
+  EXPECT_GT(unlinked, 0) << "the sample gives items without a promotion link";
+  EXPECT_EQ(testing::NamesIn(folder).size(), rows.size() - static_cast<std::size_t>(unlinked));
 }
 
 TEST_F(PosterCommandTest, RowsWithACouponShowTheCouponLinkInTheirLayoutAndFileType) {
