@@ -17,8 +17,8 @@
 
 #include "cli/ApiSource.h"
 #include "cli/CliContext.h"
-#include "cli/ShareFormats.h"
 #include "cli/PosterExport.h"
+#include "cli/ShareFormats.h"
 #include "cli/StopSignal.h"
 #include "cli/Translate.h"
 #include "core/api/ApiAnswer.h"
@@ -47,7 +47,7 @@ struct ConvertOptions {
   std::string secretFile;
   bool json = false;
   std::optional<std::string> shareFormat;  // --template
-  std::optional<std::string> poster;  // DIR[:LAYOUT]
+  std::optional<std::string> poster;       // DIR[:LAYOUT]
 };
 
 bool ReadInput(const std::string& name, std::string* text) {
@@ -68,18 +68,21 @@ struct PosterOutcome {
   bool interrupted = false;
 };
 
-// One poster per converted item (each item once), their pictures asked for
-// by id first; a converted shop or event page has no item and no poster.
-PosterOutcome WriteConversionPosters(const std::vector<Material>& materials, std::vector<Conversion> conversions,
-                                     const convert::ConvertSetup& setup, const HttpFetcherOptions& network,
+// Share texts and posters show each item's title and picture, which the
+// conversion method does not give: they are asked for by id.
+void FillItemDetails(std::vector<Conversion>& conversions, const convert::ConvertSetup& setup,
+                     const HttpFetcherOptions& network) {
+  StopFlags flags;
+  HttpFetcher gateway(flags, network);
+  StopSignalScope signals(flags);
+  convert::FillPictureUrls(
+      conversions, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags.stopRequested);
+}
+
+// One poster per converted item (each item once); a converted shop or event
+// page has no item and no poster.
+PosterOutcome WriteConversionPosters(const std::vector<Material>& materials, const std::vector<Conversion>& conversions,
                                      const PosterTarget& target, const CliContext& context) {
-  {
-    StopFlags flags;
-    HttpFetcher gateway(flags, network);
-    StopSignalScope signals(flags);
-    convert::FillPictureUrls(
-        conversions, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags.stopRequested);
-  }
   std::vector<poster::PosterContent> contents;
   std::vector<std::string> items;
   for (std::size_t i = 0; i < conversions.size(); ++i) {
@@ -189,6 +192,7 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("Not converted: "), materials[i].text.c_str(),
                  Utf8FromGbk(convert::MessageInLanguage(c)).c_str());
   }
+  if ((options.shareFormat || posters) && converted > 0) FillItemDetails(result.conversions, setup, network);
   if (options.json) {
     for (std::size_t i = 0; i < materials.size(); ++i) {
       std::printf("%s\n", convert::ConversionRecord(materials[i], result.conversions[i]).c_str());
@@ -213,7 +217,7 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
                      : converted == 0 && refused   ? kExitRefused
                                                    : kExitRunFailed;
   if (!posters || converted == 0) return status;
-  const PosterOutcome made = WriteConversionPosters(materials, result.conversions, setup, network, *posters, context);
+  const PosterOutcome made = WriteConversionPosters(materials, result.conversions, *posters, context);
   if (status != kExitOk) return status;
   if (made.interrupted) return kExitInterrupted;
   return made.allWritten ? kExitOk : kExitFileError;

@@ -145,14 +145,17 @@ TEST_F(ConvertCommandTest, TemplatePrintsTheShareTextsOfTheConvertedItems) {
   ASSERT_EQ(lines.size(), 3u);
   const auto& coupon = lines[0];
   const auto& plain = lines[1];
+  // The conversion method gives no title: share texts ask for it by id.
+  ASSERT_EQ(coupon["title"], "");
+  const std::string couponTitle = withCoupon_->title;
+  const std::string plainTitle = plain_->title;
 
   fs::create_directory(dir_ / "share-templates");
   std::ofstream(platform::Utf8Path(dir_ / "share-templates/短.txt"), std::ios::binary)
       << "[$(标题)] $(短链接) $(优惠券)\r\n$(商品标题)$(佣金)🔥";
-  const std::string expected = "[" + coupon["title"].get<std::string>() + "] " +
-                               coupon["coupon_short_url"].get<std::string>() + " " +
-                               coupon["coupon"].get<std::string>() + "\n🔥\n\n[" + plain["title"].get<std::string>() +
-                               "] " + plain["short_url"].get<std::string>() + " 无券\n🔥\n";
+  const std::string expected = "[" + couponTitle + "] " + coupon["coupon_short_url"].get<std::string>() + " " +
+                               coupon["coupon"].get<std::string>() + "\n🔥\n\n[" + plainTitle + "] " +
+                               plain["short_url"].get<std::string>() + " 无券\n🔥\n";
   const CliOutcome lf = Convert(text, {"--template", "短"});
   EXPECT_EQ(lf.status, 5) << lf.err;
   EXPECT_EQ(lf.out, expected);
@@ -161,9 +164,9 @@ TEST_F(ConvertCommandTest, TemplatePrintsTheShareTextsOfTheConvertedItems) {
       << "[OpenPlatform]\r\napp_key=12345678\r\n[SetSave]\r\nshare_line_end=crlf\r\n";
   const CliOutcome crlf = Convert(Page(withCoupon_), {"--template", "QQ群"});
   EXPECT_EQ(crlf.status, 0) << crlf.err;
-  EXPECT_EQ(crlf.out, "【" + coupon["title"].get<std::string>() + "】\r\n券后 " +
-                          FormattedPrice(coupon["final_price"]) + " 元（" + coupon["coupon"].get<std::string>() +
-                          "）\r\n领券下单：" + coupon["coupon_short_url"].get<std::string>() + "\r\n");
+  EXPECT_EQ(crlf.out, "【" + couponTitle + "】\r\n券后 " + FormattedPrice(coupon["final_price"]) + " 元（" +
+                          coupon["coupon"].get<std::string>() + "）\r\n领券下单：" +
+                          coupon["coupon_short_url"].get<std::string>() + "\r\n");
 }
 
 TEST_F(ConvertCommandTest, TemplateUsageErrorsNameTheFormats) {

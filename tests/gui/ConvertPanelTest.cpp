@@ -106,6 +106,22 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     QTest::mouseClick(Find<QPushButton>(panel(), "m_shareCopy"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+    // A bare link brings no title, nor does the conversion method: the
+    // item's title is asked for by id before the share text is made, once.
+    Find<QCheckBox>(panel(), "m_convertAnew")->setChecked(true);
+    Convert(QString::fromStdString("https://item.taobao.com/item.htm?id=" + std::to_string(item_->id)));
+    const int asked = RequestsTo("/router/rest?");
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareCopy"), Qt::LeftButton);
+    const QString titled = U("【") + QString::fromStdString(item_->title) + U("】\n券后 ");
+    QTRY_VERIFY2(
+        QApplication::clipboard()->text().startsWith(titled),
+        qPrintable(QApplication::clipboard()->text() + U(" / ") + Find<QLabel>(panel(), "m_convertNotice")->text()));
+    QCOMPARE(RequestsTo("/router/rest?"), asked + 1);
+    QTest::mouseClick(Find<QPushButton>(panel(), "m_shareCopy"), Qt::LeftButton);
+    QCOMPARE(RequestsTo("/router/rest?"), asked + 1);
+    QVERIFY(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText().startsWith(titled));
   }
 
   // The user's template files beside config.ini follow the built-in ones;
@@ -122,9 +138,9 @@ class ConvertPanelTest : public QObject, private SiteRunFixture {
     QCOMPARE(templates->itemText(2), U("朋友圈"));
     templates->setCurrentIndex(2);
     QTest::mouseClick(Find<QPushButton>(panel(), "m_shareBuild"), Qt::LeftButton);
-    QCOMPARE(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText(),
-             U("到手 ") + QString::fromStdString(item_->Price()) + U(" 元\nhttps://s.click.taobao.com/c") +
-                 QString::fromStdString(samplesite::Base62(item_->id)) + U("a3\n"));
+    QTRY_COMPARE(Find<QPlainTextEdit>(panel(), "m_shareText")->toPlainText(),
+                 U("到手 ") + QString::fromStdString(item_->Price()) + U(" 元\nhttps://s.click.taobao.com/c") +
+                     QString::fromStdString(samplesite::Base62(item_->id)) + U("a3\n"));
 
     WriteFile(platform::Utf8Path(folder) / "a.txt", "$(标题)");
     pages->setCurrentIndex(0);

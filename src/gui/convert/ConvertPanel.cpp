@@ -131,11 +131,14 @@ ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget*
 
   connect(start_, &QPushButton::clicked, this, [this] { Start(); });
   connect(copy_, &QPushButton::clicked, this, [this] { CopyResult(); });
-  connect(share_, &QPushButton::clicked, this, [this] { BuildShareText(); });
+  // Share texts show the items' titles, which the conversion method does not give.
+  connect(share_, &QPushButton::clicked, this, [this] { WithItemDetails(false, [this] { BuildShareText(); }); });
   // One click: the share text of the ticked rows by the chosen template, shown and copied.
   connect(shareCopy_, &QPushButton::clicked, this, [this] {
-    BuildShareText();
-    if (!shareText_->toPlainText().isEmpty()) PutOnClipboard(shareText_->toPlainText());
+    WithItemDetails(false, [this] {
+      BuildShareText();
+      if (!shareText_->toPlainText().isEmpty()) PutOnClipboard(shareText_->toPlainText());
+    });
   });
   connect(poster_, &QPushButton::clicked, this, [this] { WantPosters(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
@@ -267,10 +270,31 @@ void ConvertPanel::BuildShareText() {
 }
 
 void ConvertPanel::WantPosters() {
-  if (Converting()) return;
-  auto ticked = std::make_shared<std::vector<convert::Conversion>>(TickedConversions());
-  if (ticked->empty()) {
+  if (TickedConversions().empty()) {
     notice_->setText(U("没有勾选已转链的商品：请在表格里勾选要做海报的商品，再点“生成海报”。"));
+    return;
+  }
+  WithItemDetails(true, [this] {
+    std::vector<poster::PosterContent> contents;
+    for (const convert::Conversion& c : TickedConversions()) contents.push_back(poster::PosterContentOfConversion(c));
+    Q_EMIT postersWanted(contents);
+  });
+}
+
+void ConvertPanel::WithItemDetails(bool pictures, std::function<void()> then) {
+  if (Converting()) return;
+  // The rows whose item lacks its title (or its picture, when asked), and those items.
+  auto rows = std::make_shared<std::vector<std::size_t>>();
+  auto lacking = std::make_shared<std::vector<convert::Conversion>>();
+  for (int row = 0; row < table_->rowCount() && row < static_cast<int>(conversions_.size()); ++row) {
+    const convert::Conversion& c = conversions_[static_cast<std::size_t>(row)];
+    if (table_->item(row, kStatus)->checkState() != Qt::Checked || c.status != convert::ConvertStatus::Ok) continue;
+    if (!c.title.empty() && (!pictures || !c.pictureUrl.empty())) continue;
+    rows->push_back(static_cast<std::size_t>(row));
+    lacking->push_back(c);
+  }
+  if (lacking->empty()) {
+    then();
     return;
   }
   convert::ConvertSetup setup;
@@ -279,26 +303,26 @@ void ConvertPanel::WantPosters() {
     notice_->setText(problem);
     return;
   }
-  start_->setEnabled(false);
-  poster_->setEnabled(false);
-  notice_->setText(U("正在查找商品图片……"));
+  const std::vector<QPushButton*> buttons = {start_, poster_, share_, shareCopy_};
+  for (QPushButton* button : buttons) button->setEnabled(false);
+  notice_->setText(U("正在向开放平台查询商品的标题和图片……"));
   flags_ = std::make_shared<StopFlags>();
-  // The pictures' addresses come from the platform: looked up off the window thread.
-  worker_ = std::thread([this, setup, ticked, flags = flags_] {
+  // Looked up off the window thread, and kept with the rows for the next time.
+  worker_ = std::thread([this, setup, rows, lacking, buttons, then = std::move(then), flags = flags_] {
     HttpFetcher gateway(*flags);
     convert::FillPictureUrls(
-        *ticked, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags->stopRequested);
+        *lacking, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags->stopRequested);
     if (flags->abortRequested.load()) return;
     QMetaObject::invokeMethod(
         this,
-        [this, ticked] {
+        [this, rows, lacking, buttons, then] {
           if (worker_.joinable()) worker_.join();
-          start_->setEnabled(true);
-          poster_->setEnabled(true);
+          for (std::size_t i = 0; i < rows->size(); ++i) {
+            if ((*rows)[i] < conversions_.size()) conversions_[(*rows)[i]] = (*lacking)[i];
+          }
+          for (QPushButton* button : buttons) button->setEnabled(true);
           notice_->clear();
-          std::vector<poster::PosterContent> contents;
-          for (const convert::Conversion& c : *ticked) contents.push_back(poster::PosterContentOfConversion(c));
-          Q_EMIT postersWanted(contents);
+          then();
         },
         Qt::QueuedConnection);
   });

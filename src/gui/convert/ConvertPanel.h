@@ -71,6 +71,10 @@ class ConvertPanel final : public QWidget {
   void ClipboardChanged();
   void BuildShareText();
   void WantPosters();
+  // Calls `then` once every ticked converted item has its title (and its
+  // picture when `pictures`): at once, or after asking the platform for
+  // them off the window thread.
+  void WithItemDetails(bool pictures, std::function<void()> then);
   // The converted materials whose rows are ticked.
   std::vector<convert::Conversion> TickedConversions() const;
   void LoadTemplates();
