@@ -42,6 +42,7 @@ bool ParsePosterTarget(const std::string& typed, const ProfileFile& profile, con
   }
   target->jpeg = type == "jpeg";
   target->network = LoadNetworkOptions(profile);
+  target->network.maxRedirects = 0;  // pictures follow redirects only onto the picture hosts
   target->pictures = poster::LoadPictureSettings(profile, context.hosts, context.paths.configFile);
   return true;
 }

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPosterSection = "Poster";
 constexpr int kDefaultCacheMegabytes = 200;
+// Redirects followed for one picture, each onto a named picture host.
+constexpr int kMostPictureRedirects = 5;
 // A picture larger than this is not a product photo; it is not kept.
 constexpr std::size_t kLargestPicture = std::size_t{20} << 20;
 // The platform's own picture hosts, where item pictures live whatever the
@@ -234,6 +236,7 @@ std::vector<Picture> FetchPictures(const std::vector<std::string>& urls, const P
     std::unique_ptr<FetchQueue> queue = fetcher.MakeQueue();
     const std::size_t inFlight = static_cast<std::size_t>(std::max(1, fetcher.Concurrency()));
     std::size_t next = 0;
+    std::vector<int> hops(order.size(), 0);
     std::vector<FetchQueue::Ended> ended;
     while (next < order.size() || queue->Unfinished() > 0) {
       while (next < order.size() && queue->Unfinished() < inFlight && !stopped()) {
@@ -243,7 +246,26 @@ std::vector<Picture> FetchPictures(const std::vector<std::string>& urls, const P
       if (stopped() && queue->Unfinished() == 0) break;
       ended.clear();
       queue->Wait(std::chrono::milliseconds(100), ended);
-      for (FetchQueue::Ended& done : ended) give(order[done.tag], std::move(done.result));
+      for (FetchQueue::Ended& done : ended) {
+        // A fetcher that follows no redirect hands the target back: it is
+        // followed only onto the named picture hosts.
+        const std::string& target = done.result.redirect;
+        if (!target.empty() && !stopped()) {
+          if (IsPictureAddressAllowed(target, settings) && hops[done.tag] < kMostPictureRedirects) {
+            ++hops[done.tag];
+            queue->Start(target, done.tag);
+            continue;
+          }
+          Picture refused;
+          refused.reason = Gbk("图片地址转到了设置之外的服务器，未取：",
+                               "the picture address leads off the image hosts of the settings and was not "
+                               "followed: ") +
+                           target;
+          for (std::size_t place : wanted[order[done.tag]]) pictures[place] = refused;
+          continue;
+        }
+        give(order[done.tag], std::move(done.result));
+      }
     }
     for (; next < order.size(); ++next) {
       FetchResult notSent;

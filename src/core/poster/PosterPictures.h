@@ -41,7 +41,9 @@ struct Picture {
 };
 
 // One picture per address, in their order; the cache is read first and
-// filled with what was fetched. `stop` (may be null) ends the work early.
+// filled with what was fetched. Give a fetcher that follows no redirect
+// (HttpFetcherOptions::maxRedirects 0): a redirect is then followed only
+// onto the named hosts. `stop` (may be null) ends the work early.
 std::vector<Picture> FetchPictures(const std::vector<std::string>& urls, const PictureSettings& settings,
                                    PageFetcher& fetcher, const std::atomic<bool>* stop = nullptr);
 

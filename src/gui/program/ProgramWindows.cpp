@@ -114,6 +114,7 @@ ProgramWindows::ProgramWindows(const StartupOptions& options, ProgramSettings se
   posterSetup.configFile = options.paths.configFile;
   posterSetup.pictures = poster::LoadPictureSettings(settings_.Profile(), options.hosts, options.paths.configFile);
   posterSetup.network = options.network;
+  posterSetup.network.maxRedirects = 0;  // pictures follow redirects only onto the picture hosts
   posters_ = std::make_unique<PosterWindow>(std::move(posterSetup), main_.get());
   posters_->LoadFrom(settings_.Profile());
   QObject::connect(actions, &ExportActions::postersWanted, posters_.get(), &PosterWindow::Open);

@@ -277,6 +277,29 @@ TEST_F(PosterPicturesTest, EachPictureNotHadHasItsReasonAndTheOthersCome) {
   EXPECT_NE(Utf8FromGbk(again[0].reason).find("图片服务器"), std::string::npos);
 }
 
+// A redirect is followed onto a named picture host only; one that leads off
+// them is not, and its target is never asked for.
+TEST_F(PosterPicturesTest, RedirectsAreFollowedOnlyOntoThePictureHosts) {
+  StartSite();
+  const std::string good = ItemPicture(samplesite::kSmallestItemId);
+  const std::string offHost = "http://127.0.0.2:" + std::to_string(site_->Port()) + "/bao/uploaded/i3/T31.png";
+  const std::string moved = Url("/test/redirect-to?url=" + good);
+  const std::string away = Url("/test/redirect-to?url=" + offHost);
+  HttpFetcherOptions options;
+  options.maxRedirects = 0;
+  HttpFetcher fetcher(flags_, options);
+  const MessageLanguageScope english(MessageLanguage::English);
+  const std::vector<Picture> pictures = FetchPictures({moved, away}, settings_, fetcher);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(pictures[0].reason.empty()) << pictures[0].reason;
+  EXPECT_EQ(pictures[0].bytes, FetchPictures({good}, settings_, fetcher)[0].bytes);
+  EXPECT_TRUE(pictures[1].bytes.empty());
+  EXPECT_NE(pictures[1].reason.find("leads off the image hosts"), std::string::npos) << pictures[1].reason;
+  EXPECT_NE(pictures[1].reason.find(offHost), std::string::npos);
+  const std::vector<std::string> log = site_->RequestLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "/bao/uploaded/i3/T31.png"), 0) << "the other host is never asked";
+}
+
 TEST_F(PosterPicturesTest, APictureOver20MiBIsNotUsedNorKept) {
   StartSite();
   FixedFetcher fetcher(std::string((std::size_t{20} << 20) + 1, 'x'));
