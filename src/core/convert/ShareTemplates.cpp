@@ -75,7 +75,7 @@ std::filesystem::path TemplateFile(const std::string& folder, std::string_view n
 }  // namespace
 
 bool IsShareTemplateName(std::string_view name) {
-  if (name.empty() || name.size() > kLongestTemplateName || ValidUtf8(name) != name) return false;
+  if (name.empty() || name.size() > kLongestTemplateName || quellix::ValidUtf8(name) != name) return false;
   if (name.front() == '.' || name.back() == '.' || name.back() == ' ') return false;
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);

@@ -19,4 +19,9 @@ inline QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
+// UTF-8 text of the core (conversions, share texts, posters) as a QString.
+inline QString Utf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 }  // namespace quellix

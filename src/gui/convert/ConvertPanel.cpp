@@ -44,10 +44,6 @@ QString StatusText(convert::ConvertStatus status) {
   return U("失败");
 }
 
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 ConvertPanel::ConvertPanel(SetupSource setups, std::string historyFile, QWidget* parent)

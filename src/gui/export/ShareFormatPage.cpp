@@ -25,10 +25,6 @@ namespace {
 
 constexpr std::string_view kChosenFormatKey = "share_format";
 
-QString Utf8(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 // One line of a format's text for the list.
 QString OneLine(const std::string& text) {
   QString line = Utf8(text);

@@ -36,10 +36,6 @@ constexpr int kPreviewWidth = 360;
 constexpr int kPreviewHeight = 560;
 constexpr int kSideWidth = 460;
 
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // How a layout is listed: the built-in ones by their shape, the user's by
 // their folder's name.
 QString LayoutCaption(const std::string& name) {
