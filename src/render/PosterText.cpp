@@ -8,17 +8,40 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace quellix::render {
 namespace {
 
-// Tried in this order for every character: the CJK font first (it has the
-// Latin letters and digits too), emoji, then a font of many scripts.
+// Tried in this order for every character: a CJK font first (it has the
+// Latin letters and digits too; Linux, Windows, macOS), emoji, then a font
+// of many scripts. What none of them has comes from the system's fallback.
 const QStringList& Families() {
-  static const QStringList families = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji"),
-                                       QStringLiteral("DejaVu Sans")};
+  static const QStringList families = {
+      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),  QStringLiteral("PingFang SC"),
+      QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),   QStringLiteral("Apple Color Emoji"),
+      QStringLiteral("DejaVu Sans"),      QStringLiteral("Arial Unicode MS"),
+  };
   return families;
+}
+
+// Whether the fonts Qt falls back to draw the character: laid out alone, it
+// gives glyphs, none of them the missing glyph 0.
+bool FallbackDraws(char32_t c) {
+  QTextLayout layout(QString::fromUcs4(&c, 1), PosterFont(32, false));
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return false;
+  bool any = false;
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    for (const quint32 glyph : run.glyphIndexes()) {
+      if (glyph == 0) return false;
+      any = true;
+    }
+  }
+  return any;
 }
 
 // The fonts of the families that the system has, to ask which characters
@@ -46,8 +69,16 @@ bool IsDrawable(char32_t c) {
     return true;
   }
   if (c == U' ') return true;
-  return std::any_of(RawFonts().begin(), RawFonts().end(),
-                     [c](const QRawFont& f) { return f.supportsCharacter(static_cast<uint>(c)); });
+  if (std::any_of(RawFonts().begin(), RawFonts().end(),
+                  [c](const QRawFont& f) { return f.supportsCharacter(static_cast<uint>(c)); })) {
+    return true;
+  }
+  // Few characters get here (none of a title in the fonts above): each is
+  // asked once a thread.
+  thread_local std::unordered_map<char32_t, bool> fallback;
+  const auto known = fallback.find(c);
+  if (known != fallback.end()) return known->second;
+  return fallback[c] = FallbackDraws(c);
 }
 
 }  // namespace

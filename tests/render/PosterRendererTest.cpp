@@ -281,6 +281,44 @@ TEST(PosterRenderer, AnotherProcessDrawsTheSamePixels) {
   QDir(folder).removeRecursively();
 }
 
+// Where the CJK fonts the posters name are not installed (a Windows without
+// them, say), the Chinese comes from the fonts the system falls back to: the
+// child sees DejaVu Sans (named, no Chinese) and Droid Sans Fallback (not
+// named), and leaves nothing out.
+TEST(PosterRenderer, TextComesFromTheSystemsOtherFontsWhenTheNamedOnesAreMissing) {
+  if (qEnvironmentVariableIsSet("QUELLIX_ONLY_UNNAMED_FONT")) {
+    const DrawnPoster drawn = DrawPoster(poster::BuiltInLayouts().front(), WithCoupon(), ItemPicture());
+    ASSERT_FALSE(drawn.image.isNull()) << drawn.error;
+    EXPECT_FALSE(HasNote(drawn, "没有字体能画"));
+    EXPECT_TRUE(drawn.titleInk.isValid()) << "the title is drawn";
+    return;
+  }
+  const std::filesystem::path fonts = "/usr/share/fonts/truetype";
+  if (!std::filesystem::exists(fonts / "droid/DroidSansFallbackFull.ttf") ||
+      !std::filesystem::exists(fonts / "dejavu/DejaVuSans.ttf")) {
+    GTEST_SKIP() << "needs fonts-droid-fallback and fonts-dejavu-core";
+  }
+  const QDir folder(
+      QDir::temp().filePath(QStringLiteral("quellix-unnamed-font-%1").arg(QCoreApplication::applicationPid())));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+  const std::string config = folder.filePath(QStringLiteral("fonts.conf")).toStdString();
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>"
+                        << (fonts / "droid").string() << "</dir><dir>" << (fonts / "dejavu").string()
+                        << "</dir><cachedir>" << folder.filePath(QStringLiteral("cache")).toStdString()
+                        << "</cachedir></fontconfig>\n";
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QUELLIX_ONLY_UNNAMED_FONT"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("FONTCONFIG_FILE"), QString::fromStdString(config));
+  child.setProcessEnvironment(environment);
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {QStringLiteral("--gtest_filter=PosterRenderer.TextComesFromTheSystemsOtherFontsWhenTheNamedOnesAreMissing")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+  QDir(folder).removeRecursively();
+}
+
 TEST(PosterRenderer, ThreadsDrawTheSamePixelsAsTheMainThread) {
   const auto& layouts = poster::BuiltInLayouts();
   const std::vector<Case> cases = Cases();
