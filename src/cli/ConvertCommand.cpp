@@ -70,12 +70,12 @@ struct PosterOutcome {
 
 // Share texts and posters show each item's title and picture, which the
 // conversion method does not give: they are asked for by id.
-void FillItemDetails(std::vector<Conversion>& conversions, const convert::ConvertSetup& setup,
-                     const HttpFetcherOptions& network) {
+void AskItemDetails(std::vector<Conversion>& conversions, const convert::ConvertSetup& setup,
+                    const HttpFetcherOptions& network) {
   StopFlags flags;
   HttpFetcher gateway(flags, network);
   StopSignalScope signals(flags);
-  convert::FillPictureUrls(
+  convert::FillItemDetails(
       conversions, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags.stopRequested);
 }
 
@@ -192,7 +192,7 @@ int RunConvert(CliContext& context, const ConvertOptions& options, const std::ve
     std::fprintf(stderr, "quellix-cli: %s%s: %s\n", Tr("Not converted: "), materials[i].text.c_str(),
                  Utf8FromGbk(convert::MessageInLanguage(c)).c_str());
   }
-  if ((options.shareFormat || posters) && converted > 0) FillItemDetails(result.conversions, setup, network);
+  if ((options.shareFormat || posters) && converted > 0) AskItemDetails(result.conversions, setup, network);
   if (options.json) {
     for (std::size_t i = 0; i < materials.size(); ++i) {
       std::printf("%s\n", convert::ConversionRecord(materials[i], result.conversions[i]).c_str());

@@ -850,7 +850,7 @@ std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& mate
   return route.ItemsOf(materials);
 }
 
-void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
+void FillItemDetails(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
                      const std::atomic<bool>* stop) {
   // The items lacking a picture, each once, by the stable suffix of the id.
   std::map<std::string, std::vector<Conversion*>> lacking;
@@ -873,7 +873,7 @@ void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& s
     AddOptional(params, setup.params);
     params.erase("special_id");
     const Calls::Reply reply = calls.Call(kItemInfoMethod, params);
-    if (reply.body != Body::Parsed) return;  // the posters of these items get the placeholder
+    if (reply.body != Body::Parsed) return;  // these items stay as they are
     const Json& results = List(Member(Member(reply.root, "tbk_item_info_upgrade_get_response"), "results"));
     for (const Json& row : results) {
       const Json& basic = Member(row, "item_basic_info");

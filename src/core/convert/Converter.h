@@ -149,7 +149,7 @@ std::vector<MaterialItem> ResolveMaterialItems(const std::vector<Material>& mate
 // conversion method gives none), and its title where it has none, from
 // item.info.upgrade.get, kItemInfoBatch ids a call, several calls in flight.
 // A call that fails leaves its items as they were.
-void FillPictureUrls(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
+void FillItemDetails(std::vector<Conversion>& conversions, const ConvertSetup& setup, api::ApiTransport gateway,
                      const std::atomic<bool>* stop = nullptr);
 
 // Whether a platform error refuses a method for want of permission.

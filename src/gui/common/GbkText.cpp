@@ -5,8 +5,7 @@
 namespace quellix {
 
 QString FromGbk(std::string_view gbk) {
-  const std::string utf8 = Utf8FromGbk(gbk);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  return Utf8(Utf8FromGbk(gbk));
 }
 
 std::string ToGbk(const QString& text) {

@@ -306,7 +306,7 @@ void ConvertPanel::WithItemDetails(bool pictures, std::function<void()> then) {
   // Looked up off the window thread, and kept with the rows for the next time.
   worker_ = std::thread([this, setup, rows, lacking, buttons, then = std::move(then), flags = flags_] {
     HttpFetcher gateway(*flags);
-    convert::FillPictureUrls(
+    convert::FillItemDetails(
         *lacking, setup, [&gateway](const std::string& url) { return gateway.Fetch(url); }, &flags->stopRequested);
     if (flags->abortRequested.load()) return;
     QMetaObject::invokeMethod(

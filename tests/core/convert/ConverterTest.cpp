@@ -378,7 +378,7 @@ TEST_F(ConverterTest, PicturesOfConvertedItemsAreFilledInByIdTwentyACall) {
   result.conversions[1].pictureUrl = "http://img.example/kept.png";
 
   HttpFetcher gateway(flags_);
-  FillPictureUrls(result.conversions, SiteSetup(), [&gateway](const std::string& url) { return gateway.Fetch(url); });
+  FillItemDetails(result.conversions, SiteSetup(), [&gateway](const std::string& url) { return gateway.Fetch(url); });
   EXPECT_EQ(Calls(std::string(kItemInfoMethod)), 2u) << "22 ids, 20 a call";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string want =
@@ -394,7 +394,7 @@ TEST_F(ConverterTest, PicturesOfConvertedItemsAreFilledInByIdTwentyACall) {
   for (Conversion& c : again) c.pictureUrl.clear();
   ConvertSetup wrongKey = SiteSetup();
   wrongKey.credentials.secret = "not-the-secret";
-  FillPictureUrls(again, wrongKey, [&gateway](const std::string& url) { return gateway.Fetch(url); });
+  FillItemDetails(again, wrongKey, [&gateway](const std::string& url) { return gateway.Fetch(url); });
   for (const Conversion& c : again) EXPECT_TRUE(c.pictureUrl.empty());
   EXPECT_EQ(again.front().url, result.conversions.front().url);
 }
